@@ -1,0 +1,39 @@
+#include "LnsCommands.h"
+
+#include <QApplication>
+#include <QTextStream>
+
+namespace {
+int usage()
+{
+    QTextStream(stderr) << "usage: lns <command> [arguments]\n"
+                           "  setup      create the LonWorks folder, its registry values and resource files\n"
+                           "  reg        read, write and delete registry-store values\n"
+                           "  db         networks, subsystems, devices and templates of the network database\n"
+                           "  sim        inputs of simulated devices\n"
+                           "  director   drive a plug-in like a network management tool\n";
+    return 2;
+}
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // The director shows nothing itself, but the object server's events need an event loop, and
+    // message boxes of the platform layer need a widget application.
+    QApplication app(argc, argv);
+    QStringList args = app.arguments().mid(1);
+    if (args.isEmpty())
+        return usage();
+    const QString command = args.takeFirst();
+    if (command == QStringLiteral("setup"))
+        return runSetup(args);
+    if (command == QStringLiteral("reg"))
+        return runReg(args);
+    if (command == QStringLiteral("db"))
+        return runDb(args);
+    if (command == QStringLiteral("sim"))
+        return runSim(args);
+    if (command == QStringLiteral("director"))
+        return runDirector(args);
+    return usage();
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+#include <exception>
+
+// An error raised by a platform operation or by the plug-in towards a director: a number, a description
+// and the name of its source, as automation errors carry them.
+class LnsError : public std::exception
+{
+public:
+    LnsError(int number, QString description, QString source = defaultSource());
+
+    int number() const { return m_number; }
+    const QString &description() const { return m_description; }
+    const QString &source() const { return m_source; }
+    const char *what() const noexcept override { return m_what.constData(); }
+
+    static QString defaultSource() { return QStringLiteral("LNS Object Server"); }
+
+private:
+    int m_number;
+    QString m_description;
+    QString m_source;
+    QByteArray m_what;
+};

@@ -1,0 +1,69 @@
+#include "LnsPaths.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+namespace LnsPaths {
+
+QString root()
+{
+    const QString fromEnvironment = qEnvironmentVariable("LNS_ROOT");
+    if (!fromEnvironment.isEmpty())
+        return QDir::cleanPath(fromEnvironment);
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/lns");
+}
+
+QString registryFile()
+{
+    return root() + QStringLiteral("/registry.db");
+}
+
+QString defaultLonWorksFolder()
+{
+    return root() + QStringLiteral("/LonWorks");
+}
+
+QString toLocal(const QString &path)
+{
+    QString unified = path;
+    unified.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    const bool absolute = unified.startsWith(QLatin1Char('/'));
+    const QStringList elements = unified.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+
+    QString current = absolute ? QStringLiteral("/") : QString();
+    for (const QString &element : elements) {
+        QString next = current.isEmpty() || current.endsWith(QLatin1Char('/')) ? current + element
+                                                                               : current + QLatin1Char('/') + element;
+        if (!QFileInfo::exists(next)) {
+            const QDir parent(current.isEmpty() ? QStringLiteral(".") : current);
+            const QStringList entries = parent.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+            for (const QString &entry : entries) {
+                if (entry.compare(element, Qt::CaseInsensitive) == 0) {
+                    next = parent.path() == QStringLiteral(".") && current.isEmpty()
+                               ? entry
+                               : (current.endsWith(QLatin1Char('/')) ? current + entry
+                                                                     : current + QLatin1Char('/') + entry);
+                    break;
+                }
+            }
+        }
+        current = next;
+    }
+    return current;
+}
+
+bool isSafeName(const QString &name)
+{
+    return !name.isEmpty() && name != QStringLiteral(".") && name != QStringLiteral("..") &&
+           !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) && !name.contains(QChar(0));
+}
+
+QString childPath(const QString &folder, const QString &name)
+{
+    if (!isSafeName(name))
+        return QString();
+    return folder + QLatin1Char('/') + name;
+}
+
+} // namespace LnsPaths

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+
+// Where the platform keeps its state, and how the Windows-style paths that the plug-in builds
+// ("<LonWorks Path>\types\User\...") become Linux paths.
+namespace LnsPaths {
+
+// $LNS_ROOT, or $XDG_DATA_HOME/lns when it is unset.
+QString root();
+// The registry store, $LNS_ROOT/registry.db.
+QString registryFile();
+// The LonWorks folder that `lns setup` creates and records as "LonWorks Path".
+QString defaultLonWorksFolder();
+
+// Turns a path written with "\" or "/" separators into a local path. Elements that do not exist
+// with their exact spelling are looked up in their parent folder without regard to case, so
+// "<LonWorks>\types" finds "<LonWorks>/Types". Elements that exist in no spelling are kept as written.
+QString toLocal(const QString &path);
+
+// A file or folder name from outside (network, device, file name) that may be joined to a folder:
+// not empty, not "." or "..", and without separators or NUL characters.
+bool isSafeName(const QString &name);
+
+// folder + "/" + name when the name is safe; an empty string otherwise.
+QString childPath(const QString &folder, const QString &name);
+
+} // namespace LnsPaths

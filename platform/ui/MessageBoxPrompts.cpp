@@ -1,0 +1,83 @@
+#include "MessageBoxPrompts.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+
+namespace {
+QMessageBox::StandardButton toButton(PromptAnswer answer)
+{
+    switch (answer) {
+    case PromptAnswer::Ok:
+        return QMessageBox::Ok;
+    case PromptAnswer::Yes:
+        return QMessageBox::Yes;
+    case PromptAnswer::No:
+        return QMessageBox::No;
+    case PromptAnswer::Abort:
+        return QMessageBox::Abort;
+    case PromptAnswer::Retry:
+        return QMessageBox::Retry;
+    case PromptAnswer::Ignore:
+        return QMessageBox::Ignore;
+    case PromptAnswer::None:
+        break;
+    }
+    return QMessageBox::NoButton;
+}
+
+QMessageBox::Icon toIcon(PromptIcon icon)
+{
+    switch (icon) {
+    case PromptIcon::Information:
+        return QMessageBox::Information;
+    case PromptIcon::Warning:
+        return QMessageBox::Warning;
+    case PromptIcon::Error:
+        return QMessageBox::Critical;
+    case PromptIcon::Question:
+        return QMessageBox::Question;
+    case PromptIcon::None:
+        break;
+    }
+    return QMessageBox::NoIcon;
+}
+} // namespace
+
+PromptAnswer MessageBoxPrompts::ask(const PromptRequest &request)
+{
+    QMessageBox::StandardButtons buttons = QMessageBox::Ok;
+    if (request.buttons == PromptButtons::YesNo)
+        buttons = QMessageBox::Yes | QMessageBox::No;
+    else if (request.buttons == PromptButtons::AbortRetryIgnore)
+        buttons = QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore;
+
+    QMessageBox box(toIcon(request.icon), request.title, request.text, buttons, QApplication::activeWindow());
+    if (request.defaultButton != PromptAnswer::None)
+        box.setDefaultButton(toButton(request.defaultButton));
+    switch (box.exec()) {
+    case QMessageBox::Yes:
+        return PromptAnswer::Yes;
+    case QMessageBox::No:
+        return PromptAnswer::No;
+    case QMessageBox::Abort:
+        return PromptAnswer::Abort;
+    case QMessageBox::Retry:
+        return PromptAnswer::Retry;
+    case QMessageBox::Ignore:
+        return PromptAnswer::Ignore;
+    case QMessageBox::Ok:
+        return PromptAnswer::Ok;
+    default:
+        return PromptAnswer::None;
+    }
+}
+
+QString MessageBoxPrompts::chooseFile(const FileRequest &request)
+{
+    if (request.save)
+        return QFileDialog::getSaveFileName(QApplication::activeWindow(), request.title, request.folder,
+                                            request.filter);
+    return QFileDialog::getOpenFileName(QApplication::activeWindow(), request.title, request.folder,
+                                        request.filter);
+}
