@@ -1,0 +1,71 @@
+#pragma once
+
+#include "platform/core/LnsPaths.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+struct sqlite3;
+
+// The registry of the platform: two root keys with trees of keys below them, each key holding typed
+// values, kept in one SQLite file that several processes may use at once.
+//
+// Key paths are separated by "\"; empty elements ("A\\B", a leading or trailing "\") are skipped, so the
+// empty path is the root key itself. Key and value names compare without regard to case (Unicode case
+// folding) and are kept with the case they were created with. The value with the empty name is the
+// key's default value. Every write runs in its own immediate transaction with a busy timeout, so writers
+// in different processes wait for each other instead of losing data. No member throws: failures give
+// false or an empty result, and errorText() says why.
+class RegistryStore
+{
+public:
+    enum Root { LocalMachine, CurrentUser };
+    enum class Type { String, DWord, Binary };
+    // String data: the UTF-8 bytes as stored (may hold NUL); DWord: 4 bytes little-endian.
+    struct Value
+    {
+        QString name;
+        Type type;
+        QByteArray data;
+    };
+
+    explicit RegistryStore(const QString &file = LnsPaths::registryFile());
+    ~RegistryStore();
+    RegistryStore(const RegistryStore &) = delete;
+    RegistryStore &operator=(const RegistryStore &) = delete;
+
+    bool isOpen() const;
+    // The reason of the last failure (opening, a statement, a busy store), for diagnostics.
+    QString errorText() const { return m_error; }
+
+    bool keyExists(Root root, const QString &key) const;
+    bool createKey(Root root, const QString &key); // creates missing keys along the path
+    std::optional<Value> value(Root root, const QString &key, const QString &name) const;
+    QString stringValue(Root root, const QString &key,
+                        const QString &name) const; // empty when missing or not a string
+    bool setString(Root root, const QString &key, const QString &name,
+                   const QString &text); // creates the key path
+    bool setDWord(Root root, const QString &key, const QString &name, quint32 number);
+    bool setBinary(Root root, const QString &key, const QString &name, const QByteArray &data);
+    bool deleteValue(Root root, const QString &key, const QString &name);
+    bool deleteKey(Root root, const QString &key); // only a key without subkeys, like the Windows call
+    QStringList subkeys(Root root,
+                        const QString &key) const; // names as stored, sorted without regard to case
+    QList<Value> values(Root root, const QString &key) const; // in the order they were first written
+
+    // Splits a key path into its elements ("\" separated, empty elements skipped).
+    static QStringList splitPath(const QString &key);
+
+private:
+    bool exec(const char *sql) const;
+    bool setValue(Root root, const QString &key, const QString &name, Type type, const QByteArray &data);
+    // The id of the key at the path, 0 when it does not exist; with create, missing keys are made.
+    qint64 findKey(Root root, const QStringList &path, bool create) const;
+    void fail(const QString &what) const;
+
+    sqlite3 *m_db = nullptr;
+    mutable QString m_error;
+};

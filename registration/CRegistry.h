@@ -1,0 +1,59 @@
+#pragma once
+
+#include "platform/registry/RegistryStore.h"
+
+#include <QString>
+
+// The plug-in's wrapper over the registry: string values below the machine key and the current user's
+// key, enumeration of a machine key's subkeys, and deletion of a machine key tree. It never throws:
+// reads give an empty string, a failed write leaves WriteFailed in lastError(), a failed deletion
+// returns false. Callers create an instance where they need one; it holds only one enumeration.
+class CRegistry
+{
+public:
+    // The error number a failed write leaves for the caller.
+    static constexpr quint32 WriteFailed = 0x80040201u;
+    // Below the current user's key, per-user settings live under this path plus the section.
+    static QString appSettingsKey()
+    {
+        return QStringLiteral("SOFTWARE\\LonWorks\\LCA\\Applets\\KELM Zephyrax01");
+    }
+
+    explicit CRegistry(const QString &storeFile = LnsPaths::registryFile());
+
+    // Starts enumerating the subkeys of a machine key: returns the first one's name, or an empty string
+    // when the key does not exist or has no subkeys.
+    QString FindFirstMachineKey(const QString &sSection);
+    // The next subkey's name; an empty string after the last one (and on every later call).
+    QString GetNextMachineKey();
+
+    // Property get and let of a per-user string value (sKey empty: the default value).
+    QString AppSetting(const QString &sSection, const QString &sKey);
+    void AppSetting(const QString &sSection, const QString &sKey, const QString &sSetting);
+
+    // Property get and let of a machine-wide string value (sKey empty: the default value).
+    QString MachineSetting(const QString &sSection, const QString &sKey);
+    void MachineSetting(const QString &sSection, const QString &sKey, const QString &sSetting);
+
+    // Deletes a machine key with all its subkeys, depth first. False when the key does not exist or a
+    // part of it could not be removed (what could be removed stays removed). The empty path, the
+    // machine root itself, is refused.
+    bool DeleteMachineKey(const QString &sKey);
+
+    // The caller's error state: 0 when fine, WriteFailed after a failed write. Successful calls leave it
+    // as it is, as an error state does; clearError() resets it.
+    quint32 lastError() const { return m_lastError; }
+    void clearError() { m_lastError = 0; }
+
+private:
+    QString readString(RegistryStore::Root root, const QString &section, const QString &name);
+    void writeString(RegistryStore::Root root, const QString &section, const QString &name,
+                     const QString &text);
+    bool deleteTree(const QString &parent, const QString &name);
+
+    RegistryStore m_store;
+    QString m_enumKey; // the key of the last FindFirstMachineKey
+    bool m_enumOpen = false;
+    quint32 m_enumIndex = 0;
+    quint32 m_lastError = 0;
+};
