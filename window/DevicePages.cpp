@@ -1,0 +1,557 @@
+#include "window/DevicePages.h"
+
+#include "window/GreyCheckBox.h"
+#include "window/Lamp.h"
+
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const QColor LampBeforeFirstValue(255, 255, 128);
+
+// Fields that only display: live status, mode decoding, read-only device values, the recommended
+// limits, and the limit fields while automatic device calculation is on (the window enables 19 and 20
+// when it is switched off).
+bool initiallyDisabled(int field)
+{
+    return (field >= 7 && field <= 12) || (field >= 19 && field <= 22) || field == 27 ||
+           (field >= 30 && field <= 40);
+}
+
+QString indexedName(const char *array, int index)
+{
+    return QStringLiteral("%1(%2)").arg(QLatin1String(array)).arg(index);
+}
+
+// A page: its frames stacked at the top, the free space below them.
+QWidget *pageOf(const QList<QWidget *> &parts)
+{
+    auto *page = new QWidget;
+    auto *column = new QVBoxLayout(page);
+    for (QWidget *part : parts)
+        column->addWidget(part);
+    column->addStretch(1);
+    return page;
+}
+
+// Rows of caption, field and unit; the free space right of the units.
+QGridLayout *rowGrid(QGroupBox *box)
+{
+    auto *grid = new QGridLayout(box);
+    grid->setColumnStretch(3, 1);
+    return grid;
+}
+
+} // namespace
+
+DevicePages::DevicePages(QWidget *parent) : QTabWidget(parent)
+{
+    setObjectName(QStringLiteral("SSTab1"));
+    // All ten captions stay in view: the user finds a page by its caption.
+    setUsesScrollButtons(false);
+    setElideMode(Qt::ElideNone);
+
+    const int fieldWidth = fontMetrics().horizontalAdvance(QStringLiteral("0000000000")) + 16;
+    for (int i = 0; i < FieldCount; ++i) {
+        auto *field = new QLineEdit(QStringLiteral("---"));
+        field->setObjectName(indexedName("txtMyNVCP", i));
+        field->setAlignment(Qt::AlignCenter);
+        field->setFixedWidth(fieldWidth);
+        field->setEnabled(!initiallyDisabled(i));
+        m_txtMyNVCP.append(field);
+    }
+    // The Vmax key row is display only like its neighbours but, unlike them, stays in normal colours.
+    m_txtMyNVCP[48]->setReadOnly(true);
+
+    for (int i = 0; i < UnitLabelCount; ++i) {
+        auto *label = new QLabel(QStringLiteral("l/s"));
+        label->setObjectName(indexedName("lblUnit", i));
+        m_lblUnit.append(label);
+    }
+    const QStringList automaticCaptions{QStringLiteral("limit open :"), QStringLiteral("limit close :"),
+                                        QStringLiteral("l/s"),          QStringLiteral("l/s"),
+                                        QStringLiteral("recommend"),    QStringLiteral("l/s"),
+                                        QStringLiteral("l/s")};
+    for (int i = 0; i < AutomaticLabelCount; ++i) {
+        auto *label = new QLabel(automaticCaptions.at(i));
+        label->setObjectName(indexedName("lblAutomatic", i));
+        label->setEnabled(false);
+        m_lblAutomatic.append(label);
+    }
+
+    const QList<QWidget *> pages{buildActualValues(), buildSetpoints(), buildSpecialFunctions(), buildAlarm(),
+                                 buildDiDo(),         buildMode(),      buildDiagnostics(),      buildAiAo(),
+                                 buildObserve(),      buildControl()};
+    const QStringList captions = pageCaptions();
+    for (int page = 0; page < PageCount; ++page)
+        addTab(pages.at(page), captions.at(page));
+    setCurrentIndex(ActualValues);
+}
+
+QStringList DevicePages::pageCaptions()
+{
+    return {QStringLiteral("Actual alues"), QStringLiteral("Setpoints"), QStringLiteral("Special functions"),
+            QStringLiteral("Alarm"),        QStringLiteral("DI / DO"),   QStringLiteral("Mode"),
+            QStringLiteral("Diagnostics"),  QStringLiteral("AI / AO"),   QStringLiteral("Observe"),
+            QStringLiteral("Control")};
+}
+
+QStringList DevicePages::modeTexts()
+{
+    return {QStringLiteral("day operation"), QStringLiteral("reduced operation"),
+            QStringLiteral("emergency operation"), QStringLiteral("close"), QStringLiteral("open")};
+}
+
+QString DevicePages::diOptionCaption(int j)
+{
+    if (j >= 0 && j < ModeChangeCount)
+        return modeTexts().at(j);
+    if (j >= 5 && j <= 9)
+        return QStringLiteral("n.a.");
+    switch (j) {
+    case 10:
+        return QStringLiteral("sash window contact");
+    case 11:
+        return QStringLiteral("motion detector - acoustic alarm");
+    case 12:
+        return QStringLiteral("motion detector - reduced face velocity (0,3 m/s)");
+    case 13:
+        return QStringLiteral("motion detector - both functions");
+    case 14:
+        return QStringLiteral("pressure reference switch (crossbox only)");
+    case 15:
+        return QStringLiteral("no function");
+    default:
+        return {};
+    }
+}
+
+QList<QLabel *> DevicePages::flowUnitLabels() const
+{
+    QList<QLabel *> labels = m_lblUnit;
+    for (int i : {2, 3, 5, 6})
+        labels.append(m_lblAutomatic.at(i));
+    return labels;
+}
+
+QGroupBox *DevicePages::frame(const QString &caption)
+{
+    auto *box = new QGroupBox(caption);
+    m_frames.append(box);
+    return box;
+}
+
+QLabel *DevicePages::fixedLabel(const QString &text)
+{
+    return new QLabel(text);
+}
+
+QWidget *DevicePages::buildActualValues()
+{
+    QGroupBox *box = frame(QStringLiteral("actual values controller"));
+    QGridLayout *grid = rowGrid(box);
+    const struct
+    {
+        int field;
+        const char *caption;
+        QWidget *unit;
+    } rows[] = {
+        {35, "actual volume flow :", m_lblUnit[0]},
+        {36, "volume flow setpoint :", m_lblUnit[1]},
+        {37, "actual face velocity :", fixedLabel(QStringLiteral("m/s"))},
+        {38, "face velocity setpoint :", fixedLabel(QStringLiteral("m/s"))},
+        {39, "simultaneity level :", fixedLabel(QStringLiteral("%"))},
+        {40, "simultaneity volume flow setpoint :", m_lblUnit[2]},
+    };
+    int row = 0;
+    for (const auto &r : rows) {
+        grid->addWidget(fixedLabel(QLatin1String(r.caption)), row, 0);
+        grid->addWidget(m_txtMyNVCP[r.field], row, 1);
+        grid->addWidget(r.unit, row, 2);
+        ++row;
+    }
+    return pageOf({box});
+}
+
+QWidget *DevicePages::buildSetpoints()
+{
+    QGroupBox *box = frame(QStringLiteral("controller setpoints"));
+    QGridLayout *grid = rowGrid(box);
+    const struct
+    {
+        int field;
+        const char *caption;
+        QWidget *unit;
+    } rows[] = {
+        {41, "volume flow min :", m_lblUnit[3]},
+        {42, "volume flow max :", m_lblUnit[4]},
+        {43, "volume flow reduced operation :", m_lblUnit[5]},
+        {44, "volume flow emergency operation :", m_lblUnit[6]},
+        {45, "face velocity :", fixedLabel(QStringLiteral("m/s"))},
+    };
+    int row = 0;
+    for (const auto &r : rows) {
+        grid->addWidget(fixedLabel(QLatin1String(r.caption)), row, 0);
+        grid->addWidget(m_txtMyNVCP[r.field], row, 1);
+        grid->addWidget(r.unit, row, 2);
+        ++row;
+    }
+    return pageOf({box});
+}
+
+QWidget *DevicePages::buildSpecialFunctions()
+{
+    QGroupBox *box = frame(QStringLiteral("special functions of operator terminal and motion detector"));
+    QGridLayout *grid = rowGrid(box);
+    grid->addWidget(fixedLabel(QStringLiteral("Vmax button reset time :")), 0, 0);
+    grid->addWidget(m_txtMyNVCP[46], 0, 1);
+    grid->addWidget(fixedLabel(QStringLiteral("min")), 0, 2);
+    grid->addWidget(fixedLabel(QStringLiteral("motion detector alarm delay :")), 1, 0);
+    grid->addWidget(m_txtMyNVCP[47], 1, 1);
+    grid->addWidget(fixedLabel(QStringLiteral("min")), 1, 2);
+    return pageOf({box});
+}
+
+QWidget *DevicePages::buildAlarm()
+{
+    QGroupBox *times = frame(QStringLiteral("alarm times"));
+    QGridLayout *grid = rowGrid(times);
+    grid->addWidget(fixedLabel(QStringLiteral("acoustic alarm time :")), 0, 0);
+    grid->addWidget(m_txtMyNVCP[13], 0, 1);
+    grid->addWidget(fixedLabel(QStringLiteral("s")), 0, 2);
+    grid->addWidget(fixedLabel(QStringLiteral("alarm delay :")), 1, 0);
+    grid->addWidget(m_txtMyNVCP[14], 1, 1);
+    grid->addWidget(fixedLabel(QStringLiteral("s")), 1, 2);
+
+    QGroupBox *transmission = frame(QStringLiteral("alarm transmission"));
+    auto *column = new QVBoxLayout(transmission);
+    const QStringList captions{QStringLiteral("relay ( day operation / emergency operation)"),
+                               QStringLiteral("LON ( day operation / emergency operation)"),
+                               QStringLiteral("relay ( reduced operation / close / open )"),
+                               QStringLiteral("LON ( reduced operation / close / open )"),
+                               QStringLiteral("enable monitoring v-sensor fault")};
+    for (int j = 0; j < AlarmTransCount; ++j) {
+        auto *box = new GreyCheckBox(captions.at(j));
+        box->setObjectName(indexedName("chkAlarmTrans", j));
+        box->setCheckState(Qt::PartiallyChecked);
+        column->addWidget(box);
+        m_chkAlarmTrans.append(box);
+    }
+    return pageOf({times, transmission});
+}
+
+QWidget *DevicePages::buildDiDo()
+{
+    auto diFrame = [this](const QString &caption, const char *array, QList<QRadioButton *> &options,
+                          QButtonGroup *&group) {
+        QGroupBox *box = frame(caption);
+        auto *column = new QVBoxLayout(box);
+        group = new QButtonGroup(box);
+        group->setExclusive(true);
+        for (int j = 0; j < DiOptionCount; ++j) {
+            auto *option = new QRadioButton(diOptionCaption(j));
+            option->setObjectName(indexedName(array, j));
+            // Items 7..11 of the input configuration have no function; a device value may still select
+            // them, but the user cannot.
+            option->setEnabled(j < 5 || j > 9);
+            group->addButton(option, j);
+            column->addWidget(option);
+            options.append(option);
+        }
+        return box;
+    };
+    QGroupBox *di1 = diFrame(QStringLiteral("digital input (DI1)"), "optDi1", m_optDi1, m_groupDi1);
+    QGroupBox *di2 = diFrame(QStringLiteral("digital input (DI2)"), "optDi2", m_optDi2, m_groupDi2);
+
+    auto *row = new QWidget;
+    auto *columns = new QHBoxLayout(row);
+    columns->setContentsMargins(0, 0, 0, 0);
+    columns->addWidget(di1);
+    columns->addWidget(di2);
+    columns->addStretch(1);
+    return pageOf({row});
+}
+
+QWidget *DevicePages::buildMode()
+{
+    QGroupBox *box = frame(QStringLiteral("mode operation and change mode"));
+    auto *columns = new QHBoxLayout(box);
+
+    const int modeFieldWidth = fontMetrics().horizontalAdvance(QStringLiteral("emergency operation")) + 24;
+    for (int field : {7, 8, 9, 10, 11, 12, 48})
+        m_txtMyNVCP[field]->setFixedWidth(modeFieldWidth);
+
+    // Left: the sources of the mode request and the priority between them.
+    auto *sources = new QGridLayout;
+    m_lblVmax = new QLabel(QStringLiteral("Vmax Key"));
+    m_lblVmax->setObjectName(QStringLiteral("lblVmax"));
+    const struct
+    {
+        QWidget *caption;
+        int field;
+    } sourceRows[] = {
+        {fixedLabel(QStringLiteral("LON")), 7},
+        {fixedLabel(QStringLiteral("DI 1")), 8},
+        {fixedLabel(QStringLiteral("DI 2")), 9},
+        {m_lblVmax, 48},
+    };
+    int row = 0;
+    for (const auto &r : sourceRows) {
+        sources->addWidget(r.caption, row, 0);
+        sources->addWidget(m_txtMyNVCP[r.field], row, 1);
+        ++row;
+    }
+    sources->setRowMinimumHeight(row++, 12);
+    sources->addWidget(fixedLabel(QStringLiteral("Priority (digital input / LON)")), row, 0);
+    sources->addWidget(m_txtMyNVCP[10], row, 1);
+    sources->setRowStretch(row + 1, 1);
+
+    // Right: the mode change matrix, then what the controller reports back.
+    auto *matrix = new QGridLayout;
+    matrix->addWidget(fixedLabel(QStringLiteral("Mode Change")), 0, 0, 1, 2);
+    const QStringList modes = modeTexts();
+    const char *labelNames[] = {"lblDay", "lblReduced", "lblEmergency", "lblClose", "lblOpen"};
+    for (int r = 0; r < ModeChangeCount; ++r) {
+        auto *label = new QLabel(modes.at(r));
+        label->setObjectName(QLatin1String(labelNames[r]));
+        // The live status display blinks these labels through their background.
+        label->setAutoFillBackground(true);
+        label->setMargin(2);
+        QPalette colours = label->palette();
+        colours.setColor(QPalette::Window, colours.color(QPalette::Button));
+        label->setPalette(colours);
+        m_modeLabel.append(label);
+
+        auto *list = new QComboBox;
+        list->setObjectName(indexedName("comModeChange", r));
+        list->setEditable(false);
+        list->addItems(modes);
+        list->setCurrentIndex(-1);
+        m_comModeChange.append(list);
+
+        matrix->addWidget(label, r + 1, 0);
+        matrix->addWidget(list, r + 1, 1);
+    }
+    m_lblVmax->setAutoFillBackground(true);
+    m_lblVmax->setMargin(2);
+    m_lblVmax->setPalette(m_modeLabel.first()->palette());
+
+    matrix->setRowMinimumHeight(ModeChangeCount + 1, 12);
+    matrix->addWidget(fixedLabel(QStringLiteral("Mode feedback")), ModeChangeCount + 2, 0);
+    matrix->addWidget(m_txtMyNVCP[11], ModeChangeCount + 2, 1);
+    matrix->addWidget(fixedLabel(QStringLiteral("Mode actual")), ModeChangeCount + 3, 0);
+    matrix->addWidget(m_txtMyNVCP[12], ModeChangeCount + 3, 1);
+    matrix->setRowStretch(ModeChangeCount + 4, 1);
+
+    columns->addLayout(sources);
+    columns->addSpacing(24);
+    columns->addLayout(matrix);
+    columns->addStretch(1);
+    return pageOf({box});
+}
+
+QWidget *DevicePages::buildDiagnostics()
+{
+    QGroupBox *box = frame(QStringLiteral("diagnostic functions"));
+    auto *columns = new QHBoxLayout(box);
+
+    // Left: state texts and lamps.
+    auto *states = new QGridLayout;
+    const QStringList stateCaptions{QStringLiteral("digital input 1 :"), QStringLiteral("digital input 2 :"),
+                                    QStringLiteral("auto zero :"), QStringLiteral("reduced face velocity :")};
+    const QStringList lampCaptions{QStringLiteral("auto zero fault :"), QStringLiteral("MDT fault :"),
+                                   QStringLiteral("velocity sensor fault :"),
+                                   QStringLiteral("reference switch fault:")};
+    const int stateWidth = fontMetrics().horizontalAdvance(QStringLiteral("not active")) + 8;
+    int row = 0;
+    for (int i = 0; i < StateCount; ++i, ++row) {
+        auto *state = new QLabel(QStringLiteral("---"));
+        state->setObjectName(indexedName("lblState", i));
+        state->setMinimumWidth(stateWidth);
+        m_lblState.append(state);
+        states->addWidget(fixedLabel(stateCaptions.at(i)), row, 0);
+        states->addWidget(state, row, 1);
+    }
+    states->setRowMinimumHeight(row++, 8);
+    for (int i = 0; i < StateCount; ++i, ++row) {
+        auto *lamp = new Lamp(LampBeforeFirstValue);
+        lamp->setObjectName(indexedName("shapeState", i));
+        m_shapeState.append(lamp);
+        states->addWidget(fixedLabel(lampCaptions.at(i)), row, 0);
+        states->addWidget(lamp, row, 1);
+    }
+    states->setRowMinimumHeight(row++, 8);
+    m_shapeAlarm = new Lamp(LampBeforeFirstValue);
+    m_shapeAlarm->setObjectName(QStringLiteral("shapeAlarm"));
+    states->addWidget(fixedLabel(QStringLiteral("alarmstate :")), row, 0);
+    states->addWidget(m_shapeAlarm, row, 1);
+    states->setRowStretch(row + 1, 1);
+
+    // Right: measured voltages, the version, the output lock.
+    auto *values = new QGridLayout;
+    const struct
+    {
+        int field;
+        const char *caption;
+        const char *unit;
+    } valueRows[] = {
+        {30, "voltage AI :", "V"}, {31, "voltage AO :", "V"}, {32, "voltage MDT :", "V"},
+        {33, "offset MDT :", "V"}, {34, "version :", ""},
+    };
+    row = 0;
+    for (const auto &r : valueRows) {
+        values->addWidget(fixedLabel(QLatin1String(r.caption)), row, 0);
+        values->addWidget(m_txtMyNVCP[r.field], row, 1);
+        if (*r.unit)
+            values->addWidget(fixedLabel(QLatin1String(r.unit)), row, 2);
+        ++row;
+    }
+    m_checkLockAO = new GreyCheckBox(QStringLiteral("lock analog output voltage"));
+    m_checkLockAO->setObjectName(QStringLiteral("check_LockAO"));
+    m_checkLockAO->setCheckState(Qt::PartiallyChecked);
+    values->setRowMinimumHeight(row++, 8);
+    values->addWidget(m_checkLockAO, row, 0, 1, 3);
+    values->setRowStretch(row + 1, 1);
+
+    columns->addLayout(states);
+    columns->addSpacing(24);
+    columns->addLayout(values);
+    columns->addStretch(1);
+    return pageOf({box});
+}
+
+QWidget *DevicePages::buildAiAo()
+{
+    QGroupBox *input = frame(QStringLiteral("Analog Input"));
+    QGridLayout *grid = rowGrid(input);
+    const struct
+    {
+        int field;
+        const char *caption;
+        const char *unit;
+    } inputRows[] = {
+        {0, "U max", "V"},
+        {1, "U min", "V"},
+        {2, "Velocity max", "m/s"},
+        {3, "Velocity min", "m/s"},
+    };
+    int row = 0;
+    for (const auto &r : inputRows) {
+        grid->addWidget(fixedLabel(QLatin1String(r.caption)), row, 0);
+        grid->addWidget(m_txtMyNVCP[r.field], row, 1);
+        grid->addWidget(fixedLabel(QLatin1String(r.unit)), row, 2);
+        ++row;
+    }
+
+    QGroupBox *output = frame(QStringLiteral("Analog Output"));
+    grid = rowGrid(output);
+    grid->addWidget(fixedLabel(QStringLiteral("max damper position")), 0, 0);
+    grid->addWidget(m_txtMyNVCP[4], 0, 1);
+    grid->addWidget(fixedLabel(QStringLiteral("min damper position")), 1, 0);
+    grid->addWidget(m_txtMyNVCP[5], 1, 1);
+    grid->addWidget(fixedLabel(QStringLiteral("at 90° please enter 230, at 60° please enter 185")), 2, 0, 1,
+                    4);
+
+    QGroupBox *cValue = frame(QStringLiteral("C value"));
+    grid = rowGrid(cValue);
+    grid->addWidget(fixedLabel(QStringLiteral("C value")), 0, 0);
+    grid->addWidget(m_txtMyNVCP[6], 0, 1);
+    grid->addWidget(fixedLabel(QStringLiteral("based on l/s")), 0, 2);
+
+    // The three frames share one caption column width, so their fields line up.
+    const int captionWidth = fontMetrics().horizontalAdvance(QStringLiteral("max damper position")) + 12;
+    for (QGroupBox *box : {input, output, cValue})
+        static_cast<QGridLayout *>(box->layout())->setColumnMinimumWidth(0, captionWidth);
+    return pageOf({input, output, cValue});
+}
+
+QWidget *DevicePages::buildObserve()
+{
+    QGroupBox *box = frame(QStringLiteral("observation modes and control tolerances"));
+    QGridLayout *grid = rowGrid(box);
+    const QStringList observeCaptions{QStringLiteral("observe volume flow"),
+                                      QStringLiteral("observe velocity")};
+    int row = 0;
+    for (int j = 0; j < ObserveCount; ++j, ++row) {
+        auto *check = new GreyCheckBox(observeCaptions.at(j));
+        check->setObjectName(indexedName("chkObserve", j));
+        check->setCheckState(Qt::PartiallyChecked);
+        m_chkObserve.append(check);
+        grid->addWidget(check, row, 0, 1, 3);
+    }
+    grid->setRowMinimumHeight(row++, 8);
+    const struct
+    {
+        int field;
+        const char *caption;
+        const char *unit;
+    } rows[] = {
+        {15, "control volume flow tolerance :", "%"},
+        // A tolerance of the transmitted value, always in the device's own unit.
+        {16, "volume flow transmission tolerance :", "l/s"},
+        {17, "observe velocity threshold :", "m/s"},
+        {18, "velocity tolerance :", "m/s"},
+    };
+    for (const auto &r : rows) {
+        grid->addWidget(fixedLabel(QLatin1String(r.caption)), row, 0);
+        grid->addWidget(m_txtMyNVCP[r.field], row, 1);
+        grid->addWidget(fixedLabel(QLatin1String(r.unit)), row, 2);
+        ++row;
+    }
+    return pageOf({box});
+}
+
+QWidget *DevicePages::buildControl()
+{
+    QGroupBox *box = frame(QStringLiteral("control settings"));
+    auto *grid = new QGridLayout(box);
+    grid->setColumnStretch(5, 1);
+    grid->setColumnMinimumWidth(3, fontMetrics().horizontalAdvance(QStringLiteral("recommend")));
+
+    m_chkAutomatic = new GreyCheckBox(QStringLiteral("automatic device calculation"));
+    m_chkAutomatic->setObjectName(QStringLiteral("chkAutomatic"));
+    m_chkAutomatic->setCheckState(Qt::PartiallyChecked);
+    grid->addWidget(m_chkAutomatic, 0, 0, 1, 5);
+
+    // The limits with the recommended values in a column of their own.
+    grid->addWidget(m_lblAutomatic[4], 1, 3, 1, 2);
+    grid->addWidget(m_lblAutomatic[0], 2, 0);
+    grid->addWidget(m_txtMyNVCP[19], 2, 1);
+    grid->addWidget(m_lblAutomatic[2], 2, 2);
+    grid->addWidget(m_txtMyNVCP[21], 2, 3);
+    grid->addWidget(m_lblAutomatic[5], 2, 4);
+    grid->addWidget(m_lblAutomatic[1], 3, 0);
+    grid->addWidget(m_txtMyNVCP[20], 3, 1);
+    grid->addWidget(m_lblAutomatic[3], 3, 2);
+    grid->addWidget(m_txtMyNVCP[22], 3, 3);
+    grid->addWidget(m_lblAutomatic[6], 3, 4);
+
+    const struct
+    {
+        int field;
+        const char *caption;
+        const char *unit;
+    } rows[] = {
+        {23, "step open fast :", ""},  {24, "step close fast :", ""}, {25, "step open slow :", ""},
+        {26, "step close slow :", ""}, {27, "time loop :", "s"},      {28, "time open :", "s"},
+        {29, "time close :", "s"},
+    };
+    int row = 4;
+    grid->setRowMinimumHeight(row++, 8);
+    for (const auto &r : rows) {
+        grid->addWidget(fixedLabel(QLatin1String(r.caption)), row, 0);
+        grid->addWidget(m_txtMyNVCP[r.field], row, 1);
+        if (*r.unit)
+            grid->addWidget(fixedLabel(QLatin1String(r.unit)), row, 2);
+        ++row;
+    }
+    return pageOf({box});
+}
