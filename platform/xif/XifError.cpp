@@ -1,0 +1,10 @@
+#include "XifError.h"
+
+XifError::XifError(QString file, int line, QString reason)
+    : m_file(std::move(file)), m_line(line), m_reason(std::move(reason)), m_what(message().toUtf8())
+{}
+
+QString XifError::message() const
+{
+    return QStringLiteral("%1:%2: %3").arg(m_file).arg(m_line).arg(m_reason);
+}
