@@ -316,7 +316,9 @@ QWidget *DevicePages::buildMode()
 
     // Right: the mode change matrix, then what the controller reports back.
     auto *matrix = new QGridLayout;
-    matrix->addWidget(fixedLabel(QStringLiteral("Mode Change")), 0, 0, 1, 2);
+    QLabel *matrixCaption = fixedLabel(QStringLiteral("Mode Change"));
+    matrixCaption->setMargin(2);
+    matrix->addWidget(matrixCaption, 0, 0, 1, 2);
     const QStringList modes = modeTexts();
     const char *labelNames[] = {"lblDay", "lblReduced", "lblEmergency", "lblClose", "lblOpen"};
     for (int r = 0; r < ModeChangeCount; ++r) {
