@@ -59,9 +59,10 @@ class NetworkVariable
 public:
     virtual ~NetworkVariable() = default;
     virtual QString Name() const = 0;
-    virtual QString Value() const = 0;               // formatted by the variable's type
-    virtual void setValue(const QString &value) = 0; // parsed and range-checked; rejected writes change nothing
-    virtual int MonitorTag() const = 0;              // 0 = not monitored
+    virtual QString Value() const = 0; // formatted by the variable's type
+    virtual void
+    setValue(const QString &value) = 0; // parsed and range-checked; rejected writes change nothing
+    virtual int MonitorTag() const = 0; // 0 = not monitored
     virtual void setMonitorTag(int tag) = 0;
     virtual void setMonitorSwitch(bool on) = 0;
     virtual void setEditHold(bool hold) = 0;

@@ -1,0 +1,146 @@
+#include "EmbeddedObjectServer.h"
+
+#include "EmbeddedObjects.h"
+#include "NetworkDatabase.h"
+#include "ObjectServerErrors.h"
+#include "ServerCore.h"
+#include "SimulationEngine.h"
+
+namespace lns {
+
+EmbeddedObjectServer::EmbeddedObjectServer(QObject *parent)
+    : EmbeddedObjectServer(NetworkDatabase::lonWorksFolder(), parent)
+{}
+
+EmbeddedObjectServer::EmbeddedObjectServer(const QString &lonWorksFolder, QObject *parent)
+    : ObjectServer(parent),
+      m_core(std::make_shared<ServerCore>(lonWorksFolder, NetworkDatabase::defaultFile(lonWorksFolder)))
+{
+    m_simulation = std::make_unique<SimulationEngine>(*m_core, *this);
+    m_core->sim = m_simulation.get();
+}
+
+EmbeddedObjectServer::~EmbeddedObjectServer()
+{
+    // Handles still held elsewhere keep the shared state, but must no longer reach the simulation.
+    if (m_core->open)
+        m_simulation->stop();
+    m_core->open = false;
+    m_core->sim = nullptr;
+}
+
+bool EmbeddedObjectServer::IsOpen() const
+{
+    return m_core->open;
+}
+
+void EmbeddedObjectServer::Open()
+{
+    m_core->faults().check("ObjectServer.Open");
+    if (m_core->open)
+        return;
+    m_core->resetFormats(); // resource files may have been installed since the last open
+    m_core->open = true;
+    m_simulation->monitorsChanged();
+}
+
+void EmbeddedObjectServer::Close()
+{
+    if (!m_core->open)
+        return;
+    m_core->faults().check("ObjectServer.Close");
+    m_simulation->stop();
+    m_core->open = false;
+    m_core->openNetworks.clear();
+    m_core->openSystems.clear();
+    m_core->openSettingsInterface.clear();
+    m_core->monitors.clear();
+    m_core->activeInterface = 0;
+}
+
+bool EmbeddedObjectServer::PreOpenFlag() const
+{
+    return m_core->preOpen;
+}
+
+void EmbeddedObjectServer::setPreOpenFlag(bool flag)
+{
+    m_core->preOpen = flag;
+}
+
+bool EmbeddedObjectServer::RemoteFlag() const
+{
+    return m_core->remote;
+}
+
+void EmbeddedObjectServer::setRemoteFlag(bool remote)
+{
+    // The embedded server reaches the same database either way; the flag is kept and reported.
+    m_core->remote = remote;
+}
+
+int EmbeddedObjectServer::AccessFlags() const
+{
+    return m_core->accessFlags;
+}
+
+void EmbeddedObjectServer::setAccessFlags(int flags)
+{
+    m_core->accessFlags = flags;
+}
+
+NetworkInterfacesPtr EmbeddedObjectServer::NetworkInterfaces() const
+{
+    m_core->enter("ObjectServer.NetworkInterfaces");
+    return makeNetworkInterfaces(m_core);
+}
+
+NetworkInterfacePtr EmbeddedObjectServer::ActiveNetworkInterface() const
+{
+    m_core->enter("ObjectServer.ActiveNetworkInterface");
+    return m_core->activeInterface ? makeNetworkInterface(m_core, m_core->activeInterface) : nullptr;
+}
+
+void EmbeddedObjectServer::setActiveNetworkInterface(const NetworkInterfacePtr &networkInterface)
+{
+    m_core->enter("ObjectServer.setActiveNetworkInterface");
+    const qint64 id = networkInterfaceId(networkInterface);
+    if (networkInterface && !id)
+        throw LnsError(errors::NotFound,
+                       QStringLiteral("The network interface does not belong to this object server"));
+    m_core->activeInterface = id;
+}
+
+NetworksPtr EmbeddedObjectServer::Networks() const
+{
+    m_core->enter("ObjectServer.Networks");
+    return makeNetworks(m_core);
+}
+
+ComponentAppsPtr EmbeddedObjectServer::componentApps() const
+{
+    m_core->enter("ObjectServer.componentApps");
+    return makeComponentApps(m_core, ComponentOwner::ObjectServer, 0, 0);
+}
+
+QString EmbeddedObjectServer::lonWorksFolder() const
+{
+    return m_core->lonWorksFolder();
+}
+
+QString EmbeddedObjectServer::databaseFile() const
+{
+    return m_core->db().file();
+}
+
+FaultInjector &EmbeddedObjectServer::faults()
+{
+    return m_core->faults();
+}
+
+SimulationEngine &EmbeddedObjectServer::simulation()
+{
+    return *m_simulation;
+}
+
+} // namespace lns

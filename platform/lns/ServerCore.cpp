@@ -1,0 +1,79 @@
+#include "ServerCore.h"
+
+#include "ObjectServerErrors.h"
+#include "platform/catalog/ResourceCatalog.h"
+#include "platform/catalog/ValueCodec.h"
+
+namespace lns {
+
+ServerCore::ServerCore(QString lonWorksFolder, QString databaseFile)
+    : m_lonWorksFolder(std::move(lonWorksFolder)), m_databaseFile(std::move(databaseFile))
+{}
+
+ServerCore::~ServerCore() = default;
+
+NetworkDatabase &ServerCore::db()
+{
+    if (!m_db)
+        m_db = std::make_unique<NetworkDatabase>(m_databaseFile);
+    return *m_db;
+}
+
+FaultInjector &ServerCore::faults()
+{
+    if (!m_faults)
+        m_faults = std::make_unique<FaultInjector>(db());
+    return *m_faults;
+}
+
+void ServerCore::enter(const char *operation)
+{
+    if (!open)
+        throw LnsError(errors::ObjectServerNotOpen,
+                       QStringLiteral("The object server is not open (%1)").arg(QLatin1String(operation)));
+    faults().check(operation);
+}
+
+void ServerCore::enterNetwork(const char *operation, qint64 networkId)
+{
+    if (!open)
+        throw LnsError(errors::ObjectServerNotOpen,
+                       QStringLiteral("The object server is not open (%1)").arg(QLatin1String(operation)));
+    if (!openNetworks.contains(networkId))
+        throw LnsError(errors::NetworkNotOpen,
+                       QStringLiteral("The network is not open (%1)").arg(QLatin1String(operation)));
+    faults().check(operation);
+}
+
+void ServerCore::enterSystem(const char *operation, qint64 systemId)
+{
+    if (!open)
+        throw LnsError(errors::ObjectServerNotOpen,
+                       QStringLiteral("The object server is not open (%1)").arg(QLatin1String(operation)));
+    if (!openSystems.contains(systemId))
+        throw LnsError(errors::SystemNotOpen,
+                       QStringLiteral("The system is not open (%1)").arg(QLatin1String(operation)));
+    faults().check(operation);
+}
+
+const ValueCodec &ServerCore::codec(const QString &programId)
+{
+    auto it = m_formats.find(programId);
+    if (it == m_formats.end()) {
+        Format format;
+        if (!programId.isEmpty()) {
+            if (auto set = ResourceCatalog::findResourceSet(m_lonWorksFolder, programId))
+                format.set = std::make_unique<ResourceSet>(std::move(*set));
+        }
+        format.codec = std::make_unique<ValueCodec>(format.set.get());
+        it = m_formats.emplace(programId, std::move(format)).first;
+    }
+    return *it->second.codec;
+}
+
+void ServerCore::resetFormats()
+{
+    m_formats.clear();
+}
+
+} // namespace lns

@@ -1,0 +1,360 @@
+#include "SimulationEngine.h"
+
+#include "LnsObjectServer.h"
+#include "ObjectServerErrors.h"
+#include "ServerCore.h"
+#include "platform/catalog/ValueCodec.h"
+
+#include <QDateTime>
+#include <QPointer>
+
+namespace lns {
+
+namespace {
+
+double numberOr(const QHash<QString, QString> &texts, const char *name, double fallback)
+{
+    const auto it = texts.constFind(QLatin1String(name));
+    if (it == texts.cend())
+        return fallback;
+    return ControllerModel::leadingNumber(*it).value_or(fallback);
+}
+
+bool isBitList(const QString &text)
+{
+    return text.size() >= 31 && text.at(1) == QLatin1Char(',');
+}
+
+} // namespace
+
+SimulationEngine::SimulationEngine(ServerCore &core, ObjectServer &server) : m_core(core), m_server(server)
+{
+    m_timer.setInterval(500);
+    connect(&m_timer, &QTimer::timeout, this, &SimulationEngine::tick);
+}
+
+SimulationEngine::~SimulationEngine() = default;
+
+bool SimulationEngine::isSimulated(const QString &programId)
+{
+    return programId.compare(simulatedProgramId(), Qt::CaseInsensitive) == 0;
+}
+
+void SimulationEngine::setInterval(int ms)
+{
+    m_timer.setInterval(std::max(0, ms));
+}
+
+void SimulationEngine::invalidate(qint64 deviceId)
+{
+    const auto it = m_devices.find(deviceId);
+    if (it != m_devices.end())
+        it->second.dirty = true;
+}
+
+void SimulationEngine::monitorsChanged()
+{
+    bool any = false;
+    for (const MonitorPoint &point : std::as_const(m_core.monitors)) {
+        if (point.active()) {
+            any = true;
+            break;
+        }
+    }
+    if (any && m_core.open) {
+        if (!m_timer.isActive())
+            m_timer.start();
+    } else {
+        m_timer.stop();
+    }
+}
+
+void SimulationEngine::stop()
+{
+    m_timer.stop();
+    m_devices.clear();
+    m_dataVersion = -1;
+}
+
+SimulationEngine::DeviceSim &SimulationEngine::device(qint64 deviceId)
+{
+    auto it = m_devices.find(deviceId);
+    if (it == m_devices.end()) {
+        it = m_devices.emplace(deviceId, DeviceSim()).first;
+        DeviceSim &sim = it->second;
+        sim.id = deviceId;
+        sim.random.seed(static_cast<quint32>(deviceId * 7919 + 17));
+    }
+    DeviceSim &sim = it->second;
+    if (sim.dirty)
+        load(sim);
+    return sim;
+}
+
+void SimulationEngine::load(DeviceSim &sim)
+{
+    NetworkDatabase &db = m_core.db();
+    sim.dirty = false;
+    auto row = db.prepare("SELECT d.program_id, d.template_id, d.state, d.commission_status, s.network_mode "
+                          "FROM devices d JOIN subsystems ss ON d.subsystem_id = ss.id "
+                          "JOIN systems s ON ss.system_id = s.id WHERE d.id = ?");
+    row.bind(sim.id);
+    if (!row.next()) {
+        sim.exists = false;
+        sim.online = false;
+        return;
+    }
+    sim.exists = true;
+    sim.programId = row.text(0);
+    const qint64 templateId = row.isNull(1) ? 0 : row.integer(1);
+    sim.online = row.integer(2) == StateConfiguredOnline && row.integer(3) != 0 && row.integer(4) != 1;
+    sim.simulated = isSimulated(sim.programId);
+
+    if (templateId != sim.templateId) {
+        sim.templateId = templateId;
+        sim.nvs.clear();
+        auto nvs = db.prepare(
+            "SELECT nv_index, name, type_name, size, direction FROM template_nvs WHERE template_id = ?");
+        nvs.bind(templateId);
+        while (nvs.next())
+            sim.nvs.insert(static_cast<int>(nvs.integer(0)),
+                           {nvs.text(1), nvs.text(2), static_cast<int>(nvs.integer(3)), nvs.integer(4) != 0});
+    }
+    if (!sim.simulated)
+        return;
+
+    const ValueCodec &codec = m_core.codec(sim.programId);
+    QHash<QString, QString> texts;
+    auto cps =
+        db.prepare("SELECT c.name, c.type_name, COALESCE(v.raw, c.default_raw) FROM template_cps c "
+                   "LEFT JOIN datapoint_values v ON v.device_id = ? AND v.kind = 1 AND v.key = c.cp_key "
+                   "WHERE c.template_id = ?");
+    cps.bind(sim.id).bind(templateId);
+    while (cps.next()) {
+        try {
+            texts.insert(cps.text(0), codec.format(cps.text(1), cps.blob(2)));
+        } catch (const LnsError &) {
+            // A value the formats cannot show leaves the model's default for it.
+        }
+    }
+    for (auto it = sim.nvs.cbegin(); it != sim.nvs.cend(); ++it) {
+        if (!it->output) {
+            try {
+                texts.insert(it->name, codec.format(it->type, currentRaw(sim, it.key())));
+            } catch (const LnsError &) {
+            }
+        }
+    }
+
+    ControllerModel::Config config;
+    config.vMax = numberOr(texts, "UCPTsetVmax", config.vMax);
+    config.vMin = numberOr(texts, "UCPTsetVmin", config.vMin);
+    config.vReduced = numberOr(texts, "UCPTsetVreduced", config.vReduced);
+    config.vEmergency = numberOr(texts, "UCPTsetVemerg", config.vEmergency);
+    config.faceVelocity = numberOr(texts, "UCPTsetVeloc", config.faceVelocity);
+    config.tolerancePercent = numberOr(texts, "UCPTvTol", config.tolerancePercent);
+    config.alarmDelay = numberOr(texts, "UCPTalarmDelayV", config.alarmDelay);
+    config.emergencyResetMinutes = numberOr(texts, "UCPTvEmergResTm", config.emergencyResetMinutes);
+    config.velocityLimit = numberOr(texts, "UCPTvelocLimit", config.velocityLimit);
+    config.voltMax = numberOr(texts, "UCPTvoltMax", config.voltMax);
+    config.voltMin = numberOr(texts, "UCPTvoltMin", config.voltMin);
+    config.velocityMax = numberOr(texts, "UCPTvelocMax", config.velocityMax);
+    config.velocityMin = numberOr(texts, "UCPTvelocMin", config.velocityMin);
+    config.simultaneityPercent = numberOr(texts, "nviSimultan_lev", config.simultaneityPercent);
+    const QString di1 = texts.value(QStringLiteral("UCPTconfigDI1"));
+    if (isBitList(di1))
+        config.di1Function = ControllerModel::diFunction(di1);
+    const QString di2 = texts.value(QStringLiteral("UCPTconfigDI2"));
+    if (isBitList(di2))
+        config.di2Function = ControllerModel::diFunction(di2);
+    const QString modeChange = texts.value(QStringLiteral("UCPTmodeChange"));
+    if (isBitList(modeChange))
+        config.modeChange = ControllerModel::modeChangeRows(modeChange);
+    const QString observe = texts.value(QStringLiteral("UCPTconfigObserve"));
+    if (isBitList(observe)) {
+        config.observeFlow = ControllerModel::itemSet(observe, 1);
+        config.observeVelocity = ControllerModel::itemSet(observe, 2);
+    }
+    const QString alarm = texts.value(QStringLiteral("UCPTconfigAlarm"));
+    if (isBitList(alarm))
+        config.alarmOnSensorFault = ControllerModel::itemSet(alarm, 5);
+    sim.model.setConfig(config);
+
+    ControllerModel::Inputs inputs;
+    inputs.lonMode = ControllerModel::modeFromBits(texts.value(QStringLiteral("nviMode")));
+    inputs.lonPriority = texts.value(QStringLiteral("nviMode_prio")).trimmed().endsWith(QLatin1Char('1'));
+    auto in = db.prepare(
+        "SELECT sash, motion, di1, di2, pressure_switch, vmax_pressed_at, fault_auto_zero, "
+        "fault_mdt, fault_velocity_sensor, fault_reference_switch FROM sim_inputs WHERE device_id = ?");
+    in.bind(sim.id);
+    if (in.next()) {
+        inputs.sash = in.integer(0) != 0;
+        inputs.motion = in.integer(1) != 0;
+        inputs.di1Contact = in.integer(2) != 0;
+        inputs.di2Contact = in.integer(3) != 0;
+        inputs.pressureSwitch = in.integer(4) != 0;
+        sim.vmaxPressedAt = in.integer(5);
+        inputs.faultAutoZero = in.integer(6) != 0;
+        inputs.faultMdt = in.integer(7) != 0;
+        inputs.faultVelocitySensor = in.integer(8) != 0;
+        inputs.faultReferenceSwitch = in.integer(9) != 0;
+    } else {
+        sim.vmaxPressedAt = 0;
+    }
+    sim.model.setInputs(inputs);
+}
+
+void SimulationEngine::step(DeviceSim &sim)
+{
+    if (!sim.simulated || !sim.exists)
+        return;
+    ControllerModel::Inputs inputs = sim.model.inputs();
+    if (sim.vmaxPressedAt > 0)
+        inputs.vmaxPressedSecondsAgo =
+            (QDateTime::currentMSecsSinceEpoch() - sim.vmaxPressedAt) / 1000.0 * m_timeScale;
+    else
+        inputs.vmaxPressedSecondsAgo.reset();
+    sim.model.setInputs(inputs);
+
+    double dt = 0;
+    if (sim.clock.isValid()) {
+        dt = sim.clock.nsecsElapsed() / 1e9 * m_timeScale;
+        sim.clock.restart();
+    } else {
+        sim.clock.start();
+        sim.model.settle();
+    }
+    sim.model.step(dt, m_noise ? sim.random.generateDouble() * 2.0 - 1.0 : 0.0);
+
+    const ValueCodec &codec = m_core.codec(sim.programId);
+    const QHash<QString, QString> texts = sim.model.outputTexts();
+    for (auto it = sim.nvs.cbegin(); it != sim.nvs.cend(); ++it) {
+        if (!it->output)
+            continue;
+        const auto text = texts.constFind(it->name);
+        if (text == texts.cend())
+            continue;
+        try {
+            sim.outputs.insert(it.key(), codec.parse(it->type, *text, it->size));
+        } catch (const LnsError &) {
+            // Without the device's resource files its own types cannot be encoded; they keep the
+            // stored value.
+        }
+    }
+}
+
+QByteArray SimulationEngine::currentRaw(DeviceSim &sim, int nvIndex)
+{
+    const NvInfo info = sim.nvs.value(nvIndex);
+    if (info.output) {
+        const auto it = sim.outputs.constFind(nvIndex);
+        if (it != sim.outputs.cend())
+            return *it;
+    }
+    auto statement =
+        m_core.db().prepare("SELECT raw FROM datapoint_values WHERE device_id = ? AND kind = 0 AND key = ?");
+    statement.bind(sim.id).bind(nvIndex);
+    if (statement.next())
+        return statement.blob(0);
+    const QByteArray fallback = m_core.codec(sim.programId).defaultValue(info.type);
+    return fallback.size() == info.size ? fallback : QByteArray(info.size, '\0');
+}
+
+std::optional<QByteArray> SimulationEngine::outputRaw(qint64 deviceId, int nvIndex)
+{
+    DeviceSim &sim = device(deviceId);
+    if (!sim.simulated || !sim.nvs.value(nvIndex).output)
+        return std::nullopt;
+    step(sim);
+    const auto it = sim.outputs.constFind(nvIndex);
+    if (it == sim.outputs.cend())
+        return std::nullopt;
+    return *it;
+}
+
+void SimulationEngine::tick()
+{
+    if (!m_core.open)
+        return;
+    ++m_ticks;
+    const bool refresh = m_refreshTicks > 0 && m_ticks % static_cast<quint64>(m_refreshTicks) == 0;
+    bool externalChange = false;
+    try {
+        // Another process changed the database (inputs, configuration, states): read it again.
+        const qint64 version = m_core.db().dataVersion();
+        if (version != m_dataVersion) {
+            externalChange = m_dataVersion != -1;
+            m_dataVersion = version;
+            for (auto &entry : m_devices)
+                entry.second.dirty = true;
+        }
+    } catch (const LnsError &) {
+        return; // try again on the next tick
+    }
+
+    struct Event
+    {
+        int tag;
+        bool error;
+        QString text;
+        QString name;
+        int code;
+    };
+    QList<Event> events;
+    QHash<qint64, QList<QPair<qint64, int>>> byDevice;
+    for (auto it = m_core.monitors.cbegin(); it != m_core.monitors.cend(); ++it) {
+        if (it->active())
+            byDevice[it->deviceId].append(it.key());
+    }
+    for (auto it = byDevice.cbegin(); it != byDevice.cend(); ++it) {
+        try {
+            DeviceSim &sim = device(it.key());
+            step(sim);
+            if (!sim.online || !m_core.openSystems.contains(m_core.monitors.value(it->first()).systemId))
+                continue;
+            const ValueCodec &codec = m_core.codec(sim.programId);
+            for (const auto &key : *it) {
+                MonitorPoint &point = m_core.monitors[key];
+                const NvInfo info = sim.nvs.value(point.nvIndex);
+                QString text;
+                try {
+                    m_core.faults().check("NetworkVariable.Update");
+                    if (sim.simulated && sim.model.inputs().faultVelocitySensor &&
+                        info.name == QLatin1String("nvoVeloc_act"))
+                        throw LnsError(
+                            errors::NvReadFailed,
+                            QStringLiteral("%1: the velocity sensor does not answer").arg(info.name));
+                    text = codec.format(info.type, currentRaw(sim, point.nvIndex));
+                } catch (const LnsError &e) {
+                    if (!point.failing || refresh)
+                        events.append({point.tag, true, QString(), point.name, e.number()});
+                    point.failing = true;
+                    continue;
+                }
+                point.failing = false;
+                if (!point.delivered || refresh || text != point.lastText) {
+                    point.delivered = true;
+                    point.lastText = text;
+                    events.append({point.tag, false, text, point.name, 0});
+                }
+            }
+        } catch (const LnsError &) {
+            // The database is busy or the device went away: the next tick tries again.
+        }
+    }
+
+    // Handlers may switch monitoring or close the server: emit only after the bookkeeping is done.
+    QPointer<SimulationEngine> alive(this);
+    if (externalChange)
+        emit m_server.OnRefresh();
+    for (const Event &event : std::as_const(events)) {
+        if (!alive || !m_core.open)
+            return;
+        if (event.error)
+            emit m_server.OnNvUpdateError(event.tag, event.code);
+        else
+            emit m_server.OnNvUpdate(event.tag, event.text, event.name);
+    }
+}
+
+} // namespace lns

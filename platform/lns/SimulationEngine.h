@@ -1,0 +1,100 @@
+#pragma once
+
+#include "ControllerModel.h"
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QHash>
+#include <QObject>
+#include <QRandomGenerator>
+#include <QTimer>
+#include <map>
+#include <optional>
+
+namespace lns {
+
+class ObjectServer;
+class ServerCore;
+
+// The simulated controllers behind the devices of the controller's program ID, and the delivery of
+// monitored network variables. A QTimer on the thread of the object server steps every device that has
+// monitored points, polls the database for changes made by other processes (inputs, configuration,
+// device state) and raises OnNvUpdate for changed values (all values on every refresh-th tick) and
+// OnNvUpdateError for values that cannot be read. Values are delivered only while the device is online:
+// state 4, commissioned, and its system not off-net.
+class SimulationEngine : public QObject
+{
+    Q_OBJECT
+public:
+    SimulationEngine(ServerCore &core, ObjectServer &server);
+    ~SimulationEngine() override;
+
+    // The program ID whose devices are simulated.
+    static QString simulatedProgramId() { return QStringLiteral("9000B3500A040440"); }
+    static bool isSimulated(const QString &programId);
+
+    // Tick interval in ms (500 by default; 0 ticks whenever the event loop is idle).
+    void setInterval(int ms);
+    int interval() const { return m_timer.interval(); }
+    // Simulated seconds per real second (1 by default); tests speed the model up.
+    void setTimeScale(double scale) { m_timeScale = scale; }
+    // Measurement noise on the flow (on by default).
+    void setNoise(bool on) { m_noise = on; }
+    // Every n-th tick delivers all monitored values, changed or not (10 by default; 0: never).
+    void setRefreshTicks(int ticks) { m_refreshTicks = ticks; }
+
+    // The current value of an output network variable of a simulated device; nullopt when the
+    // simulation has none (not a simulated device, unknown variable).
+    std::optional<QByteArray> outputRaw(qint64 deviceId, int nvIndex);
+    // The stored configuration or inputs of a device changed in this process.
+    void invalidate(qint64 deviceId);
+    // Monitoring was switched somewhere: run the timer only while something is monitored.
+    void monitorsChanged();
+    // The object server closed: stop and forget the simulated state.
+    void stop();
+
+    // One tick, as the timer runs it.
+    void tick();
+
+private:
+    struct NvInfo
+    {
+        QString name;
+        QString type;
+        int size = 0;
+        bool output = false;
+    };
+    struct DeviceSim
+    {
+        qint64 id = 0;
+        QString programId;
+        qint64 templateId = -1;
+        bool simulated = false;
+        bool online = false;
+        bool dirty = true;
+        bool exists = true;
+        ControllerModel model;
+        QElapsedTimer clock;
+        qint64 vmaxPressedAt = 0;
+        QHash<int, NvInfo> nvs;
+        QHash<int, QByteArray> outputs;
+        QRandomGenerator random;
+    };
+
+    DeviceSim &device(qint64 deviceId);
+    void load(DeviceSim &sim);
+    void step(DeviceSim &sim);
+    QByteArray currentRaw(DeviceSim &sim, int nvIndex);
+
+    ServerCore &m_core;
+    ObjectServer &m_server;
+    QTimer m_timer;
+    std::map<qint64, DeviceSim> m_devices;
+    double m_timeScale = 1.0;
+    bool m_noise = true;
+    int m_refreshTicks = 10;
+    quint64 m_ticks = 0;
+    qint64 m_dataVersion = -1;
+};
+
+} // namespace lns
