@@ -1,0 +1,78 @@
+#include "window/logic/AccessMode.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+class MarkerFile : public ::testing::Test
+{
+protected:
+    QString write(const QByteArray &content)
+    {
+        const QString path = dir.filePath(markerFileName());
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(content);
+        return path;
+    }
+    QTemporaryDir dir;
+};
+
+TEST_F(MarkerFile, FirstLineSelectsTheMode)
+{
+    const std::pair<QByteArray, AccessMode> cases[] = {
+        {"tamaril", AccessMode::TechnicianMode},
+        {"tamaril\n", AccessMode::TechnicianMode},
+        {"tamaril\r\nqk\r\n", AccessMode::TechnicianMode},
+        {"qk", AccessMode::FullMode},
+        {"qk\nanything", AccessMode::FullMode},
+        {"tamaril ", AccessMode::CustomerMode}, // no trimming
+        {" qk", AccessMode::CustomerMode},
+        {"Tamaril", AccessMode::CustomerMode}, // case-sensitive
+        {"QK", AccessMode::CustomerMode},
+        {"\nqk", AccessMode::CustomerMode}, // "qk" on the second line only
+        {"other\nqk\n", AccessMode::CustomerMode},
+        {"", AccessMode::CustomerMode},
+        {"qkx", AccessMode::CustomerMode},
+    };
+    for (const auto &[content, mode] : cases)
+        EXPECT_EQ(accessModeFromMarkerFile(write(content)), mode) << content.toStdString();
+}
+
+TEST_F(MarkerFile, MissingOrUnreadableFileGivesCustomerMode)
+{
+    EXPECT_EQ(accessModeFromMarkerFile(dir.filePath(QStringLiteral("missing.ini"))),
+              AccessMode::CustomerMode);
+    EXPECT_EQ(accessModeFromMarkerFile(QString()), AccessMode::CustomerMode);
+    EXPECT_EQ(accessModeFromMarkerFile(dir.path()), AccessMode::CustomerMode); // a folder
+}
+
+TEST(AccessModeView, WhatEachModeShows)
+{
+    const AccessModeView technician = accessModeView(AccessMode::TechnicianMode);
+    EXPECT_EQ(technician.saveVisible, (std::array<bool, 4>{true, true, true, true}));
+    EXPECT_EQ(technician.saveCaptions, (QStringList{QStringLiteral("Vmax"), QStringLiteral("Vmin"),
+                                                    QStringLiteral("reduced"), QStringLiteral("emergency")}));
+    EXPECT_TRUE(technician.diagramVisible);
+    EXPECT_TRUE(technician.lensMenuVisible);
+    EXPECT_FALSE(technician.toggleTabsVisible);
+    EXPECT_FALSE(technician.nvUpdateErrorsToList);
+    EXPECT_TRUE(technician.customerMarker.isEmpty());
+
+    const AccessModeView full = accessModeView(AccessMode::FullMode);
+    EXPECT_EQ(full.saveVisible, technician.saveVisible);
+    EXPECT_EQ(full.saveCaptions, technician.saveCaptions);
+    EXPECT_TRUE(full.diagramVisible && full.lensMenuVisible);
+    EXPECT_TRUE(full.toggleTabsVisible);
+    EXPECT_TRUE(full.nvUpdateErrorsToList);
+    EXPECT_TRUE(full.customerMarker.isEmpty());
+
+    const AccessModeView customer = accessModeView(AccessMode::CustomerMode);
+    EXPECT_EQ(customer.saveVisible, (std::array<bool, 4>{false, false, false, true}));
+    EXPECT_EQ(customer.saveCaptions.at(3), QStringLiteral("Save"));
+    EXPECT_FALSE(customer.diagramVisible || customer.lensMenuVisible || customer.toggleTabsVisible);
+    EXPECT_FALSE(customer.nvUpdateErrorsToList);
+    EXPECT_EQ(customer.customerMarker, QStringLiteral("Kunde"));
+}
+} // namespace
