@@ -1,0 +1,98 @@
+#include "EventLog.h"
+
+#include "PromptService.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QListWidget>
+#include <QSaveFile>
+#include <QStyle>
+#include <QTextStream>
+#include <QVBoxLayout>
+
+namespace {
+const QString kTimeFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss");
+}
+
+EventLog::EventLog(QWidget *parent) : QWidget(parent), m_view(new QListWidget(this))
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_view);
+    m_view->setObjectName(QStringLiteral("EchLogView"));
+    m_view->setSelectionMode(QAbstractItemView::SingleSelection);
+}
+
+void EventLog::addMessage(const QString &text)
+{
+    add(text, false);
+}
+
+void EventLog::addError(const QString &text)
+{
+    add(text, true);
+}
+
+void EventLog::add(const QString &text, bool error)
+{
+    const Entry entry{QDateTime::currentDateTime(), error, text};
+    m_entries.append(entry);
+    auto *item =
+        new QListWidgetItem(entry.time.toString(QStringLiteral("hh:mm:ss")) + QStringLiteral("  ") + text);
+    if (error) {
+        item->setIcon(style()->standardIcon(QStyle::SP_MessageBoxCritical));
+        item->setForeground(Qt::red);
+    }
+    m_view->addItem(item);
+    m_view->scrollToBottom();
+}
+
+void EventLog::ClearEntries()
+{
+    m_entries.clear();
+    m_view->clear();
+}
+
+bool EventLog::SaveEntries()
+{
+    if (m_lastFile.isEmpty())
+        return SaveEntriesAs();
+    return saveTo(m_lastFile);
+}
+
+bool EventLog::SaveEntriesAs()
+{
+    const QString folder = m_lastFile.isEmpty() ? QDir::homePath() : QFileInfo(m_lastFile).absolutePath();
+    const QString path = PromptService::instance().chooseFile(
+        {QStringLiteral("Save Log As"), folder, QStringLiteral("Log files (*.log)"), true});
+    if (path.isEmpty())
+        return false;
+    if (!saveTo(path))
+        return false;
+    m_lastFile = path;
+    return true;
+}
+
+QString EventLog::fileLine(const Entry &entry)
+{
+    return entry.time.toString(kTimeFormat) + QStringLiteral("  ") +
+           (entry.error ? QStringLiteral("Error: ") : QString()) + entry.text;
+}
+
+bool EventLog::saveTo(const QString &path)
+{
+    // Written beside and renamed, so a failed save leaves an earlier file whole.
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Text)) {
+        QTextStream out(&file);
+        for (const Entry &entry : m_entries)
+            out << fileLine(entry) << '\n';
+        out.flush();
+        if (file.commit())
+            return true;
+    }
+    Prompt::tell(QStringLiteral("The log could not be saved to ") + path + QStringLiteral(": ") +
+                     file.errorString(),
+                 QStringLiteral("Event Log"), PromptIcon::Error);
+    return false;
+}

@@ -1,0 +1,248 @@
+#include "fMain.h"
+
+#include "platform/ui/EventLog.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+const char *const kTagProperty = "Tag";
+constexpr QSize kWindowSize(760, 620);
+constexpr int kStripHeight = 130;
+} // namespace
+
+fMain::fMain(QWidget *parent) : QMainWindow(parent)
+{
+    setObjectName(QStringLiteral("fMain"));
+    // Fixed single border: title, system menu, minimise and close, no maximise.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+
+    auto *central = new QWidget(this);
+    auto *column = new QVBoxLayout(central);
+
+    m_tabArea = new QGridLayout();
+    m_SSTab1 = new QTabWidget(central);
+    m_SSTab1->setObjectName(QStringLiteral("SSTab1"));
+    m_tabData = new QTabWidget(central);
+    m_tabData->setObjectName(QStringLiteral("tabData"));
+    m_tabData->addTab(buildRawFieldPage(), QStringLiteral("Monitor"));
+    m_tabData->hide();
+    m_tabArea->addWidget(m_SSTab1, 0, 0);
+    m_tabArea->addWidget(m_tabData, 0, 0);
+    column->addLayout(m_tabArea, 1);
+
+    // The error list and the event log share one strip.
+    auto *strip = new QHBoxLayout();
+    m_lstErrors = new QListWidget(central);
+    m_lstErrors->setObjectName(QStringLiteral("lst_Errors"));
+    m_EchLog = new EventLog(central);
+    m_EchLog->setObjectName(QStringLiteral("EchLog"));
+    m_lstErrors->setFixedHeight(kStripHeight);
+    m_EchLog->setFixedHeight(kStripHeight);
+    strip->addWidget(m_lstErrors, 1);
+    strip->addWidget(m_EchLog, 2);
+    column->addLayout(strip);
+
+    m_buttonRow = new QWidget(central);
+    auto *row = new QHBoxLayout(m_buttonRow);
+    row->setContentsMargins(0, 0, 0, 0);
+    m_lblDeviceTemplate = new QLabel(QStringLiteral("Device Template"), m_buttonRow);
+    m_lblDeviceTemplate->setObjectName(QStringLiteral("lblDeviceTemplate"));
+    m_lblDeviceTemplate->hide();
+    m_cmdCancel = new QPushButton(QStringLiteral("&Cancel"), m_buttonRow);
+    m_cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
+    m_cmdCancel->setEnabled(false);
+    m_cmdApply = new QPushButton(QStringLiteral("&Apply"), m_buttonRow);
+    m_cmdApply->setObjectName(QStringLiteral("cmdApply"));
+    m_cmdApply->setEnabled(false);
+    row->addWidget(m_lblDeviceTemplate);
+    row->addStretch(1);
+    row->addWidget(m_cmdCancel);
+    row->addWidget(m_cmdApply);
+    column->addWidget(m_buttonRow);
+    setCentralWidget(central);
+
+    QStatusBar *bar = statusBar();
+    bar->setObjectName(QStringLiteral("StatusBar1"));
+    bar->setSizeGripEnabled(false);
+    m_panel1 = new QLabel(bar);
+    m_panel1->setObjectName(QStringLiteral("StatusBar1Panel1"));
+    m_panel2 = new QLabel(bar);
+    m_panel2->setObjectName(QStringLiteral("StatusBar1Panel2"));
+    bar->addWidget(m_panel1, 3);
+    bar->addWidget(m_panel2, 1);
+
+    m_Timer1 = new QTimer(this);
+    m_Timer1->setObjectName(QStringLiteral("Timer1"));
+    m_Timer1->setInterval(500);
+
+    buildMenus();
+
+    connect(m_tabData, &QTabWidget::currentChanged, this, &fMain::dataTabClicked);
+    load();
+}
+
+fMain::~fMain() = default;
+
+QWidget *fMain::buildRawFieldPage()
+{
+    auto *scroll = new QScrollArea();
+    scroll->setWidgetResizable(true);
+    auto *list = new QWidget(scroll);
+    auto *layout = new QVBoxLayout(list);
+    layout->setSpacing(2);
+
+    // The names give the fields their initial text, so the list is readable before values arrive.
+    const NvCpTable names;
+    const QColor buttonFace = palette().color(QPalette::Button);
+    for (int index = 0; index < NvCpTable::Count; ++index) {
+        const NvCpRecord &record = names[index];
+        auto *field = new QLineEdit(record.name + QLatin1Char(':'), list);
+        field->setProperty(kTagProperty, index);
+        const int position = NvCpTable::rawPosition(index);
+        switch (record.kind) {
+        case NvCpKind::Nvi:
+            field->setObjectName(QStringLiteral("txtNvi_%1").arg(position));
+            m_txtNvi.append(field);
+            break;
+        case NvCpKind::Nvo: {
+            field->setObjectName(QStringLiteral("txtNvo_%1").arg(position));
+            QPalette grey = field->palette();
+            grey.setColor(QPalette::Base, buttonFace);
+            field->setPalette(grey);
+            m_txtNvo.append(field);
+            break;
+        }
+        case NvCpKind::Cp:
+            field->setObjectName(QStringLiteral("txtCp_%1").arg(position));
+            m_txtCp.append(field);
+            break;
+        }
+        layout->addWidget(field);
+    }
+    layout->addStretch(1);
+    scroll->setWidget(list);
+    return scroll;
+}
+
+void fMain::buildMenus()
+{
+    QMenuBar *bar = menuBar();
+    m_mnuDevice = bar->addMenu(QStringLiteral("&Device"));
+    m_mnuDevice->setObjectName(QStringLiteral("mnuDevice"));
+    m_mnuClearLog = m_mnuDevice->addAction(QStringLiteral("Clear Log"));
+    m_mnuSaveLog = m_mnuDevice->addAction(QStringLiteral("&Save Log"));
+    m_mnuSaveLog->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    m_mnuSaveLogAs = m_mnuDevice->addAction(QStringLiteral("Save Log &As..."));
+    m_mnuDevice->addSeparator();
+    m_mnuMonitor = m_mnuDevice->addMenu(QStringLiteral("&Monitor"));
+    m_smnuMonitor0 = m_mnuMonitor->addAction(QStringLiteral("&Enabled"));
+    m_smnuMonitor1 = m_mnuMonitor->addAction(QStringLiteral("&Disabled"));
+    m_smnuMonitor0->setCheckable(true);
+    m_smnuMonitor1->setCheckable(true);
+    setMonitorChecks(false);
+    m_mnuDevice->addSeparator();
+    m_mnuExit = m_mnuDevice->addAction(QStringLiteral("E&xit"));
+
+    m_mnuOptions = bar->addAction(QStringLiteral("&Options"));
+    m_mnuLense = bar->addAction(QStringLiteral("&Lens"));
+    m_mnuLense->setVisible(false);
+    m_mnuAbout = bar->addAction(QStringLiteral("&About"));
+
+    connect(m_mnuClearLog, &QAction::triggered, this, &fMain::mnuClearLog_Click);
+    connect(m_mnuSaveLog, &QAction::triggered, m_EchLog, &EventLog::SaveEntries);
+    connect(m_mnuSaveLogAs, &QAction::triggered, m_EchLog, &EventLog::SaveEntriesAs);
+    // A click toggles the check mark by itself; the marks follow MonitoringOn, which the handler of
+    // the choice sets, so they are put back before the choice is passed on.
+    connect(m_smnuMonitor0, &QAction::triggered, this, [this] {
+        setMonitorChecks(MonitoringOn);
+        emit monitorChosen(true);
+    });
+    connect(m_smnuMonitor1, &QAction::triggered, this, [this] {
+        setMonitorChecks(MonitoringOn);
+        emit monitorChosen(false);
+    });
+    connect(m_mnuExit, &QAction::triggered, this, &fMain::exitChosen);
+}
+
+void fMain::load()
+{
+    setWindowTitle(QStringLiteral("KELM Zephyrax01"));
+    setFixedSize(kWindowSize);
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
+    m_Timer1->start();
+}
+
+int fMain::tagOf(const QLineEdit *field)
+{
+    return field ? field->property(kTagProperty).toInt() : -1;
+}
+
+QLabel *fMain::StatusBar1Panel(int panel) const
+{
+    return panel == 1 ? m_panel1 : panel == 2 ? m_panel2 : nullptr;
+}
+
+void fMain::setMonitorChecks(bool monitoringOn)
+{
+    m_smnuMonitor0->setChecked(monitoringOn);
+    m_smnuMonitor1->setChecked(!monitoringOn);
+}
+
+void fMain::addErrorListLine(const QString &text)
+{
+    if (m_lstErrors->count() > MaxErrorLines - 1)
+        delete m_lstErrors->takeItem(0);
+    m_lstErrors->addItem(text);
+    m_lstErrors->setCurrentRow(m_lstErrors->count() - 1);
+}
+
+bool fMain::hasFixedBorder() const
+{
+    return minimumSize() == maximumSize();
+}
+
+void fMain::setObjectServer(lns::ObjectServer *server)
+{
+    if (m_lcaOS == server)
+        return;
+    delete m_lcaOS.data();
+    m_lcaOS = server;
+    if (server)
+        server->setParent(this);
+}
+
+void fMain::mnuClearLog_Click()
+{
+    m_EchLog->ClearEntries();
+    m_lstErrors->clear();
+}
+
+void fMain::closeEvent(QCloseEvent *event)
+{
+    // Closing is never refused. Other windows of the plug-in go with the main window, and the
+    // window timer stops for good.
+    event->accept();
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (QWidget *window : windows) {
+        if (window != this && window->isVisible())
+            window->close();
+    }
+    m_Timer1->setInterval(0);
+    m_Timer1->stop();
+    emit closed();
+}

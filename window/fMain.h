@@ -1,0 +1,139 @@
+#pragma once
+
+#include "model/NvCpTable.h"
+#include "platform/lns/LnsObjectServer.h"
+
+#include <QList>
+#include <QMainWindow>
+#include <QPointer>
+
+class EventLog;
+class QAction;
+class QGridLayout;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QMenu;
+class QPushButton;
+class QTabWidget;
+class QTimer;
+
+// The plug-in's device window. This is its frame: the tab control for the user pages (SSTab1) and,
+// in the same place and hidden, the raw-field tab control (tabData); the error list and event log;
+// the button row; the status bar; the menus; the window timer; and the object server it carries.
+// The window does not act on the session itself: menu choices that concern the session are signals.
+class fMain : public QMainWindow
+{
+    Q_OBJECT
+public:
+    static constexpr int MaxErrorLines = 151;
+
+    explicit fMain(QWidget *parent = nullptr);
+    ~fMain() override;
+
+    // Tab controls; exactly one of them is visible.
+    QTabWidget *SSTab1() const { return m_SSTab1; }
+    QTabWidget *tabData() const { return m_tabData; }
+    // Area holding SSTab1 and tabData in the same cell; pages are added to SSTab1.
+    QGridLayout *tabArea() const { return m_tabArea; }
+
+    // Raw fields; each carries its NvCpTable index as the dynamic property "Tag".
+    QLineEdit *txtNvi(int index) const { return m_txtNvi.value(index); }
+    QLineEdit *txtNvo(int index) const { return m_txtNvo.value(index); }
+    QLineEdit *txtCp(int index) const { return m_txtCp.value(index); }
+    RawFields rawFields() const { return {m_txtNvi, m_txtNvo, m_txtCp}; }
+    static int tagOf(const QLineEdit *field);
+
+    // Status bar panels 1 and 2.
+    QLabel *StatusBar1Panel(int panel) const;
+    QLabel *lblDeviceTemplate() const { return m_lblDeviceTemplate; }
+    QListWidget *lst_Errors() const { return m_lstErrors; }
+    EventLog *EchLog() const { return m_EchLog; }
+    QPushButton *cmdCancel() const { return m_cmdCancel; }
+    QPushButton *cmdApply() const { return m_cmdApply; }
+    // The bottom row; buttons added later go before cmdCancel.
+    QWidget *buttonRow() const { return m_buttonRow; }
+    QTimer *Timer1() const { return m_Timer1; }
+
+    QMenu *mnuDevice() const { return m_mnuDevice; }
+    QAction *mnuClearLog() const { return m_mnuClearLog; }
+    QAction *mnuSaveLog() const { return m_mnuSaveLog; }
+    QAction *mnuSaveLogAs() const { return m_mnuSaveLogAs; }
+    QMenu *mnuMonitor() const { return m_mnuMonitor; }
+    QAction *smnuMonitor(int index) const
+    {
+        return index == 0 ? m_smnuMonitor0 : index == 1 ? m_smnuMonitor1 : nullptr;
+    }
+    QAction *mnuExit() const { return m_mnuExit; }
+    QAction *mnuOptions() const { return m_mnuOptions; }
+    QAction *mnuLense() const { return m_mnuLense; }
+    QAction *mnuAbout() const { return m_mnuAbout; }
+
+    // Checks "&Enabled" when monitoring is on and "&Disabled" when it is off.
+    void setMonitorChecks(bool monitoringOn);
+
+    // Adds a line to the error list, which keeps at most MaxErrorLines lines (the oldest goes first),
+    // and selects it.
+    void addErrorListLine(const QString &text);
+
+    // The fixed single border: the window cannot be sized by the user.
+    bool hasFixedBorder() const;
+
+    // The object server control of the window; the window owns it.
+    lns::ObjectServer *lcaOS() const { return m_lcaOS; }
+    void setObjectServer(lns::ObjectServer *server);
+
+    // The current device; a new device command replaces these.
+    lns::AppDevicePtr TheDevice;
+    lns::NetworkVariablesPtr DeviceNvs;
+    bool ConfiguredOnline = false;
+    bool MonitoringOn = false;
+
+signals:
+    // "&Enabled" (true) or "&Disabled" (false) was chosen in the "&Monitor" menu.
+    void monitorChosen(bool enable);
+    void exitChosen();
+    // The page of tabData changed (by the user or by code).
+    void dataTabClicked(int index);
+    // The window was closed (by the user or by code); its closing handlers have run.
+    void closed();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void buildMenus();
+    QWidget *buildRawFieldPage();
+    void load();
+    void mnuClearLog_Click();
+
+    QGridLayout *m_tabArea = nullptr;
+    QTabWidget *m_SSTab1 = nullptr;
+    QTabWidget *m_tabData = nullptr;
+    QList<QLineEdit *> m_txtNvi;
+    QList<QLineEdit *> m_txtNvo;
+    QList<QLineEdit *> m_txtCp;
+    QLabel *m_panel1 = nullptr;
+    QLabel *m_panel2 = nullptr;
+    QLabel *m_lblDeviceTemplate = nullptr;
+    QListWidget *m_lstErrors = nullptr;
+    EventLog *m_EchLog = nullptr;
+    QWidget *m_buttonRow = nullptr;
+    QPushButton *m_cmdCancel = nullptr;
+    QPushButton *m_cmdApply = nullptr;
+    QTimer *m_Timer1 = nullptr;
+
+    QMenu *m_mnuDevice = nullptr;
+    QAction *m_mnuClearLog = nullptr;
+    QAction *m_mnuSaveLog = nullptr;
+    QAction *m_mnuSaveLogAs = nullptr;
+    QMenu *m_mnuMonitor = nullptr;
+    QAction *m_smnuMonitor0 = nullptr;
+    QAction *m_smnuMonitor1 = nullptr;
+    QAction *m_mnuExit = nullptr;
+    QAction *m_mnuOptions = nullptr;
+    QAction *m_mnuLense = nullptr;
+    QAction *m_mnuAbout = nullptr;
+
+    QPointer<lns::ObjectServer> m_lcaOS;
+};

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QDialog>
+
+class QLabel;
+class QProgressBar;
+
+// The small progress window that long routines report their steps to. One exists per process at
+// most; creating it shows the hourglass pointer and closing it restores the pointer.
+class fProgress : public QDialog
+{
+    Q_OBJECT
+public:
+    static constexpr const char *InitialStatus =
+        "Initializating plug-in . . . ...................... .................. ............ ..... A";
+
+    // The process's progress window, created (hidden) when there is none.
+    static fProgress &window();
+    // The window when it exists, else nullptr.
+    static fProgress *current();
+    // Closes the window if it exists; the hourglass goes with it.
+    static void closeWindow();
+
+    // Shows the window when hidden, writes the status line, moves the bar to a random position
+    // (it shows activity, not progress) and lets pending events run.
+    void DisplayStatus(const QString &text);
+    // Writes the status line only.
+    void setStatusLine(const QString &text);
+    QString statusLine() const;
+    int barValue() const;
+
+private:
+    fProgress();
+    ~fProgress() override;
+
+    QLabel *m_caption;
+    QProgressBar *m_bar;
+    QLabel *m_status;
+};
