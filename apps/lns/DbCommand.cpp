@@ -1,9 +1,328 @@
+// `lns db`: networks, subsystems, devices, templates and network interfaces of the network database,
+// the demo site, and the fault table for tests.
 #include "LnsCommands.h"
 
+#include "platform/core/LnsError.h"
+#include "platform/lns/NetworkAdmin.h"
+
+#include <QCoreApplication>
 #include <QTextStream>
 
-int runDb(const QStringList &)
+namespace {
+
+const char usageText[] =
+    "usage: lns db <command>\n"
+    "  demo [--xif FILE]                   create the demo site: network Lab2 with subsystem Floor3 and\n"
+    "                                      devices Hood7, Hood8, Hood9 (template \"KELM ZX01\" from\n"
+    "                                      Zx01.xif, by default the one beside lns), network Lab3,\n"
+    "                                      network interfaces LON1 and Internet\n"
+    "  network list\n"
+    "  network add NAME\n"
+    "  network mode NAME MODE              set the network mode of the network's system (1 = off-net)\n"
+    "  subsystem list NETWORK\n"
+    "  subsystem add NETWORK NAME\n"
+    "  device list NETWORK\n"
+    "  device add NETWORK/SUBSYSTEM/DEVICE [--program-id ID] [--template NAME] [--state N]\n"
+    "             [--subnet N] [--node N] [--neuron-id HEX] [--commissioned] [--no-test]\n"
+    "  device set NETWORK/SUBSYSTEM/DEVICE state N | commission yes|no | test yes|no\n"
+    "  template list NETWORK\n"
+    "  template import NETWORK NAME XIF [--convert]   (--convert writes a missing XFB first)\n"
+    "  interface list\n"
+    "  interface add NAME\n"
+    "  fault OPERATION NUMBER DESCRIPTION [--times N]  make an operation (\"System.Open\") fail\n"
+    "  fault clear [OPERATION]\n"
+    "  fault list\n";
+
+class UsageError
 {
-    QTextStream(stderr) << "lns: this command is not available yet\n";
-    return 1;
+public:
+    explicit UsageError(QString message) : m_message(std::move(message)) {}
+    const QString &message() const { return m_message; }
+
+private:
+    QString m_message;
+};
+
+QTextStream &out()
+{
+    static QTextStream stream(stdout);
+    return stream;
+}
+
+int toInt(const QString &text, const QString &what)
+{
+    bool ok = false;
+    const int value = text.toInt(&ok, 0);
+    if (!ok)
+        throw UsageError(QStringLiteral("%1 must be a number, not '%2'").arg(what, text));
+    return value;
+}
+
+bool toBool(const QString &text, const QString &what)
+{
+    const QString lower = text.toLower();
+    if (lower == QStringLiteral("yes") || lower == QStringLiteral("1") || lower == QStringLiteral("true") ||
+        lower == QStringLiteral("on"))
+        return true;
+    if (lower == QStringLiteral("no") || lower == QStringLiteral("0") || lower == QStringLiteral("false") ||
+        lower == QStringLiteral("off"))
+        return false;
+    throw UsageError(QStringLiteral("%1 must be yes or no, not '%2'").arg(what, text));
+}
+
+void expectCount(const QStringList &args, qsizetype count)
+{
+    if (args.size() != count)
+        throw UsageError(QStringLiteral("wrong number of arguments"));
+}
+
+// Takes "--name VALUE" out of the arguments; empty when it is not there.
+QString takeOption(QStringList &args, const QString &name)
+{
+    const qsizetype at = args.indexOf(name);
+    if (at < 0)
+        return QString();
+    if (at + 1 >= args.size())
+        throw UsageError(QStringLiteral("%1 needs a value").arg(name));
+    const QString value = args.at(at + 1);
+    args.remove(at, 2);
+    return value;
+}
+
+bool takeFlag(QStringList &args, const QString &name)
+{
+    return args.removeAll(name) > 0;
+}
+
+void rejectOptions(const QStringList &args)
+{
+    for (const QString &arg : args) {
+        if (arg.startsWith(QStringLiteral("--")))
+            throw UsageError(QStringLiteral("unknown option %1").arg(arg));
+    }
+}
+
+int networkCommand(lns::NetworkAdmin &admin, QStringList args)
+{
+    const QString verb = args.value(0);
+    if (verb == QStringLiteral("list")) {
+        expectCount(args, 1);
+        for (const QString &network : admin.networks())
+            out() << network << '\t' << "mode " << admin.networkMode(network) << '\t'
+                  << admin.folderPath(network) << '\n';
+        return 0;
+    }
+    if (verb == QStringLiteral("add")) {
+        expectCount(args, 2);
+        admin.ensureNetwork(args[1]);
+        out() << "network " << args[1] << " (folder " << admin.folderPath(args[1]) << ")\n";
+        return 0;
+    }
+    if (verb == QStringLiteral("mode")) {
+        expectCount(args, 3);
+        admin.setNetworkMode(args[1], toInt(args[2], QStringLiteral("MODE")));
+        out() << "network " << args[1] << ": network mode " << args[2] << '\n';
+        return 0;
+    }
+    throw UsageError(QStringLiteral("unknown network command '%1'").arg(verb));
+}
+
+int subsystemCommand(lns::NetworkAdmin &admin, QStringList args)
+{
+    const QString verb = args.value(0);
+    if (verb == QStringLiteral("list")) {
+        expectCount(args, 2);
+        for (const QString &subsystem : admin.subsystems(args[1]))
+            out() << subsystem << '\n';
+        return 0;
+    }
+    if (verb == QStringLiteral("add")) {
+        expectCount(args, 3);
+        admin.ensureSubsystem(args[1], args[2]);
+        out() << "subsystem " << args[1] << '/' << args[2] << '\n';
+        return 0;
+    }
+    throw UsageError(QStringLiteral("unknown subsystem command '%1'").arg(verb));
+}
+
+int deviceCommand(lns::NetworkAdmin &admin, QStringList args)
+{
+    const QString verb = args.value(0);
+    if (verb == QStringLiteral("list")) {
+        expectCount(args, 2);
+        out()
+            << "subsystem\tdevice\tprogram ID\ttemplate\tneuron ID\tsubnet/node\tstate\tcommissioned\ttest\n";
+        for (const auto &row : admin.devices(args[1])) {
+            out() << row.subsystem << '\t' << row.name << '\t' << row.programId << '\t' << row.templateName
+                  << '\t' << row.neuronId << '\t' << row.subnetId << '/' << row.nodeId << '\t' << row.state
+                  << '\t' << (row.commissioned ? "yes" : "no") << '\t'
+                  << (row.testAnswers ? "answers" : "no answer") << '\n';
+        }
+        return 0;
+    }
+    if (verb == QStringLiteral("add")) {
+        args.removeFirst();
+        lns::NetworkAdmin::DeviceSpec spec;
+        spec.programId = takeOption(args, QStringLiteral("--program-id"));
+        spec.templateName = takeOption(args, QStringLiteral("--template"));
+        spec.neuronId = takeOption(args, QStringLiteral("--neuron-id"));
+        const QString state = takeOption(args, QStringLiteral("--state"));
+        const QString subnet = takeOption(args, QStringLiteral("--subnet"));
+        const QString node = takeOption(args, QStringLiteral("--node"));
+        spec.commissioned = takeFlag(args, QStringLiteral("--commissioned"));
+        spec.testAnswers = !takeFlag(args, QStringLiteral("--no-test"));
+        rejectOptions(args);
+        expectCount(args, 1);
+        const QStringList parts = args[0].split(QLatin1Char('/'));
+        if (parts.size() != 3)
+            throw UsageError(QStringLiteral("'%1' is not of the form NETWORK/SUBSYSTEM/DEVICE").arg(args[0]));
+        spec.name = parts[2];
+        if (!state.isEmpty())
+            spec.state = toInt(state, QStringLiteral("--state"));
+        if (!subnet.isEmpty())
+            spec.subnetId = toInt(subnet, QStringLiteral("--subnet"));
+        if (!node.isEmpty())
+            spec.nodeId = toInt(node, QStringLiteral("--node"));
+        admin.putDevice(parts[0], parts[1], spec);
+        out() << "device " << args[0] << '\n';
+        return 0;
+    }
+    if (verb == QStringLiteral("set")) {
+        expectCount(args, 4);
+        const auto device = admin.findDevice(args[1]);
+        const QString property = args[2];
+        if (property == QStringLiteral("state"))
+            admin.setDeviceState(device, toInt(args[3], QStringLiteral("state")));
+        else if (property == QStringLiteral("commission"))
+            admin.setCommissionStatus(device, toBool(args[3], QStringLiteral("commission")));
+        else if (property == QStringLiteral("test"))
+            admin.setTestAnswers(device, toBool(args[3], QStringLiteral("test")));
+        else
+            throw UsageError(
+                QStringLiteral("unknown device property '%1' (state, commission, test)").arg(property));
+        out() << "device " << args[1] << ": " << property << ' ' << args[3] << '\n';
+        return 0;
+    }
+    throw UsageError(QStringLiteral("unknown device command '%1'").arg(verb));
+}
+
+int templateCommand(lns::NetworkAdmin &admin, QStringList args)
+{
+    const QString verb = args.value(0);
+    if (verb == QStringLiteral("list")) {
+        expectCount(args, 2);
+        for (const auto &row : admin.templates(args[1])) {
+            out() << row.name << '\t' << (row.programId.isEmpty() ? QStringLiteral("-") : row.programId)
+                  << '\t' << row.nvCount << " NVs\t" << row.cpCount << " CPs\t" << row.deviceCount
+                  << " devices\n";
+        }
+        return 0;
+    }
+    if (verb == QStringLiteral("import")) {
+        const bool convert = takeFlag(args, QStringLiteral("--convert"));
+        rejectOptions(args);
+        expectCount(args, 4);
+        admin.importTemplate(args[1], args[2], args[3], convert);
+        out() << "template " << args[2] << " of network " << args[1] << " imported from " << args[3] << '\n';
+        return 0;
+    }
+    throw UsageError(QStringLiteral("unknown template command '%1'").arg(verb));
+}
+
+int interfaceCommand(lns::NetworkAdmin &admin, QStringList args)
+{
+    const QString verb = args.value(0);
+    if (verb == QStringLiteral("list")) {
+        expectCount(args, 1);
+        for (const QString &name : admin.networkInterfaces())
+            out() << name << '\n';
+        return 0;
+    }
+    if (verb == QStringLiteral("add")) {
+        expectCount(args, 2);
+        admin.ensureNetworkInterface(args[1]);
+        out() << "network interface " << args[1] << '\n';
+        return 0;
+    }
+    throw UsageError(QStringLiteral("unknown interface command '%1'").arg(verb));
+}
+
+int faultCommand(lns::NetworkAdmin &admin, QStringList args)
+{
+    if (args.value(0) == QStringLiteral("clear")) {
+        if (args.size() > 2)
+            throw UsageError(QStringLiteral("wrong number of arguments"));
+        admin.faults().clear(args.value(1));
+        out() << (args.size() == 2 ? QStringLiteral("fault of %1 cleared").arg(args[1])
+                                   : QStringLiteral("all faults cleared"))
+              << '\n';
+        return 0;
+    }
+    if (args.value(0) == QStringLiteral("list")) {
+        expectCount(args, 1);
+        for (const auto &fault : admin.faults().faults()) {
+            out() << fault.operation << '\t' << fault.number << '\t' << fault.description << '\t'
+                  << (fault.remaining < 0 ? QStringLiteral("always")
+                                          : QStringLiteral("%1 more").arg(fault.remaining))
+                  << '\n';
+        }
+        return 0;
+    }
+    const QString times = takeOption(args, QStringLiteral("--times"));
+    rejectOptions(args);
+    expectCount(args, 3);
+    const int count = times.isEmpty() ? -1 : toInt(times, QStringLiteral("--times"));
+    if (count == 0 || count < -1)
+        throw UsageError(QStringLiteral("--times must be at least 1"));
+    admin.faults().arm(args[0], toInt(args[1], QStringLiteral("NUMBER")), args[2], count);
+    out() << "fault armed: " << args[0] << " fails with " << args[1] << " \"" << args[2] << "\" "
+          << (count < 0 ? QStringLiteral("until cleared") : QStringLiteral("%1 time(s)").arg(count)) << '\n';
+    return 0;
+}
+
+} // namespace
+
+int runDb(const QStringList &arguments)
+{
+    QStringList args = arguments;
+    const QString command = args.isEmpty() ? QString() : args.takeFirst();
+    try {
+        if (command.isEmpty() || command == QStringLiteral("help") || command == QStringLiteral("--help")) {
+            QTextStream(command.isEmpty() ? stderr : stdout) << usageText;
+            return command.isEmpty() ? 2 : 0;
+        }
+        lns::NetworkAdmin admin;
+        if (command == QStringLiteral("demo")) {
+            QString xif = takeOption(args, QStringLiteral("--xif"));
+            rejectOptions(args);
+            expectCount(args, 0);
+            if (xif.isEmpty())
+                xif = QCoreApplication::applicationDirPath() + QStringLiteral("/Zx01.xif");
+            admin.createDemoSite(xif);
+            out() << "demo site ready in " << admin.db().file() << '\n';
+            for (const QString &network : admin.networks())
+                out() << "  network " << network << " (" << admin.devices(network).size() << " devices, "
+                      << admin.templates(network).size() << " templates)\n";
+            return 0;
+        }
+        if (command == QStringLiteral("network"))
+            return networkCommand(admin, args);
+        if (command == QStringLiteral("subsystem"))
+            return subsystemCommand(admin, args);
+        if (command == QStringLiteral("device"))
+            return deviceCommand(admin, args);
+        if (command == QStringLiteral("template"))
+            return templateCommand(admin, args);
+        if (command == QStringLiteral("interface"))
+            return interfaceCommand(admin, args);
+        if (command == QStringLiteral("fault"))
+            return faultCommand(admin, args);
+        throw UsageError(QStringLiteral("unknown command '%1'").arg(command));
+    } catch (const UsageError &e) {
+        QTextStream(stderr) << "lns db: " << e.message() << "\n" << usageText;
+        return 2;
+    } catch (const LnsError &e) {
+        QTextStream(stderr) << "lns db: error " << e.number() << ": " << e.description() << '\n';
+        return 1;
+    }
 }

@@ -1,9 +1,153 @@
+// `lns sim`: the inputs of a simulated controller in the network database, which a running plug-in's
+// object server picks up on its next tick, and the values the simulation answers.
 #include "LnsCommands.h"
 
-#include <QTextStream>
+#include "platform/lns/EmbeddedObjectServer.h"
+#include "platform/lns/NetworkAdmin.h"
 
-int runSim(const QStringList &)
+#include <QDateTime>
+#include <QTextStream>
+#include <optional>
+
+namespace {
+
+const char usageText[] = "usage: lns sim show NETWORK/SUBSYSTEM/DEVICE\n"
+                         "       lns sim set NETWORK/SUBSYSTEM/DEVICE INPUT VALUE\n"
+                         "inputs: sash (raised above the working height), motion (someone at the hood),\n"
+                         "        di1, di2 (contacts of inputs configured for a mode), pressure-switch,\n"
+                         "        vmax (1 presses the Vmax key now, 0 ends its emergency operation),\n"
+                         "        sensor faults: auto-zero, mdt, velocity-sensor, reference-switch\n"
+                         "values: 1 or 0 (also on/off, yes/no, true/false)\n";
+
+int usage(const QString &message)
 {
-    QTextStream(stderr) << "lns: this command is not available yet\n";
-    return 1;
+    QTextStream err(stderr);
+    if (!message.isEmpty())
+        err << "lns sim: " << message << '\n';
+    err << usageText;
+    return 2;
+}
+
+std::optional<bool> parseValue(const QString &text)
+{
+    const QString lower = text.toLower();
+    if (lower == QStringLiteral("1") || lower == QStringLiteral("on") || lower == QStringLiteral("yes") ||
+        lower == QStringLiteral("true"))
+        return true;
+    if (lower == QStringLiteral("0") || lower == QStringLiteral("off") || lower == QStringLiteral("no") ||
+        lower == QStringLiteral("false"))
+        return false;
+    return std::nullopt;
+}
+
+int show(lns::NetworkAdmin &admin, const QString &path)
+{
+    const auto device = admin.findDevice(path);
+    const QStringList parts = path.split(QLatin1Char('/'));
+    QTextStream out(stdout);
+
+    const auto in = admin.inputs(device);
+    out << "device " << path << " (program ID " << device.programId << ")\n";
+    out << "inputs:\n";
+    const auto line = [&out](const char *name, const QString &value) {
+        out << "  " << QString::fromLatin1(name).leftJustified(18) << value << '\n';
+    };
+    const auto flag = [](bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); };
+    line("sash", flag(in.sash));
+    line("motion", flag(in.motion));
+    line("di1", flag(in.di1));
+    line("di2", flag(in.di2));
+    line("pressure-switch", flag(in.pressureSwitch));
+    line("vmax", in.vmaxPressedAt > 0
+                     ? QStringLiteral("1 (pressed %1)")
+                           .arg(QDateTime::fromMSecsSinceEpoch(in.vmaxPressedAt).toString(Qt::ISODate))
+                     : QStringLiteral("0"));
+    line("auto-zero", flag(in.faultAutoZero));
+    line("mdt", flag(in.faultMdt));
+    line("velocity-sensor", flag(in.faultVelocitySensor));
+    line("reference-switch", flag(in.faultReferenceSwitch));
+
+    // The values as the object server answers them now; the simulation starts settled, so outputs
+    // show the steady state of the current inputs and configuration.
+    lns::EmbeddedObjectServer server(admin.lonWorksFolder());
+    server.Open();
+    const auto network = server.Networks()->Item(parts[0]);
+    network->Open();
+    const auto system = network->Systems()->Item(1);
+    system->Open();
+    const auto appDevice = system->Subsystems()->ItemByName(parts[1])->AppDevices()->ItemByName(parts[2]);
+    out << "state " << appDevice->State() << ", "
+        << (appDevice->CommissionStatus() ? "commissioned" : "not commissioned") << ", network mode "
+        << system->NetworkMode() << '\n';
+    const auto interface = appDevice->Interface();
+    out << "values:\n";
+    auto nvRows = admin.db().prepare("SELECT n.nv_index FROM template_nvs n JOIN devices d ON d.template_id "
+                                     "= n.template_id WHERE d.id = ? "
+                                     "ORDER BY n.nv_index");
+    nvRows.bind(device.deviceId);
+    const auto nvs = interface->NetworkVariables();
+    while (nvRows.next()) {
+        const auto nv = nvs->ItemByKey(static_cast<int>(nvRows.integer(0)));
+        QString value;
+        try {
+            value = nv->Value();
+        } catch (const LnsError &e) {
+            value = QStringLiteral("(error %1: %2)").arg(e.number()).arg(e.description());
+        }
+        out << "  " << nv->Name().leftJustified(18) << value << '\n';
+    }
+    auto cpRows = admin.db().prepare(
+        "SELECT c.cp_key FROM template_cps c JOIN devices d ON d.template_id = c.template_id WHERE d.id = ? "
+        "ORDER BY c.cp_key");
+    cpRows.bind(device.deviceId);
+    const auto cps = interface->ConfigProperties();
+    while (cpRows.next()) {
+        const auto cp = cps->ItemByKey(static_cast<int>(cpRows.integer(0)));
+        QString value;
+        try {
+            value = cp->Value();
+        } catch (const LnsError &e) {
+            value = QStringLiteral("(error %1: %2)").arg(e.number()).arg(e.description());
+        }
+        out << "  " << cp->Name().leftJustified(18) << value << '\n';
+    }
+    server.Close();
+    return 0;
+}
+
+} // namespace
+
+int runSim(const QStringList &args)
+{
+    const QString command = args.value(0);
+    try {
+        if (command == QStringLiteral("show")) {
+            if (args.size() != 2)
+                return usage(QStringLiteral("show needs NETWORK/SUBSYSTEM/DEVICE"));
+            lns::NetworkAdmin admin;
+            return show(admin, args[1]);
+        }
+        if (command == QStringLiteral("set")) {
+            if (args.size() != 4)
+                return usage(QStringLiteral("set needs NETWORK/SUBSYSTEM/DEVICE INPUT VALUE"));
+            if (!lns::NetworkAdmin::inputNames().contains(args[2].toLower()))
+                return usage(QStringLiteral("unknown input '%1'").arg(args[2]));
+            const auto value = parseValue(args[3]);
+            if (!value)
+                return usage(QStringLiteral("'%1' is not a value (1 or 0)").arg(args[3]));
+            lns::NetworkAdmin admin;
+            const auto device = admin.findDevice(args[1]);
+            admin.setInput(device, args[2], *value);
+            QTextStream(stdout) << args[1] << ": " << args[2].toLower() << ' ' << (*value ? 1 : 0) << '\n';
+            return 0;
+        }
+        if (command == QStringLiteral("help") || command == QStringLiteral("--help")) {
+            QTextStream(stdout) << usageText;
+            return 0;
+        }
+        return usage(command.isEmpty() ? QString() : QStringLiteral("unknown command '%1'").arg(command));
+    } catch (const LnsError &e) {
+        QTextStream(stderr) << "lns sim: error " << e.number() << ": " << e.description() << '\n';
+        return 1;
+    }
 }

@@ -1,0 +1,37 @@
+#include "LnsTestSite.h"
+
+#include "platform/catalog/ResourceInstaller.h"
+#include "platform/core/LnsPaths.h"
+
+#include <QDir>
+
+LnsTestSite::LnsTestSite(bool withResourceFiles) : m_lonWorks(LnsPaths::defaultLonWorksFolder())
+{
+    QDir().mkpath(m_lonWorks);
+    if (withResourceFiles)
+        installResourceFiles(m_lonWorks);
+    m_admin = std::make_unique<lns::NetworkAdmin>(m_lonWorks);
+    m_admin->createDemoSite(xifSource());
+}
+
+QString LnsTestSite::xifSource() const
+{
+    return TempLnsRoot::sourceDir() + QStringLiteral("/resources/Zx01.xif");
+}
+
+LnsTestSite::Session LnsTestSite::open(const QString &network) const
+{
+    Session session;
+    session.server = std::make_unique<lns::EmbeddedObjectServer>(m_lonWorks);
+    session.server->Open();
+    session.network = session.server->Networks()->Item(network);
+    session.network->Open();
+    session.system = session.network->Systems()->Item(1);
+    session.system->Open();
+    return session;
+}
+
+lns::AppDevicePtr LnsTestSite::Session::device(const QString &name) const
+{
+    return system->Subsystems()->ItemByName(QStringLiteral("Floor3"))->AppDevices()->ItemByName(name);
+}

@@ -1,0 +1,349 @@
+#include "LnsTestSite.h"
+
+#include "platform/lns/ObjectServerErrors.h"
+#include "platform/xif/XfbFile.h"
+#include "platform/xif/XifReader.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <functional>
+#include <gtest/gtest.h>
+
+using namespace lns;
+
+namespace {
+
+// The controller's data points: NVs with their indices, CPs with their positions.
+const char *const nvNames[] = {"nviMode",     "nviMode_prio",     "nviSimultan_lev", "nvoMode_FB",
+                               "nvoMode_act", "nvoState",         "nvoVolt_AI",      "nvoVolt_AO",
+                               "nvoVolt_MDT", "nvoVolt_MDT_zero", "nvoAlarm_V",      "nvoV_act",
+                               "nvoV_set",    "nvoSimultan_Vset", "nvoVeloc_act",    "nvoVeloc_set"};
+const char *const cpNames[] = {
+    "UCPTconfigDI1",   "UCPTconfigDI2",   "UCPTconfigDO",    "UCPTmodeChange",  "UCPTvoltMax",
+    "UCPTvoltMin",     "UCPTvelocMax",    "UCPTvelocMin",    "UCPTcOnboard",    "UCPTactuatorMax",
+    "UCPTactuatorMin", "UCPTconfigAlarm", "UCPTalarmTime",   "UCPTalarmDelayV", "UCPTconfigObserve",
+    "UCPTvTol",        "UCPTvelocLimit",  "UCPTvelocTol",    "UCPTvOutTol",     "UCPTconfigControl",
+    "UCPTlimitOpen",   "UCPTlimitClose",  "UCPTstepOF",      "UCPTstepCF",      "UCPTstepOS",
+    "UCPTstepCS",      "UCPTtimeLoop",    "UCPTtimeOpen",    "UCPTtimeClose",   "UCPTsetVeloc",
+    "UCPTsetVmax",     "UCPTsetVmin",     "UCPTsetVreduced", "UCPTsetVemerg",   "UCPTvEmergResTm",
+    "UCPTmotionDelay", "UCPTversion"};
+constexpr int cpKey(int position)
+{
+    return 0x10000000 + position;
+}
+
+template <typename F> LnsError errorOf(F &&call)
+{
+    try {
+        call();
+    } catch (const LnsError &e) {
+        return e;
+    }
+    ADD_FAILURE() << "no LnsError was thrown";
+    return LnsError(0, QString());
+}
+
+class ObjectServerTest : public ::testing::Test
+{
+protected:
+    LnsTestSite site;
+};
+
+} // namespace
+
+TEST_F(ObjectServerTest, OpensTheDemoSiteAndReportsDeviceProperties)
+{
+    auto session = site.open();
+    EXPECT_EQ(session.server->Networks()->Count(), 2);
+    EXPECT_EQ(session.server->Networks()->Item(1)->Name(), QStringLiteral("Lab2"));
+    EXPECT_EQ(session.server->Networks()->Item(QStringLiteral("lab2"))->Name(), QStringLiteral("Lab2"));
+    EXPECT_EQ(session.system->Name(), QStringLiteral("Lab2"));
+    EXPECT_EQ(session.system->NetworkMode(), 0);
+    EXPECT_EQ(session.system->FolderPath(), site.lonWorks() + QStringLiteral("/Database/Lab2"));
+    EXPECT_TRUE(QDir(session.system->FolderPath()).exists());
+
+    const auto hood7 = session.device(QStringLiteral("Hood7"));
+    EXPECT_EQ(hood7->ProgramId(), QStringLiteral("9000B3500A040440"));
+    EXPECT_EQ(hood7->State(), StateConfiguredOnline);
+    EXPECT_EQ(hood7->SubnetId(), 1);
+    EXPECT_EQ(hood7->NodeId(), 12);
+    EXPECT_TRUE(hood7->CommissionStatus());
+    EXPECT_EQ(hood7->Test(), 0);
+    EXPECT_EQ(hood7->DeviceTemplate()->Name(), QStringLiteral("KELM ZX01"));
+    EXPECT_EQ(hood7->Channel()->Name(), QStringLiteral("Channel 1"));
+    EXPECT_EQ(hood7->NeuronId().size(), 12);
+    EXPECT_EQ(session.device(QStringLiteral("Hood8"))->State(), StateConfiguredOffline);
+    EXPECT_FALSE(session.device(QStringLiteral("Hood9"))->CommissionStatus());
+
+    const auto interfaces = session.server->NetworkInterfaces();
+    EXPECT_EQ(interfaces->Item(QStringLiteral("Internet"))->Name(), QStringLiteral("Internet"));
+    session.server->setActiveNetworkInterface(interfaces->Item(QStringLiteral("LON1")));
+    EXPECT_EQ(session.server->ActiveNetworkInterface()->Name(), QStringLiteral("LON1"));
+}
+
+TEST_F(ObjectServerTest, EveryDataPointKeyReachesItsDataPoint)
+{
+    auto session = site.open();
+    const auto interface = session.device(QStringLiteral("Hood7"))->Interface();
+    const auto nvs = interface->NetworkVariables();
+    const auto cps = interface->ConfigProperties();
+    EXPECT_EQ(nvs->Count(), 16);
+    EXPECT_EQ(cps->Count(), 37);
+    for (int i = 0; i < 16; ++i) {
+        const QString name = QLatin1String(nvNames[i]);
+        EXPECT_EQ(nvs->ItemByKey(i + 3)->Name(), name) << i;
+        EXPECT_EQ(nvs->ItemByName(name)->Name(), name) << i;
+    }
+    for (int i = 0; i < 37; ++i)
+        EXPECT_EQ(cps->ItemByKey(cpKey(i))->Name(), QLatin1String(cpNames[i])) << i;
+
+    const auto blocks = interface->LonMarkObjects();
+    ASSERT_EQ(blocks->Count(), 1);
+    EXPECT_EQ(blocks->ItemByKey(0)->Name(), QStringLiteral("Monitor"));
+    EXPECT_EQ(blocks->Item(QStringLiteral("Monitor"))->ProfileKey(), blocks->Item(1)->ProfileKey());
+}
+
+TEST_F(ObjectServerTest, AbsentNamesAndKeysFailWithTheirName)
+{
+    auto session = site.open();
+    const auto subsystem = session.system->Subsystems()->ItemByName(QStringLiteral("Floor3"));
+    const auto interface = session.device(QStringLiteral("Hood7"))->Interface();
+    const auto templates = session.system->TemplateLibrary()->deviceTemplates();
+    struct Case
+    {
+        const char *what;
+        std::function<void()> call;
+        int number;
+    } cases[] = {
+        {"Lab9", [&] { session.server->Networks()->Item(QStringLiteral("Lab9")); }, errors::NotFound},
+        {"Floor9", [&] { session.system->Subsystems()->ItemByName(QStringLiteral("Floor9")); },
+         errors::NotFound},
+        {"Hood1", [&] { subsystem->AppDevices()->ItemByName(QStringLiteral("Hood1")); }, errors::NotFound},
+        {"9000B3500A040441", [&] { templates->FindByProgramId(QStringLiteral("9000B3500A040441")); },
+         errors::NotFound},
+        {"KELM ZX02", [&] { templates->Item(QStringLiteral("KELM ZX02")); }, errors::NotFound},
+        {"nviNothing", [&] { interface->NetworkVariables()->ItemByName(QStringLiteral("nviMode ")); },
+         errors::NotFound},
+        {"index 19", [&] { interface->NetworkVariables()->ItemByKey(19); }, errors::NotFound},
+        {"0x10000025", [&] { interface->ConfigProperties()->ItemByKey(cpKey(37)); }, errors::NotFound},
+        {"Sensor", [&] { interface->LonMarkObjects()->Item(QStringLiteral("Sensor")); }, errors::NotFound},
+        {"WLAN", [&] { session.server->NetworkInterfaces()->Item(QStringLiteral("WLAN")); },
+         errors::NotFound},
+        {"index 3", [&] { session.server->Networks()->Item(3); }, errors::IndexOutOfRange},
+        {"index 0", [&] { session.system->Subsystems()->Item(0); }, errors::IndexOutOfRange},
+    };
+    for (const Case &c : cases) {
+        const LnsError e = errorOf(c.call);
+        EXPECT_EQ(e.number(), c.number) << c.what;
+        EXPECT_FALSE(e.description().isEmpty()) << c.what;
+    }
+    EXPECT_TRUE(errorOf([&] { session.server->Networks()->Item(QStringLiteral("Lab9")); })
+                    .description()
+                    .contains(QStringLiteral("Lab9")));
+    EXPECT_EQ(templates->FindByProgramId(QStringLiteral("9000b3500a040440"))->Name(),
+              QStringLiteral("KELM ZX01"));
+}
+
+TEST_F(ObjectServerTest, OperationsOnClosedObjectsFail)
+{
+    auto session = site.open();
+    const auto device = session.device(QStringLiteral("Hood7"));
+    const auto cp = device->Interface()->ConfigProperties()->ItemByKey(cpKey(30));
+
+    session.system->Close();
+    EXPECT_EQ(errorOf([&] { device->State(); }).number(), errors::SystemNotOpen);
+    EXPECT_EQ(errorOf([&] { cp->Value(); }).number(), errors::SystemNotOpen);
+    session.system->Open();
+    EXPECT_EQ(device->State(), StateConfiguredOnline);
+
+    session.network->Close();
+    EXPECT_FALSE(session.system->IsOpen());
+    EXPECT_EQ(errorOf([&] { session.network->Systems(); }).number(), errors::NetworkNotOpen);
+    EXPECT_EQ(errorOf([&] { session.system->Open(); }).number(), errors::NetworkNotOpen);
+
+    session.server->Close();
+    EXPECT_FALSE(session.network->IsOpen());
+    EXPECT_EQ(errorOf([&] { session.server->Networks(); }).number(), errors::ObjectServerNotOpen);
+    EXPECT_EQ(errorOf([&] { session.network->Open(); }).number(), errors::ObjectServerNotOpen);
+    EXPECT_EQ(errorOf([&] { cp->setValue(QStringLiteral("250")); }).number(), errors::ObjectServerNotOpen);
+}
+
+TEST_F(ObjectServerTest, RejectedWritesLeaveTheStoredValue)
+{
+    auto session = site.open();
+    const auto interface = session.device(QStringLiteral("Hood7"))->Interface();
+    const auto vmax = interface->ConfigProperties()->ItemByKey(cpKey(30)); // UCPTsetVmax
+    vmax->setValue(QStringLiteral("250"));
+    ASSERT_EQ(vmax->Value(), QStringLiteral("250"));
+
+    struct Case
+    {
+        ConfigPropertyPtr cp;
+        const char *text;
+    } cases[] = {
+        {vmax, "abc"},
+        {vmax, "99999999"},
+        {vmax, ""},
+        {interface->ConfigProperties()->ItemByKey(cpKey(0)), "0,0,2"},
+    };
+    for (const Case &c : cases) {
+        const QString before = c.cp->Value();
+        const LnsError e = errorOf([&] { c.cp->setValue(QLatin1String(c.text)); });
+        EXPECT_NE(e.number(), 0) << c.text;
+        EXPECT_TRUE(e.description().contains(c.cp->Name())) << qPrintable(e.description());
+        EXPECT_EQ(c.cp->Value(), before) << c.text;
+    }
+    // An output network variable is the device's to write.
+    const auto flow = interface->NetworkVariables()->ItemByName(QStringLiteral("nvoV_act"));
+    EXPECT_EQ(errorOf([&] { flow->setValue(QStringLiteral("100")); }).number(), errors::ReadOnly);
+}
+
+TEST_F(ObjectServerTest, WrittenValuesAndObjectsSurviveANewServerInstance)
+{
+    {
+        auto session = site.open();
+        const auto interface = session.device(QStringLiteral("Hood7"))->Interface();
+        interface->ConfigProperties()->ItemByKey(cpKey(30))->setValue(QStringLiteral("280"));
+        interface->ConfigProperties()->ItemByKey(cpKey(15))->setValue(QStringLiteral("12 0"));
+        interface->NetworkVariables()
+            ->ItemByName(QStringLiteral("nviMode"))
+            ->setValue(QStringLiteral("0,0,0,1,0,0,0,0,0,0,0,0,0,0,0,0"));
+        const auto templates = session.system->TemplateLibrary()->deviceTemplates();
+        const auto apps = templates->Item(QStringLiteral("KELM ZX01"))->componentApps();
+        auto app = apps->Add(QStringLiteral("Configure it"), QStringLiteral("ZX01.LNSPlugInAPI"), 7);
+        app->setCommandId(13);
+        app->setVersion(QStringLiteral("1.0"));
+        app->setManufacturerId(QStringLiteral("179"));
+        app->setDefaultAction(true);
+        templates->Add(QStringLiteral("Spare"), 1);
+        session.device(QStringLiteral("Hood7"))->Interface()->LonMarkObjects()->Item(1)->setMode(3);
+        session.server->componentApps()->Add(QStringLiteral("Global"), QStringLiteral("X.Y"), 0);
+    }
+    auto session = site.open();
+    const auto interface = session.device(QStringLiteral("Hood7"))->Interface();
+    EXPECT_EQ(interface->ConfigProperties()->ItemByKey(cpKey(30))->Value(), QStringLiteral("280"));
+    EXPECT_EQ(interface->ConfigProperties()->ItemByKey(cpKey(15))->Value(), QStringLiteral("12 0"));
+    EXPECT_EQ(interface->NetworkVariables()->ItemByName(QStringLiteral("nviMode"))->Value(),
+              QStringLiteral("0,0,0,1,0,0,0,0,0,0,0,0,0,0,0,0"));
+    // Another device keeps the template's default.
+    EXPECT_NE(session.device(QStringLiteral("Hood8"))
+                  ->Interface()
+                  ->ConfigProperties()
+                  ->ItemByKey(cpKey(30))
+                  ->Value(),
+              QStringLiteral("280"));
+    const auto templates = session.system->TemplateLibrary()->deviceTemplates();
+    EXPECT_EQ(templates->Count(), 2);
+    const auto app = templates->Item(QStringLiteral("KELM ZX01"))->componentApps()->ItemByKey(1);
+    EXPECT_EQ(app->Name(), QStringLiteral("Configure it"));
+    EXPECT_EQ(app->ProgramIdentifier(), QStringLiteral("ZX01.LNSPlugInAPI"));
+    EXPECT_EQ(app->objectClassId(), 7);
+    EXPECT_EQ(app->commandId(), 13);
+    EXPECT_EQ(app->Version(), QStringLiteral("1.0"));
+    EXPECT_EQ(app->ManufacturerId(), QStringLiteral("179"));
+    EXPECT_TRUE(app->DefaultAction());
+    EXPECT_EQ(interface->LonMarkObjects()->Item(1)->Mode(), 3);
+    EXPECT_EQ(session.server->componentApps()->Item(QStringLiteral("Global"))->ProgramIdentifier(),
+              QStringLiteral("X.Y"));
+}
+
+TEST_F(ObjectServerTest, ComponentAppsAddFindAndRemove)
+{
+    auto session = site.open();
+    const auto apps = session.system->componentApps();
+    apps->Add(QStringLiteral("A"), QStringLiteral("P.A"), 7);
+    apps->Add(QStringLiteral("B"), QStringLiteral("P.B"), 7);
+    EXPECT_EQ(errorOf([&] { apps->Add(QStringLiteral("a"), QStringLiteral("P.C"), 7); }).number(),
+              errors::DuplicateName);
+    EXPECT_EQ(apps->Count(), 2);
+    apps->Remove(1);
+    EXPECT_EQ(apps->Count(), 1);
+    EXPECT_EQ(apps->Item(1)->Name(), QStringLiteral("B"));
+    EXPECT_EQ(errorOf([&] { apps->Item(QStringLiteral("A")); }).number(), errors::NotFound);
+    EXPECT_EQ(errorOf([&] { apps->Remove(2); }).number(), errors::IndexOutOfRange);
+    // Other networks' systems keep their own collection.
+    auto lab3 = site.open(QStringLiteral("Lab3"));
+    EXPECT_EQ(lab3.system->componentApps()->Count(), 0);
+}
+
+TEST_F(ObjectServerTest, TemplatesAddRemoveAndRefuseRemovalWhileUsed)
+{
+    auto session = site.open();
+    const auto templates = session.system->TemplateLibrary()->deviceTemplates();
+    templates->Add(QStringLiteral("Spare"), 1);
+    EXPECT_EQ(errorOf([&] { templates->Add(QStringLiteral("spare"), 1); }).number(), errors::DuplicateName);
+    // A template without an interface has no program ID and is not found by one.
+    EXPECT_TRUE(templates->Item(QStringLiteral("Spare"))->ProgramId().isEmpty());
+    templates->Remove(QStringLiteral("Spare"));
+    EXPECT_EQ(errorOf([&] { templates->Item(QStringLiteral("Spare")); }).number(), errors::NotFound);
+    EXPECT_EQ(errorOf([&] { templates->Remove(QStringLiteral("KELM ZX01")); }).number(), errors::ObjectInUse);
+    EXPECT_EQ(templates->Item(QStringLiteral("KELM ZX01"))->AppDevices()->Count(), 3);
+}
+
+TEST_F(ObjectServerTest, ImportNeedsTheCompiledFileBesideTheXif)
+{
+    const QString folder = site.lonWorks() + QStringLiteral("/Import/Other");
+    QDir().mkpath(folder);
+    const QString xif = folder + QStringLiteral("/Zx01.xif");
+    ASSERT_TRUE(QFile::copy(site.xifSource(), xif));
+
+    auto session = site.open(QStringLiteral("Lab3"));
+    const auto templates = session.system->TemplateLibrary()->deviceTemplates();
+    EXPECT_EQ(templates->Count(), 0);
+    const auto added = templates->Add(QStringLiteral("KELM ZX01"), 1);
+    const LnsError missing = errorOf([&] { added->Import(xif); });
+    EXPECT_EQ(missing.number(), errors::ImportFailed);
+    EXPECT_TRUE(missing.description().contains(QStringLiteral("Zx01.XFB")))
+        << qPrintable(missing.description());
+    EXPECT_EQ(added->Interface()->NetworkVariables()->Count(), 0);
+
+    XfbFile::write(XifReader::read(xif), XfbFile::pathFor(xif));
+    added->Import(xif);
+    EXPECT_EQ(added->ProgramId(), QStringLiteral("9000B3500A040440"));
+    EXPECT_EQ(added->Interface()->NetworkVariables()->Count(), 16);
+    EXPECT_EQ(templates->FindByProgramId(QStringLiteral("9000B3500A040440"))->Name(),
+              QStringLiteral("KELM ZX01"));
+
+    // A damaged XFB is refused with its name.
+    QFile damaged(XfbFile::pathFor(xif));
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+    damaged.write("junk");
+    damaged.close();
+    const LnsError bad = errorOf([&] { added->Import(xif); });
+    EXPECT_EQ(bad.number(), errors::ImportFailed);
+    EXPECT_EQ(added->Interface()->NetworkVariables()->Count(), 16);
+}
+
+TEST(ObjectServerFormats, DeviceTypesNeedTheResourceFiles)
+{
+    struct Case
+    {
+        int cpPosition;
+        const char *withFiles;
+    } cases[] = {{4, "10.00"}, {30, "300"}, {15, "10 0"}, {29, "0.500"}};
+    for (bool withFiles : {false, true}) {
+        LnsTestSite site(withFiles);
+        auto session = site.open();
+        const auto interface = session.device(QStringLiteral("Hood7"))->Interface();
+        for (const Case &c : cases) {
+            const QString value = interface->ConfigProperties()->ItemByKey(cpKey(c.cpPosition))->Value();
+            if (withFiles)
+                EXPECT_EQ(value, QLatin1String(c.withFiles)) << c.cpPosition;
+            else
+                EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9A-F]{2}( [0-9A-F]{2})*$"))
+                                .match(value)
+                                .hasMatch())
+                    << c.cpPosition << " " << qPrintable(value);
+        }
+        // Standard types are known either way.
+        EXPECT_EQ(interface->NetworkVariables()->ItemByName(QStringLiteral("nviMode"))->Value(),
+                  QStringLiteral("0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0"));
+        if (!withFiles) {
+            // Raw hex goes back in the same form.
+            const auto vmax = interface->ConfigProperties()->ItemByKey(cpKey(30));
+            vmax->setValue(QStringLiteral("00 FA"));
+            EXPECT_EQ(vmax->Value(), QStringLiteral("00 FA"));
+        }
+    }
+}

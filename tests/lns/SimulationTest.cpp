@@ -1,0 +1,167 @@
+#include "LnsTestSite.h"
+
+#include "platform/lns/ControllerModel.h"
+#include "platform/lns/SimulationEngine.h"
+
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace lns;
+
+namespace {
+
+const QString closeLeft = QStringLiteral("0,0,0,1,0,0,0,0,0,0,0,0,0,0,0,0");
+const QString closeRight = QStringLiteral("0,0,0,0,0,0,0,0,0,0,0,0,1,0,0,0");
+
+// Monitoring as the plug-in switches it on: tag = table index + 1 for the sixteen NVs.
+void monitorAll(const AppDevicePtr &device)
+{
+    const auto nvs = device->Interface()->NetworkVariables();
+    for (int i = 0; i < 16; ++i) {
+        const auto nv = nvs->ItemByKey(i + 3);
+        nv->setMonitorTag(i + 1);
+        nv->setMonitorSwitch(true);
+    }
+}
+
+// The latest value delivered for a tag, from a spy on OnNvUpdate.
+QString latest(const QSignalSpy &spy, int tag)
+{
+    for (qsizetype i = spy.size() - 1; i >= 0; --i) {
+        if (spy.at(i).at(0).toInt() == tag)
+            return spy.at(i).at(1).toString();
+    }
+    return QString();
+}
+
+class SimulationTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        session = site.open();
+        SimulationEngine &sim = session.server->simulation();
+        sim.setInterval(10);
+        sim.setTimeScale(10); // ten simulated seconds per second
+        sim.setNoise(false);
+    }
+    LnsTestSite site;
+    LnsTestSite::Session session;
+};
+
+} // namespace
+
+TEST_F(SimulationTest, ModeWriteReachesModeActualAndTheFlowMovesToVmin)
+{
+    QSignalSpy spy(session.server.get(), &ObjectServer::OnNvUpdate);
+    const auto hood7 = session.device(QStringLiteral("Hood7"));
+    monitorAll(hood7);
+    QTRY_VERIFY_WITH_TIMEOUT(!latest(spy, 12).isEmpty(), 5000);
+    const int dayFlow = latest(spy, 12).toInt();
+    EXPECT_EQ(latest(spy, 13), QStringLiteral("188")); // 0.5 m/s over the sash opening
+
+    hood7->Interface()->NetworkVariables()->ItemByName(QStringLiteral("nviMode"))->setValue(closeLeft);
+    QTRY_COMPARE_WITH_TIMEOUT(latest(spy, 5), closeRight, 5000);             // nvoMode_act
+    EXPECT_EQ(latest(spy, 4), closeRight);                                   // nvoMode_FB
+    QTRY_COMPARE_WITH_TIMEOUT(latest(spy, 13), QStringLiteral("100"), 5000); // nvoV_set = UCPTsetVmin
+    // The flow falls towards Vmin without jumping there.
+    QTRY_VERIFY_WITH_TIMEOUT(latest(spy, 12).toInt() < dayFlow && latest(spy, 12).toInt() > 100, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(latest(spy, 12).toInt() <= 101, 10000);
+    // Every event names its variable.
+    EXPECT_EQ(spy.last().at(2).toString().left(3), QStringLiteral("nvo"));
+}
+
+TEST_F(SimulationTest, InputChangedByAnotherConnectionSetsStateItem1)
+{
+    QSignalSpy spy(session.server.get(), &ObjectServer::OnNvUpdate);
+    const auto hood7 = session.device(QStringLiteral("Hood7"));
+    monitorAll(hood7);
+    QTRY_VERIFY_WITH_TIMEOUT(!latest(spy, 6).isEmpty(), 5000);
+    EXPECT_FALSE(ControllerModel::itemSet(latest(spy, 6), 1));
+
+    // A separate connection, as `lns sim set Lab2/Floor3/Hood7 sash 1` uses.
+    NetworkAdmin other(site.lonWorks());
+    other.setInput(other.findDevice(QStringLiteral("Lab2/Floor3/Hood7")), QStringLiteral("sash"), true);
+    QTRY_VERIFY_WITH_TIMEOUT(ControllerModel::itemSet(latest(spy, 6), 1), 5000);
+    // The raised sash calls for more air: the day setpoint reaches Vmax.
+    QTRY_COMPARE_WITH_TIMEOUT(latest(spy, 13), QStringLiteral("300"), 5000);
+}
+
+TEST_F(SimulationTest, VelocitySensorFaultMakesTheVelocityUnreadable)
+{
+    QSignalSpy errors(session.server.get(), &ObjectServer::OnNvUpdateError);
+    QSignalSpy updates(session.server.get(), &ObjectServer::OnNvUpdate);
+    monitorAll(session.device(QStringLiteral("Hood7")));
+    NetworkAdmin other(site.lonWorks());
+    other.setInput(other.findDevice(QStringLiteral("Lab2/Floor3/Hood7")), QStringLiteral("velocity-sensor"),
+                   true);
+    QTRY_VERIFY_WITH_TIMEOUT(!errors.isEmpty(), 5000);
+    EXPECT_EQ(errors.first().at(0).toInt(), 15); // nvoVeloc_act
+    QTRY_VERIFY_WITH_TIMEOUT(ControllerModel::itemSet(latest(updates, 6), 11), 5000);
+}
+
+TEST_F(SimulationTest, MonitoringDeliversOnlyWhileTheDeviceIsOnline)
+{
+    SimulationEngine &sim = session.server->simulation();
+    sim.setInterval(1000000); // ticks by hand below
+    QSignalSpy spy(session.server.get(), &ObjectServer::OnNvUpdate);
+    monitorAll(session.device(QStringLiteral("Hood8"))); // configured offline
+    monitorAll(session.device(QStringLiteral("Hood9"))); // not commissioned
+    for (int i = 0; i < 5; ++i)
+        sim.tick();
+    EXPECT_TRUE(spy.isEmpty());
+
+    NetworkAdmin other(site.lonWorks());
+    const auto hood8 = other.findDevice(QStringLiteral("Lab2/Floor3/Hood8"));
+    other.setDeviceState(hood8, StateConfiguredOnline);
+    sim.tick();
+    EXPECT_EQ(spy.size(), 16);
+
+    // Off-net: nothing, even for an online device.
+    spy.clear();
+    other.setNetworkMode(QStringLiteral("Lab2"), 1);
+    sim.setRefreshTicks(1);
+    for (int i = 0; i < 3; ++i)
+        sim.tick();
+    EXPECT_TRUE(spy.isEmpty());
+}
+
+TEST_F(SimulationTest, OnlyChangedValuesBetweenRefreshes)
+{
+    SimulationEngine &sim = session.server->simulation();
+    sim.setInterval(1000000);
+    sim.setRefreshTicks(4);
+    QSignalSpy spy(session.server.get(), &ObjectServer::OnNvUpdate);
+    monitorAll(session.device(QStringLiteral("Hood7")));
+    sim.tick();
+    EXPECT_EQ(spy.size(), 16); // first delivery of every value
+    spy.clear();
+    sim.tick();
+    sim.tick();
+    EXPECT_LT(spy.size(), 16); // a settled controller without noise changes little
+    spy.clear();
+    sim.tick(); // the 4th tick refreshes everything
+    EXPECT_EQ(spy.size(), 16);
+
+    // Tag 0 switches a variable off.
+    session.device(QStringLiteral("Hood7"))->Interface()->NetworkVariables()->ItemByKey(14)->setMonitorTag(0);
+    spy.clear();
+    for (int i = 0; i < 4; ++i)
+        sim.tick();
+    for (const auto &event : std::as_const(spy))
+        EXPECT_NE(event.at(0).toInt(), 12);
+}
+
+TEST_F(SimulationTest, ConfigurationWrittenByThePlugInDrivesTheModel)
+{
+    const auto hood7 = session.device(QStringLiteral("Hood7"));
+    const auto interface = hood7->Interface();
+    interface->ConfigProperties()->ItemByKey(0x1000001e)->setValue(QStringLiteral("320")); // UCPTsetVmax
+    interface->NetworkVariables()
+        ->ItemByName(QStringLiteral("nviMode"))
+        ->setValue(QStringLiteral("0,0,0,0,0,0,0,0,0,0,0,1,0,0,0,0")); // open
+    // A read without monitoring is answered by the simulation as well.
+    QTRY_COMPARE_WITH_TIMEOUT(interface->NetworkVariables()->ItemByName(QStringLiteral("nvoV_set"))->Value(),
+                              QStringLiteral("320"), 5000);
+}
