@@ -69,7 +69,11 @@ TEST_F(SimulationTest, ModeWriteReachesModeActualAndTheFlowMovesToVmin)
     QTRY_VERIFY_WITH_TIMEOUT(latest(spy, 12).toInt() < dayFlow && latest(spy, 12).toInt() > 100, 5000);
     QTRY_VERIFY_WITH_TIMEOUT(latest(spy, 12).toInt() <= 101, 10000);
     // Every event names its variable.
-    EXPECT_EQ(spy.last().at(2).toString().left(3), QStringLiteral("nvo"));
+    for (const auto &event : std::as_const(spy)) {
+        if (event.at(0).toInt() == 12) {
+            EXPECT_EQ(event.at(2).toString(), QStringLiteral("nvoV_act"));
+        }
+    }
 }
 
 TEST_F(SimulationTest, InputChangedByAnotherConnectionSetsStateItem1)
