@@ -1,1 +1,90 @@
 #include "PlugInSettings.h"
+
+#include "platform/profile/ProfileFile.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <limits>
+#include <optional>
+
+namespace {
+
+qint16 g_flowUnit = 0;
+
+// The number at the start of the text (optional sign, digits, optional "." and fraction), rounded to the
+// nearest whole number with ties to even. Worked on the decimal digits, so "2.5" is exactly a tie.
+std::optional<qint64> leadingNumberRounded(const QString &text)
+{
+    qsizetype pos = 0;
+    bool negative = false;
+    if (pos < text.size() && (text.at(pos) == QLatin1Char('+') || text.at(pos) == QLatin1Char('-')))
+        negative = text.at(pos++) == QLatin1Char('-');
+    const auto isDigit = [&](qsizetype at) {
+        return at < text.size() && text.at(at) >= QLatin1Char('0') && text.at(at) <= QLatin1Char('9');
+    };
+
+    qint64 whole = 0;
+    bool anyDigit = false;
+    for (; isDigit(pos); ++pos) {
+        anyDigit = true;
+        whole = whole * 10 + (text.at(pos).unicode() - '0');
+        if (whole > std::numeric_limits<qint32>::max())
+            return std::nullopt; // far beyond any unit; treated as no number
+    }
+    // The fraction only matters as below, at or above one half.
+    int fractionVersusHalf = -1; // -1 below, 0 exactly half, 1 above
+    if (pos < text.size() && text.at(pos) == QLatin1Char('.')) {
+        ++pos;
+        if (isDigit(pos)) {
+            anyDigit = true;
+            const int firstDigit = text.at(pos).unicode() - '0';
+            bool restNonZero = false;
+            for (++pos; isDigit(pos); ++pos)
+                restNonZero = restNonZero || text.at(pos) != QLatin1Char('0');
+            if (firstDigit > 5 || (firstDigit == 5 && restNonZero))
+                fractionVersusHalf = 1;
+            else if (firstDigit == 5)
+                fractionVersusHalf = 0;
+        }
+    }
+    if (!anyDigit)
+        return std::nullopt;
+    if (fractionVersusHalf > 0 || (fractionVersusHalf == 0 && whole % 2 == 1))
+        ++whole;
+    return negative ? -whole : whole;
+}
+
+} // namespace
+
+QString IniFileName()
+{
+    const QFileInfo executable(QCoreApplication::applicationFilePath());
+    return executable.absolutePath() + QLatin1Char('/') + executable.completeBaseName() +
+           QStringLiteral(".ini");
+}
+
+qint16 readFlowUnit(const QString &iniFile)
+{
+    const QString text = ProfileFile::readString(iniFile, QStringLiteral("main"), QStringLiteral("unit"),
+                                                 QStringLiteral("0"), 255);
+    const std::optional<qint64> number = leadingNumberRounded(text);
+    if (!number || *number < std::numeric_limits<qint16>::min() ||
+        *number > std::numeric_limits<qint16>::max())
+        return 0;
+    return qint16(*number);
+}
+
+void loadStartupSettings()
+{
+    g_flowUnit = readFlowUnit(IniFileName());
+}
+
+qint16 flowUnit()
+{
+    return g_flowUnit;
+}
+
+void setFlowUnit(qint16 unit)
+{
+    g_flowUnit = unit;
+}

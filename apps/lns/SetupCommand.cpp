@@ -1,9 +1,104 @@
 #include "LnsCommands.h"
 
-#include <QTextStream>
+#include "platform/core/LnsPaths.h"
+#include "platform/registry/RegistryStore.h"
 
-int runSetup(const QStringList &)
+#include <QDir>
+#include <QFileInfo>
+#include <QTextStream>
+#include <functional>
+#include <vector>
+
+// `lns setup`: prepares LNS_ROOT as an LNS installation would leave a machine. Every step checks what is
+// there first, so running it again changes nothing and says so.
+
+namespace {
+
+const QString LonWorksKey = QStringLiteral("SOFTWARE\\LonWorks");
+const QString LonWorksPathValue = QStringLiteral("LonWorks Path");
+
+// One step: prints what it did; false stops the setup.
+using SetupStep = std::function<bool(QTextStream &out, QTextStream &err)>;
+
+bool ensureFolder(const QString &path, QTextStream &out, QTextStream &err)
 {
-    QTextStream(stderr) << "lns: this command is not available yet\n";
-    return 1;
+    if (QFileInfo(path).isDir()) {
+        out << "folder exists: " << path << '\n';
+        return true;
+    }
+    if (!QDir().mkpath(path)) {
+        err << "lns setup: cannot create the folder " << path << '\n';
+        return false;
+    }
+    out << "created folder: " << path << '\n';
+    return true;
+}
+
+bool createFolders(QTextStream &out, QTextStream &err)
+{
+    const QString lonWorks = LnsPaths::defaultLonWorksFolder();
+    const QStringList folders = {
+        LnsPaths::root(),
+        lonWorks,
+        lonWorks + QStringLiteral("/Types"),
+        lonWorks + QStringLiteral("/bin"),
+        lonWorks + QStringLiteral("/ObjectServer"),
+        lonWorks + QStringLiteral("/Database"),
+        LnsPaths::root() + QStringLiteral("/Lm/Drawings"),
+    };
+    for (const QString &folder : folders) {
+        if (!ensureFolder(folder, out, err))
+            return false;
+    }
+    return true;
+}
+
+bool recordLonWorksPath(QTextStream &out, QTextStream &err)
+{
+    const QString folder = LnsPaths::defaultLonWorksFolder();
+    const QString shown = QStringLiteral("HKLM\\") + LonWorksKey + QStringLiteral(" \"") + LonWorksPathValue +
+                          QStringLiteral("\" = ") + folder;
+    RegistryStore store;
+    if (!store.isOpen()) {
+        err << "lns setup: cannot open the registry store: " << store.errorText() << '\n';
+        return false;
+    }
+    const std::optional<RegistryStore::Value> current =
+        store.value(RegistryStore::LocalMachine, LonWorksKey, LonWorksPathValue);
+    if (current && current->type == RegistryStore::Type::String && current->data == folder.toUtf8()) {
+        out << "value unchanged: " << shown << '\n';
+        return true;
+    }
+    if (!store.setString(RegistryStore::LocalMachine, LonWorksKey, LonWorksPathValue, folder)) {
+        err << "lns setup: cannot write " << shown << ": " << store.errorText() << '\n';
+        return false;
+    }
+    out << "set value: " << shown << '\n';
+    return true;
+}
+
+} // namespace
+
+int runSetup(const QStringList &args)
+{
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    if (!args.isEmpty()) {
+        err << "usage: lns setup\n"
+               "  creates LNS_ROOT, the LonWorks folder and its subfolders, the parameter file folder and "
+               "the\n"
+               "  \"LonWorks Path\" registry value; running it again changes nothing\n";
+        return 2;
+    }
+
+    const std::vector<SetupStep> steps = {
+        createFolders, recordLonWorksPath,
+        // Other platform parts install their files here.
+    };
+    for (const SetupStep &step : steps) {
+        if (!step(out, err))
+            return 1;
+    }
+    out << "setup done: " << LnsPaths::root() << '\n';
+    return 0;
 }

@@ -61,6 +61,7 @@ public:
 
 private:
     bool exec(const char *sql) const;
+    bool schemaReady() const;
     bool setValue(Root root, const QString &key, const QString &name, Type type, const QByteArray &data);
     // The id of the key at the path, 0 when it does not exist; with create, missing keys are made.
     qint64 findKey(Root root, const QStringList &path, bool create) const;

@@ -1,0 +1,424 @@
+#include "RegistryStore.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QtEndian>
+#include <sqlite3.h>
+
+namespace {
+
+// Value types are stored with their Windows numbers, so the file reads naturally.
+constexpr int RegSz = 1;
+constexpr int RegBinary = 3;
+constexpr int RegDWord = 4;
+
+int typeNumber(RegistryStore::Type type)
+{
+    switch (type) {
+    case RegistryStore::Type::String:
+        return RegSz;
+    case RegistryStore::Type::DWord:
+        return RegDWord;
+    case RegistryStore::Type::Binary:
+        break;
+    }
+    return RegBinary;
+}
+
+std::optional<RegistryStore::Type> typeFromNumber(int number)
+{
+    switch (number) {
+    case RegSz:
+        return RegistryStore::Type::String;
+    case RegDWord:
+        return RegistryStore::Type::DWord;
+    case RegBinary:
+        return RegistryStore::Type::Binary;
+    default:
+        return std::nullopt;
+    }
+}
+
+// The root keys are rows with fixed ids; every other key has a parent.
+qint64 rootId(RegistryStore::Root root)
+{
+    return root == RegistryStore::LocalMachine ? 1 : 2;
+}
+
+QByteArray folded(const QString &name)
+{
+    return name.toCaseFolded().toUtf8();
+}
+
+// One prepared statement, finalized when it goes out of scope.
+class Statement
+{
+public:
+    Statement(sqlite3 *db, const char *sql)
+    {
+        if (db && sqlite3_prepare_v2(db, sql, -1, &m_stmt, nullptr) != SQLITE_OK)
+            m_stmt = nullptr;
+    }
+    ~Statement() { sqlite3_finalize(m_stmt); }
+    Statement(const Statement &) = delete;
+    Statement &operator=(const Statement &) = delete;
+
+    bool ok() const { return m_stmt != nullptr; }
+    void bind(int index, qint64 number) { sqlite3_bind_int64(m_stmt, index, number); }
+    void bindText(int index, const QByteArray &utf8)
+    {
+        sqlite3_bind_text(m_stmt, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+    }
+    void bindBlob(int index, const QByteArray &data)
+    {
+        if (data.isEmpty())
+            sqlite3_bind_zeroblob(m_stmt, index, 0);
+        else
+            sqlite3_bind_blob(m_stmt, index, data.constData(), int(data.size()), SQLITE_TRANSIENT);
+    }
+    // SQLITE_ROW, SQLITE_DONE or an error code.
+    int step() { return m_stmt ? sqlite3_step(m_stmt) : SQLITE_MISUSE; }
+    qint64 integer(int column) const { return sqlite3_column_int64(m_stmt, column); }
+    QString text(int column) const
+    {
+        const auto *bytes = static_cast<const char *>(sqlite3_column_blob(m_stmt, column));
+        return QString::fromUtf8(bytes, sqlite3_column_bytes(m_stmt, column));
+    }
+    QByteArray blob(int column) const
+    {
+        const auto *bytes = static_cast<const char *>(sqlite3_column_blob(m_stmt, column));
+        const int size = sqlite3_column_bytes(m_stmt, column);
+        return bytes ? QByteArray(bytes, size) : QByteArray();
+    }
+
+private:
+    sqlite3_stmt *m_stmt = nullptr;
+};
+
+// Runs a write in an immediate transaction: the write lock is taken at the start (waiting up to the busy
+// timeout), so two writers never both read and then fail to upgrade. Rolled back unless committed.
+class WriteTransaction
+{
+public:
+    explicit WriteTransaction(sqlite3 *db) : m_db(db)
+    {
+        m_open = sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    ~WriteTransaction()
+    {
+        if (m_open)
+            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    WriteTransaction(const WriteTransaction &) = delete;
+    WriteTransaction &operator=(const WriteTransaction &) = delete;
+
+    bool isOpen() const { return m_open; }
+    bool commit()
+    {
+        if (!m_open)
+            return false;
+        if (sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+            return false; // the destructor rolls back
+        m_open = false;
+        return true;
+    }
+
+private:
+    sqlite3 *m_db;
+    bool m_open = false;
+};
+
+constexpr int BusyTimeoutMs = 5000;
+
+const char *const Schema = R"sql(
+CREATE TABLE IF NOT EXISTS reg_key (
+    id     INTEGER PRIMARY KEY,
+    parent INTEGER REFERENCES reg_key(id),
+    name   TEXT NOT NULL,
+    folded TEXT NOT NULL
+);
+CREATE UNIQUE INDEX IF NOT EXISTS reg_key_child ON reg_key(parent, folded);
+CREATE TABLE IF NOT EXISTS reg_value (
+    key    INTEGER NOT NULL REFERENCES reg_key(id),
+    name   TEXT NOT NULL,
+    folded TEXT NOT NULL,
+    type   INTEGER NOT NULL,
+    data   BLOB NOT NULL,
+    PRIMARY KEY (key, folded)
+);
+INSERT OR IGNORE INTO reg_key(id, parent, name, folded) VALUES (1, NULL, 'HKEY_LOCAL_MACHINE', 'hkey_local_machine');
+INSERT OR IGNORE INTO reg_key(id, parent, name, folded) VALUES (2, NULL, 'HKEY_CURRENT_USER', 'hkey_current_user');
+)sql";
+
+constexpr int SchemaVersion = 1;
+const char *const SchemaVersionSql = "PRAGMA user_version = 1";
+
+} // namespace
+
+RegistryStore::RegistryStore(const QString &file)
+{
+    const QFileInfo info(file);
+    if (!QDir().mkpath(info.absolutePath())) {
+        fail(QStringLiteral("cannot create the folder %1").arg(info.absolutePath()));
+        return;
+    }
+    if (sqlite3_open_v2(QFile::encodeName(file).constData(), &m_db,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+        fail(QStringLiteral("cannot open %1").arg(file));
+        sqlite3_close(m_db);
+        m_db = nullptr;
+        return;
+    }
+    sqlite3_busy_timeout(m_db, BusyTimeoutMs);
+    // WAL lets readers go on while one process writes. Should the switch fail (another process holds the
+    // file), the store still works in the rollback journal mode.
+    exec("PRAGMA journal_mode=WAL");
+    exec("PRAGMA foreign_keys=ON");
+    if (schemaReady()) {
+        m_error.clear();
+        return;
+    }
+    WriteTransaction transaction(m_db);
+    if (!transaction.isOpen() || !exec(Schema) || !exec(SchemaVersionSql) || !transaction.commit()) {
+        fail(QStringLiteral("cannot prepare %1").arg(file));
+        sqlite3_close(m_db);
+        m_db = nullptr;
+        return;
+    }
+    m_error.clear();
+}
+
+RegistryStore::~RegistryStore()
+{
+    sqlite3_close(m_db);
+}
+
+bool RegistryStore::schemaReady() const
+{
+    // A read only: opening an existing store takes no write lock, so readers never queue behind writers.
+    Statement version(m_db, "PRAGMA user_version");
+    return version.step() == SQLITE_ROW && version.integer(0) >= SchemaVersion;
+}
+
+bool RegistryStore::isOpen() const
+{
+    return m_db != nullptr;
+}
+
+void RegistryStore::fail(const QString &what) const
+{
+    m_error = what;
+    if (m_db)
+        m_error += QStringLiteral(": ") + QString::fromUtf8(sqlite3_errmsg(m_db));
+}
+
+bool RegistryStore::exec(const char *sql) const
+{
+    if (!m_db)
+        return false;
+    if (sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) {
+        fail(QStringLiteral("statement failed"));
+        return false;
+    }
+    return true;
+}
+
+QStringList RegistryStore::splitPath(const QString &key)
+{
+    return key.split(QLatin1Char('\\'), Qt::SkipEmptyParts);
+}
+
+qint64 RegistryStore::findKey(Root root, const QStringList &path, bool create) const
+{
+    if (!m_db)
+        return 0;
+    qint64 id = rootId(root);
+    for (const QString &element : path) {
+        Statement find(m_db, "SELECT id FROM reg_key WHERE parent = ?1 AND folded = ?2");
+        find.bind(1, id);
+        find.bindText(2, folded(element));
+        const int result = find.step();
+        if (result == SQLITE_ROW) {
+            id = find.integer(0);
+            continue;
+        }
+        if (result != SQLITE_DONE) {
+            fail(QStringLiteral("cannot look up the key %1").arg(element));
+            return 0;
+        }
+        if (!create)
+            return 0;
+        Statement insert(m_db, "INSERT INTO reg_key(parent, name, folded) VALUES (?1, ?2, ?3)");
+        insert.bind(1, id);
+        insert.bindText(2, element.toUtf8());
+        insert.bindText(3, folded(element));
+        if (insert.step() != SQLITE_DONE) {
+            fail(QStringLiteral("cannot create the key %1").arg(element));
+            return 0;
+        }
+        id = sqlite3_last_insert_rowid(m_db);
+    }
+    return id;
+}
+
+bool RegistryStore::keyExists(Root root, const QString &key) const
+{
+    return findKey(root, splitPath(key), false) != 0;
+}
+
+bool RegistryStore::createKey(Root root, const QString &key)
+{
+    WriteTransaction transaction(m_db);
+    if (!transaction.isOpen()) {
+        fail(QStringLiteral("the store is busy"));
+        return false;
+    }
+    return findKey(root, splitPath(key), true) != 0 && transaction.commit();
+}
+
+std::optional<RegistryStore::Value> RegistryStore::value(Root root, const QString &key,
+                                                         const QString &name) const
+{
+    const qint64 id = findKey(root, splitPath(key), false);
+    if (id == 0)
+        return std::nullopt;
+    Statement select(m_db, "SELECT name, type, data FROM reg_value WHERE key = ?1 AND folded = ?2");
+    select.bind(1, id);
+    select.bindText(2, folded(name));
+    if (select.step() != SQLITE_ROW)
+        return std::nullopt;
+    const std::optional<Type> type = typeFromNumber(int(select.integer(1)));
+    if (!type)
+        return std::nullopt;
+    return Value{select.text(0), *type, select.blob(2)};
+}
+
+QString RegistryStore::stringValue(Root root, const QString &key, const QString &name) const
+{
+    const std::optional<Value> found = value(root, key, name);
+    if (!found || found->type != Type::String)
+        return QString();
+    return QString::fromUtf8(found->data);
+}
+
+bool RegistryStore::setValue(Root root, const QString &key, const QString &name, Type type,
+                             const QByteArray &data)
+{
+    WriteTransaction transaction(m_db);
+    if (!transaction.isOpen()) {
+        fail(QStringLiteral("the store is busy"));
+        return false;
+    }
+    const qint64 id = findKey(root, splitPath(key), true);
+    if (id == 0)
+        return false;
+    // An existing value keeps its row (and so its place in the order) and the spelling of its name.
+    Statement upsert(m_db,
+                     "INSERT INTO reg_value(key, name, folded, type, data) VALUES (?1, ?2, ?3, ?4, ?5) "
+                     "ON CONFLICT(key, folded) DO UPDATE SET type = excluded.type, data = excluded.data");
+    upsert.bind(1, id);
+    upsert.bindText(2, name.toUtf8());
+    upsert.bindText(3, folded(name));
+    upsert.bind(4, typeNumber(type));
+    upsert.bindBlob(5, data);
+    if (upsert.step() != SQLITE_DONE) {
+        fail(QStringLiteral("cannot write the value %1").arg(name));
+        return false;
+    }
+    if (!transaction.commit()) {
+        fail(QStringLiteral("cannot commit the value %1").arg(name));
+        return false;
+    }
+    return true;
+}
+
+bool RegistryStore::setString(Root root, const QString &key, const QString &name, const QString &text)
+{
+    return setValue(root, key, name, Type::String, text.toUtf8());
+}
+
+bool RegistryStore::setDWord(Root root, const QString &key, const QString &name, quint32 number)
+{
+    QByteArray data(4, '\0');
+    qToLittleEndian(number, data.data());
+    return setValue(root, key, name, Type::DWord, data);
+}
+
+bool RegistryStore::setBinary(Root root, const QString &key, const QString &name, const QByteArray &data)
+{
+    return setValue(root, key, name, Type::Binary, data);
+}
+
+bool RegistryStore::deleteValue(Root root, const QString &key, const QString &name)
+{
+    WriteTransaction transaction(m_db);
+    if (!transaction.isOpen()) {
+        fail(QStringLiteral("the store is busy"));
+        return false;
+    }
+    const qint64 id = findKey(root, splitPath(key), false);
+    if (id == 0)
+        return false;
+    Statement remove(m_db, "DELETE FROM reg_value WHERE key = ?1 AND folded = ?2");
+    remove.bind(1, id);
+    remove.bindText(2, folded(name));
+    if (remove.step() != SQLITE_DONE || sqlite3_changes(m_db) == 0)
+        return false;
+    return transaction.commit();
+}
+
+bool RegistryStore::deleteKey(Root root, const QString &key)
+{
+    const QStringList path = splitPath(key);
+    if (path.isEmpty())
+        return false; // a root key cannot be deleted
+    WriteTransaction transaction(m_db);
+    if (!transaction.isOpen()) {
+        fail(QStringLiteral("the store is busy"));
+        return false;
+    }
+    const qint64 id = findKey(root, path, false);
+    if (id == 0)
+        return false;
+    Statement children(m_db, "SELECT 1 FROM reg_key WHERE parent = ?1 LIMIT 1");
+    children.bind(1, id);
+    if (children.step() != SQLITE_DONE)
+        return false; // has subkeys (or the look-up failed)
+    Statement values(m_db, "DELETE FROM reg_value WHERE key = ?1");
+    values.bind(1, id);
+    Statement self(m_db, "DELETE FROM reg_key WHERE id = ?1");
+    self.bind(1, id);
+    if (values.step() != SQLITE_DONE || self.step() != SQLITE_DONE) {
+        fail(QStringLiteral("cannot delete the key %1").arg(key));
+        return false;
+    }
+    return transaction.commit();
+}
+
+QStringList RegistryStore::subkeys(Root root, const QString &key) const
+{
+    QStringList names;
+    const qint64 id = findKey(root, splitPath(key), false);
+    if (id == 0)
+        return names;
+    Statement select(m_db, "SELECT name FROM reg_key WHERE parent = ?1 ORDER BY folded, name");
+    select.bind(1, id);
+    while (select.step() == SQLITE_ROW)
+        names.append(select.text(0));
+    return names;
+}
+
+QList<RegistryStore::Value> RegistryStore::values(Root root, const QString &key) const
+{
+    QList<Value> result;
+    const qint64 id = findKey(root, splitPath(key), false);
+    if (id == 0)
+        return result;
+    Statement select(m_db, "SELECT name, type, data FROM reg_value WHERE key = ?1 ORDER BY rowid");
+    select.bind(1, id);
+    while (select.step() == SQLITE_ROW) {
+        if (const std::optional<Type> type = typeFromNumber(int(select.integer(1))))
+            result.append(Value{select.text(0), *type, select.blob(2)});
+    }
+    return result;
+}
