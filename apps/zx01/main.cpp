@@ -1,7 +1,10 @@
+#include "host/ProcessEntry.h"
+
 #include <QApplication>
 
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    return 0;
+    app.setApplicationName(QStringLiteral("zx01"));
+    return ProcessEntry::run(app.arguments().mid(1));
 }

@@ -1,0 +1,378 @@
+#include "LNSPlugInAPI.h"
+
+#include "Session.h"
+#include "ShutDown.h"
+#include "platform/core/LnsError.h"
+#include "window/fMain.h"
+#include "window/fProgress.h"
+
+#include <QApplication>
+#include <QScreen>
+#include <cmath>
+
+namespace {
+qint16 theDirectorCount = 0;
+QString theDevelopmentProgramId;
+
+LNSPlugInAPI::CommandDispatcher &dispatcher()
+{
+    static LNSPlugInAPI::CommandDispatcher theDispatcher;
+    return theDispatcher;
+}
+
+const QString kMovedWhileNotNormal =
+    QStringLiteral("Plug-in can't be moved or sized while minimized or maximized");
+
+// Restores the pointer when the routine ends, however it ends.
+class Hourglass
+{
+public:
+    Hourglass() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~Hourglass() { QApplication::restoreOverrideCursor(); }
+    Hourglass(const Hourglass &) = delete;
+    Hourglass &operator=(const Hourglass &) = delete;
+};
+
+fMain *mainWindow()
+{
+    return Session::instance().MainWindow();
+}
+
+lns::ObjectServer &objectServer()
+{
+    lns::ObjectServer *server = Session::instance().TheObjectServer;
+    if (!server)
+        throw LnsError(20006, QStringLiteral("No object server is available"), LNSPlugInAPI::Source());
+    return *server;
+}
+
+double twipsPerPixel(bool horizontal)
+{
+    const fMain *window = Session::instance().existingMainWindow();
+    const QScreen *screen = window && window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    const double dpi =
+        screen ? (horizontal ? screen->logicalDotsPerInchX() : screen->logicalDotsPerInchY()) : 96.0;
+    return 1440.0 / (dpi > 0 ? dpi : 96.0);
+}
+} // namespace
+
+void LNSPlugInAPI::setCommandDispatcher(CommandDispatcher newDispatcher)
+{
+    dispatcher() = std::move(newDispatcher);
+}
+
+LNSPlugInAPI::LNSPlugInAPI()
+{
+    Initialize();
+}
+
+LNSPlugInAPI::~LNSPlugInAPI()
+{
+    Terminate();
+}
+
+void LNSPlugInAPI::Initialize()
+{
+    Session &session = Session::instance();
+    if (theDirectorCount == 0) {
+        Framework::FillSupportedCommands();
+        Framework::FillResourceTable();
+        session.ObjectServerOpen = false;
+        session.NetworkOpen = false;
+        // Taking the object server from the main window creates the window (its load runs), hidden.
+        session.TheObjectServer = session.MainWindow()->lcaOS();
+    }
+    ++theDirectorCount;
+}
+
+void LNSPlugInAPI::Terminate()
+{
+    --theDirectorCount;
+    if (!Session::instance().mainWindowVisible() && theDirectorCount == 0)
+        ShutDown::EndPlugIn();
+}
+
+qint16 LNSPlugInAPI::DirectorCount()
+{
+    return theDirectorCount;
+}
+
+void LNSPlugInAPI::SendCommand(qint32 commandId, qint16 objectClassId, const QString &objectName)
+{
+    fProgress &progress = fProgress::window();
+    progress.show();
+    QCoreApplication::processEvents();
+
+    // The registration commands (50, 51) are handled here once command registration exists; until
+    // then they are looked up like any other id.
+    progress.setStatusLine(QStringLiteral("Initializing plug-in . . ."));
+    QCoreApplication::processEvents();
+    const QList<SupportedCommand> &table = Framework::SupportedCommands();
+    bool known = false;
+    int matched = -1;
+    for (int index = 0; index < table.size() && matched < 0; ++index) {
+        if (table[index].commandId == commandId) {
+            known = true;
+            if (table[index].objectClassId == objectClassId)
+                matched = index;
+        }
+    }
+
+    fProgress::closeWindow();
+    QCoreApplication::processEvents();
+
+    if (matched >= 0) {
+        if (!dispatcher())
+            throw LnsError(20003, QStringLiteral("Command not supported"), Source());
+        dispatcher()(DispatchRequest{matched, commandId, objectClassId, objectName});
+        return;
+    }
+    if (known)
+        throw LnsError(20004, QStringLiteral("Object type not supported for this command"), Source());
+    throw LnsError(20003, QStringLiteral("Command not supported"), Source());
+}
+
+bool LNSPlugInAPI::Visible() const
+{
+    return mainWindow()->isVisible();
+}
+
+void LNSPlugInAPI::setVisible(bool visible)
+{
+    fMain *window = mainWindow();
+    if (visible) {
+        window->show();
+        window->raise();
+        window->activateWindow();
+    } else {
+        window->hide();
+    }
+}
+
+QString LNSPlugInAPI::networkName() const
+{
+    return Session::instance().CurrentNetworkName;
+}
+
+void LNSPlugInAPI::setNetworkName(const QString &name)
+{
+    OpenNetwork(name);
+}
+
+void LNSPlugInAPI::OpenNetwork(const QString &name)
+{
+    Session &session = Session::instance();
+    Hourglass hourglass;
+    if (name == session.CurrentNetworkName && session.NetworkOpen)
+        return;
+
+    try {
+        lns::ObjectServer &server = objectServer();
+        const bool oldRemote = server.RemoteFlag();
+        const bool interfaceGiven = !m_networkInterfaceName.isEmpty();
+        bool overInternet = false;
+
+        // The interface name decides between local and remote access; a change of access reopens.
+        if (interfaceGiven != oldRemote) {
+            if (server.IsOpen()) {
+                server.Close();
+                session.ObjectServerOpen = false;
+            }
+            server.setRemoteFlag(interfaceGiven);
+        }
+        if (!session.ObjectServerOpen) {
+            if (server.IsOpen())
+                server.Close();
+            server.setPreOpenFlag(false);
+            if (oldRemote) {
+                int flags = server.AccessFlags() & ~(lns::AccessInternet | lns::AccessOtherRemote);
+                if (m_networkInterfaceName == QLatin1String("Internet")) {
+                    flags |= lns::AccessInternet;
+                    overInternet = true;
+                } else {
+                    flags |= lns::AccessOtherRemote;
+                }
+                server.setAccessFlags(flags);
+            }
+            server.Open();
+            session.ObjectServerOpen = true;
+        }
+        if (interfaceGiven && !overInternet)
+            server.setActiveNetworkInterface(server.NetworkInterfaces()->Item(m_networkInterfaceName));
+
+        session.TheNetwork = server.Networks()->Item(name);
+        session.TheNetwork->Open();
+        session.CurrentNetworkName = session.TheNetwork->Name();
+        session.TheSystem = session.TheNetwork->Systems()->Item(1);
+        session.TheSystem->Open();
+        if (overInternet) {
+            session.TheSystem->setBatchMode(true);
+            session.TheSystem->setIpSetting(0);
+            session.TheSystem->setBatchMode(false);
+        }
+        session.NetworkOpen = true;
+        session.TheSystem->setTimingSetting(200);
+    } catch (const std::exception &) {
+        session.NetworkOpen = false;
+        session.CurrentNetworkName.clear();
+        throw LnsError(20006, QStringLiteral("Cannot open the network ") + name, Source());
+    }
+}
+
+bool LNSPlugInAPI::Remote() const
+{
+    return objectServer().RemoteFlag();
+}
+
+void LNSPlugInAPI::setRemote(bool remote)
+{
+    Session &session = Session::instance();
+    lns::ObjectServer &server = objectServer();
+    session.ObjectServerOpen = server.IsOpen();
+    if (session.ObjectServerOpen)
+        server.Close();
+    server.setRemoteFlag(remote);
+    if (session.ObjectServerOpen)
+        server.Open();
+}
+
+qint32 LNSPlugInAPI::Height() const
+{
+    const double tpp = twipsPerPixelY();
+    return pixelsFromTwips(mainWindow()->frameGeometry().height() * tpp, tpp);
+}
+
+void LNSPlugInAPI::setHeight(qint32 pixels)
+{
+    fMain *window = mainWindow();
+    if (window->hasFixedBorder())
+        raiseReadOnly();
+    requireNormalState();
+    const double tpp = twipsPerPixelY();
+    window->resize(window->width(), pixelsFromTwips(pixels * tpp, tpp));
+}
+
+qint32 LNSPlugInAPI::Width() const
+{
+    const double tpp = twipsPerPixelX();
+    return pixelsFromTwips(mainWindow()->frameGeometry().width() * tpp, tpp);
+}
+
+void LNSPlugInAPI::setWidth(qint32 pixels)
+{
+    fMain *window = mainWindow();
+    if (window->hasFixedBorder())
+        raiseReadOnly();
+    requireNormalState();
+    const double tpp = twipsPerPixelX();
+    window->resize(pixelsFromTwips(pixels * tpp, tpp), window->height());
+}
+
+qint32 LNSPlugInAPI::Left() const
+{
+    const double tpp = twipsPerPixelX();
+    return pixelsFromTwips(mainWindow()->pos().x() * tpp, tpp);
+}
+
+void LNSPlugInAPI::setLeft(qint32 pixels)
+{
+    requireNormalState();
+    fMain *window = mainWindow();
+    const double tpp = twipsPerPixelX();
+    window->move(pixelsFromTwips(pixels * tpp, tpp), window->pos().y());
+}
+
+bool LNSPlugInAPI::Minimized() const
+{
+    return mainWindow()->windowState().testFlag(Qt::WindowMinimized);
+}
+
+void LNSPlugInAPI::setMinimized(bool minimized)
+{
+    fMain *window = mainWindow();
+    const Qt::WindowStates state = window->windowState();
+    window->setWindowState(minimized ? state | Qt::WindowMinimized : state & ~Qt::WindowMinimized);
+    if (!window->isVisible())
+        throw LnsError(
+            20006,
+            QStringLiteral("Can not modify the minimzed property when invisble. The property will be "
+                           "applied the next time the plug-in is made visible"),
+            Source());
+}
+
+void LNSPlugInAPI::setManufacturerID(const QString &)
+{
+    raiseReadOnly();
+}
+
+void LNSPlugInAPI::setManufacturerName(const QString &)
+{
+    raiseReadOnly();
+}
+
+void LNSPlugInAPI::setLcaVersion(const QString &)
+{
+    raiseReadOnly();
+}
+
+void LNSPlugInAPI::setVersion(const QString &)
+{
+    raiseReadOnly();
+}
+
+qint32 LNSPlugInAPI::Top() const
+{
+    const double tpp = twipsPerPixelY();
+    return pixelsFromTwips(mainWindow()->pos().y() * tpp, tpp);
+}
+
+void LNSPlugInAPI::setTop(qint32 pixels)
+{
+    requireNormalState();
+    fMain *window = mainWindow();
+    const double tpp = twipsPerPixelY();
+    window->move(window->pos().x(), pixelsFromTwips(pixels * tpp, tpp));
+}
+
+void LNSPlugInAPI::setName(const QString &)
+{
+    raiseReadOnly();
+}
+
+QString LNSPlugInAPI::DevelopmentProgramId() const
+{
+    return theDevelopmentProgramId;
+}
+
+void LNSPlugInAPI::setDevelopmentProgramId(const QString &value)
+{
+    theDevelopmentProgramId = value.size() == 16 ? value : QString();
+}
+
+double LNSPlugInAPI::twipsPerPixelX()
+{
+    return twipsPerPixel(true);
+}
+
+double LNSPlugInAPI::twipsPerPixelY()
+{
+    return twipsPerPixel(false);
+}
+
+qint32 LNSPlugInAPI::pixelsFromTwips(double twips, double twipsPerPixel)
+{
+    // std::nearbyint rounds ties to even in the default rounding mode.
+    return static_cast<qint32>(std::nearbyint(twips / twipsPerPixel));
+}
+
+void LNSPlugInAPI::raiseReadOnly()
+{
+    throw LnsError(20002, QStringLiteral("Attempt to write to read-only property"), Source());
+}
+
+void LNSPlugInAPI::requireNormalState()
+{
+    const Qt::WindowStates state = mainWindow()->windowState();
+    if (state & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen))
+        throw LnsError(20006, kMovedWhileNotNormal, Source());
+}

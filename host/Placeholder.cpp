@@ -1,1 +1,0 @@
-// placeholder until the automation object exists

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QDBusConnection>
+#include <QDBusVirtualObject>
+#include <QHash>
+#include <QString>
+
+class PlugInInstanceObject;
+class QDBusServiceWatcher;
+class QTimer;
+
+// The automation server on the bus: the well-known name ZX01.LNSPlugInAPI and the factory object
+// /ZX01/LNSPlugInAPI (interface ZX01.LNSPlugInAPI.Factory) whose CreateInstance makes an instance at
+// /ZX01/LNSPlugInAPI/<n> and whose Release(o) releases it. Instances belong to the client that created
+// them: only it may release them, and they are released when its bus connection closes.
+class PlugInService : public QDBusVirtualObject
+{
+    Q_OBJECT
+public:
+    static constexpr const char *ServiceName = "ZX01.LNSPlugInAPI";
+    static constexpr const char *FactoryPath = "/ZX01/LNSPlugInAPI";
+    static constexpr const char *FactoryInterface = "ZX01.LNSPlugInAPI.Factory";
+
+    explicit PlugInService(const QDBusConnection &connection, QObject *parent = nullptr);
+    ~PlugInService() override;
+
+    // Registers the factory object and the service name. False (with errorText()) when either fails,
+    // for example when another process owns the name.
+    bool start();
+    QString errorText() const { return m_error; }
+
+    // A process started by the automation runtime ends when its bus connection is gone.
+    void endWithConnection(bool on);
+
+    int instanceCount() const { return static_cast<int>(m_instances.size()); }
+
+    bool handleMessage(const QDBusMessage &message, const QDBusConnection &connection) override;
+    QString introspect(const QString &path) const override;
+
+private:
+    struct Instance
+    {
+        PlugInInstanceObject *object = nullptr;
+        QString owner; // unique bus name of the creating client
+    };
+
+    QDBusMessage createInstance(const QDBusMessage &message);
+    QDBusMessage release(const QDBusMessage &message);
+    void releaseInstance(const QString &path);
+    void ownerGone(const QString &owner);
+    void checkConnection();
+
+    QDBusConnection m_connection;
+    QDBusServiceWatcher *m_owners;
+    QTimer *m_connectionCheck;
+    QHash<QString, Instance> m_instances;
+    quint64 m_next = 1;
+    QString m_error;
+};

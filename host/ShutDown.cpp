@@ -1,0 +1,133 @@
+#include "ShutDown.h"
+
+#include "LNSPlugInAPI.h"
+#include "Session.h"
+#include "platform/ui/PromptService.h"
+#include "window/fMain.h"
+
+#include <QCoreApplication>
+#include <QThread>
+#include <cstdlib>
+
+namespace {
+bool theEnding = false;
+
+std::function<void()> &processEnd()
+{
+    static std::function<void()> end;
+    return end;
+}
+
+// Runs one shutdown step; a failure does not stop the ones after it.
+template <typename Step> void step(Step &&action)
+{
+    try {
+        action();
+    } catch (...) {
+    }
+}
+
+void endProcessByDefault()
+{
+    if (QCoreApplication::instance() && QThread::currentThread()->loopLevel() > 0)
+        QCoreApplication::exit(0);
+    else
+        std::exit(0);
+}
+} // namespace
+
+void ShutDown::EndPlugIn()
+{
+    if (theEnding)
+        return;
+    theEnding = true;
+    Session &session = Session::instance();
+    fMain *window = session.existingMainWindow();
+
+    step([&] {
+        if (window)
+            window->hide();
+    });
+    step([&] {
+        if (window) {
+            window->TheDevice.reset();
+            window->DeviceNvs.reset();
+        }
+    });
+    step([&] {
+        if (session.TheSystem && session.TheSystem->IsOpen())
+            session.TheSystem->Close();
+    });
+    session.TheSystem.reset();
+    step([&] {
+        if (session.TheNetwork && session.TheNetwork->IsOpen())
+            session.TheNetwork->Close();
+    });
+    session.TheNetwork.reset();
+    step([&] {
+        if (session.TheObjectServer && session.TheObjectServer->IsOpen())
+            session.TheObjectServer->Close();
+    });
+    session.ObjectServerOpen = false;
+    session.NetworkOpen = false;
+    step([&] {
+        if (window) {
+            window->close();
+            // Deleted once the event that led here is done: the exit menu runs inside the window.
+            window->deleteLater();
+        }
+    });
+    session.forgetMainWindow();
+
+    theEnding = false;
+    endProcess();
+}
+
+void ShutDown::mnuExit_Click()
+{
+    const qint16 count = LNSPlugInAPI::DirectorCount();
+    if (count > 0) {
+        const QString text =
+            count == 1
+                ? QStringLiteral("A director is using this plug-in.  Exiting may cause the director to "
+                                 "experience errors.  Are you sure that you want to exit?")
+                : QStringLiteral("There are ") + QString::number(count) +
+                      QStringLiteral(" directors using this plug-in.  Exiting may cause the directors to "
+                                     "experience errors.  Are you sure that you want to exit?");
+        if (Prompt::ask(text, QStringLiteral("KELM Zephyrax01"), PromptButtons::YesNo, PromptIcon::None,
+                        PromptAnswer::No) != PromptAnswer::Yes)
+            return;
+    }
+    EndPlugIn();
+}
+
+void ShutDown::connectMainWindow()
+{
+    fMain *window = Session::instance().existingMainWindow();
+    if (!window)
+        return;
+    QObject::connect(window, &fMain::exitChosen, window, &ShutDown::mnuExit_Click);
+    // With no director attached, nothing would keep a closed window's process useful.
+    QObject::connect(window, &fMain::closed, window, [] {
+        if (!theEnding && LNSPlugInAPI::DirectorCount() == 0)
+            EndPlugIn();
+    });
+}
+
+void ShutDown::setProcessEnd(std::function<void()> end)
+{
+    processEnd() = std::move(end);
+}
+
+void ShutDown::endProcess()
+{
+    if (processEnd())
+        processEnd()();
+    else
+        endProcessByDefault();
+}
+
+bool ShutDown::ending()
+{
+    return theEnding;
+}

@@ -1,0 +1,362 @@
+// The plug-in as directors see it: zx01 started with -Embedding on the test's session bus.
+#include "tests/support/TempLnsRoot.h"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusServiceWatcher>
+#include <QDBusVariant>
+#include <QDeadlineTimer>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QXmlStreamReader>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+const QString kService = QStringLiteral("ZX01.LNSPlugInAPI");
+const QString kFactory = QStringLiteral("/ZX01/LNSPlugInAPI");
+const QString kFactoryInterface = QStringLiteral("ZX01.LNSPlugInAPI.Factory");
+const QString kInterface = QStringLiteral("ZX01.LNSPlugInAPI");
+const QString kProperties = QStringLiteral("org.freedesktop.DBus.Properties");
+constexpr int kStartMs = 20000;
+
+// Every property of the automation interface with its D-Bus type.
+const QList<QPair<QString, QString>> kPropertyTypes = {
+    {QStringLiteral("Visible"), QStringLiteral("b")},
+    {QStringLiteral("networkName"), QStringLiteral("s")},
+    {QStringLiteral("NetworkInterfaceName"), QStringLiteral("s")},
+    {QStringLiteral("Remote"), QStringLiteral("b")},
+    {QStringLiteral("Height"), QStringLiteral("i")},
+    {QStringLiteral("Width"), QStringLiteral("i")},
+    {QStringLiteral("Left"), QStringLiteral("i")},
+    {QStringLiteral("Minimized"), QStringLiteral("b")},
+    {QStringLiteral("ManufacturerID"), QStringLiteral("s")},
+    {QStringLiteral("ManufacturerName"), QStringLiteral("s")},
+    {QStringLiteral("LcaVersion"), QStringLiteral("s")},
+    {QStringLiteral("Version"), QStringLiteral("s")},
+    {QStringLiteral("Top"), QStringLiteral("i")},
+    {QStringLiteral("Name"), QStringLiteral("s")},
+    {QStringLiteral("DevelopmentProgramId"), QStringLiteral("s")},
+};
+
+// A client of the plug-in on its own bus connection.
+class Director
+{
+public:
+    explicit Director(const QDBusConnection &bus) : m_bus(bus) {}
+
+    QDBusConnection &bus() { return m_bus; }
+
+    QDBusMessage callFactory(const QString &member, const QVariantList &args = {})
+    {
+        QDBusMessage message = QDBusMessage::createMethodCall(kService, kFactory, kFactoryInterface, member);
+        message.setArguments(args);
+        return m_bus.call(message);
+    }
+
+    QString create()
+    {
+        const QDBusMessage reply = callFactory(QStringLiteral("CreateInstance"));
+        EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+        path = reply.arguments().value(0).value<QDBusObjectPath>().path();
+        return path;
+    }
+
+    QDBusMessage release()
+    {
+        return callFactory(QStringLiteral("Release"), {QVariant::fromValue(QDBusObjectPath(path))});
+    }
+
+    QDBusMessage call(const QString &interface, const QString &member, const QVariantList &args)
+    {
+        QDBusMessage message = QDBusMessage::createMethodCall(kService, path, interface, member);
+        message.setArguments(args);
+        return m_bus.call(message);
+    }
+
+    QDBusMessage set(const QString &name, const QVariant &value)
+    {
+        return call(kProperties, QStringLiteral("Set"),
+                    {kInterface, name, QVariant::fromValue(QDBusVariant(value))});
+    }
+
+    QVariant get(const QString &name)
+    {
+        const QDBusMessage reply = call(kProperties, QStringLiteral("Get"), {kInterface, name});
+        EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage)
+            << name.toStdString() << ": " << reply.errorMessage().toStdString();
+        return reply.arguments().value(0).value<QDBusVariant>().variant();
+    }
+
+    QDBusMessage sendCommand(qint32 command, qint16 objectClass, const QString &object)
+    {
+        return call(kInterface, QStringLiteral("SendCommand"),
+                    {QVariant(command), QVariant::fromValue(objectClass), QVariant(object)});
+    }
+
+    QString path;
+
+private:
+    QDBusConnection m_bus;
+};
+
+::testing::AssertionResult isError(const QDBusMessage &reply, const QString &name, const QString &message)
+{
+    if (reply.type() != QDBusMessage::ErrorMessage)
+        return ::testing::AssertionFailure() << "no error reply";
+    if (reply.errorName() != name || reply.errorMessage() != message)
+        return ::testing::AssertionFailure()
+               << reply.errorName().toStdString() << " \"" << reply.errorMessage().toStdString() << "\"";
+    return ::testing::AssertionSuccess();
+}
+
+class PlugInBusTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        ASSERT_TRUE(bus.isConnected()) << "the tests need a session bus (dbus-run-session)";
+        ASSERT_FALSE(bus.interface()->isServiceRegistered(kService).value())
+            << "another plug-in owns the name";
+
+        QDBusServiceWatcher watcher(kService, bus, QDBusServiceWatcher::WatchForRegistration);
+        QSignalSpy registered(&watcher, &QDBusServiceWatcher::serviceRegistered);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        process.setProcessEnvironment(environment);
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(TempLnsRoot::binDir() + QStringLiteral("/zx01"), {QStringLiteral("-Embedding")});
+        ASSERT_TRUE(process.waitForStarted()) << process.errorString().toStdString();
+        ASSERT_TRUE(registered.wait(kStartMs) || bus.interface()->isServiceRegistered(kService).value())
+            << "zx01 did not take its bus name";
+    }
+
+    void TearDown() override
+    {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished();
+        }
+    }
+
+    // Waits until the plug-in's process has ended by itself.
+    ::testing::AssertionResult ended()
+    {
+        if (!process.waitForFinished(kStartMs))
+            return ::testing::AssertionFailure() << "zx01 is still running";
+        if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+            return ::testing::AssertionFailure() << "zx01 ended with " << process.exitCode();
+        return ::testing::AssertionSuccess();
+    }
+
+    TempLnsRoot root;
+    QProcess process;
+    Director director{QDBusConnection::sessionBus()};
+};
+
+TEST_F(PlugInBusTest, ReadOnlyPropertiesAnswerE20002AndKeepTheirValues)
+{
+    director.create();
+    struct Case
+    {
+        const char *name;
+        QVariant value;
+        QVariant before;
+    };
+    const Case cases[] = {
+        {"Name", QStringLiteral("Other"), QStringLiteral("KELM Zephyrax01")},
+        {"Version", QStringLiteral("2.0"), QStringLiteral("1.0")},
+        {"LcaVersion", QStringLiteral("4.0"), QStringLiteral("3.0")},
+        {"ManufacturerName", QStringLiteral("x"), QStringLiteral("Rede. Kelm GmbH")},
+        {"ManufacturerID", QStringLiteral("179"), QStringLiteral("179")},
+        {"Height", 100, director.get(QStringLiteral("Height"))},
+        {"Width", 100, director.get(QStringLiteral("Width"))},
+    };
+    for (const Case &c : cases) {
+        const QString name = QLatin1String(c.name);
+        EXPECT_TRUE(isError(director.set(name, c.value), QStringLiteral("ZX01.LNSPlugInAPI.E20002"),
+                            QStringLiteral("KELM Zephyrax01: Attempt to write to read-only property")))
+            << c.name;
+        EXPECT_EQ(director.get(name), c.before) << c.name;
+    }
+}
+
+TEST_F(PlugInBusTest, DevelopmentProgramIdStoresOnlySixteenCharacters)
+{
+    director.create();
+    struct Case
+    {
+        const char *value;
+        const char *stored;
+    };
+    for (const Case &c : {Case{"9000B3500A04044", ""}, Case{"9000B3500A040440", "9000B3500A040440"},
+                          Case{"9000B3500A0404401", ""}}) {
+        const QDBusMessage reply =
+            director.set(QStringLiteral("DevelopmentProgramId"), QLatin1String(c.value));
+        EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+        EXPECT_EQ(director.get(QStringLiteral("DevelopmentProgramId")).toString(), QLatin1String(c.stored))
+            << c.value;
+    }
+}
+
+TEST_F(PlugInBusTest, NetworkNameIsEmptyBeforeAndAfterAFailedOpen)
+{
+    director.create();
+    EXPECT_EQ(director.get(QStringLiteral("networkName")).toString(), QString());
+    EXPECT_TRUE(isError(director.set(QStringLiteral("networkName"), QStringLiteral("Nowhere")),
+                        QStringLiteral("ZX01.LNSPlugInAPI.E20006"),
+                        QStringLiteral("KELM Zephyrax01: Cannot open the network Nowhere")));
+    EXPECT_EQ(director.get(QStringLiteral("networkName")).toString(), QString());
+}
+
+TEST_F(PlugInBusTest, MinimizedWhileHiddenIsKeptButRefused)
+{
+    director.create();
+    EXPECT_TRUE(
+        isError(director.set(QStringLiteral("Minimized"), true), QStringLiteral("ZX01.LNSPlugInAPI.E20006"),
+                QStringLiteral("KELM Zephyrax01: Can not modify the minimzed property when invisble. The "
+                               "property will be applied the next time the plug-in is made visible")));
+    EXPECT_EQ(director.get(QStringLiteral("Minimized")), QVariant(true));
+}
+
+TEST_F(PlugInBusTest, UnsupportedCommandsAnswerTheirErrors)
+{
+    director.create();
+    EXPECT_TRUE(isError(director.sendCommand(12, 7, QStringLiteral("Lab2/Floor3/Hood7")),
+                        QStringLiteral("ZX01.LNSPlugInAPI.E20003"),
+                        QStringLiteral("KELM Zephyrax01: Command not supported")));
+    EXPECT_TRUE(isError(director.sendCommand(13, 5, QStringLiteral("Lab2/Floor3/Hood7")),
+                        QStringLiteral("ZX01.LNSPlugInAPI.E20004"),
+                        QStringLiteral("KELM Zephyrax01: Object type not supported for this command")));
+}
+
+TEST_F(PlugInBusTest, GetAllAndIntrospectionListEveryProperty)
+{
+    director.create();
+    const QDBusMessage all = director.call(kProperties, QStringLiteral("GetAll"), {kInterface});
+    ASSERT_EQ(all.type(), QDBusMessage::ReplyMessage) << all.errorMessage().toStdString();
+    const QVariantMap values = qdbus_cast<QVariantMap>(all.arguments().value(0));
+    EXPECT_EQ(values.size(), kPropertyTypes.size());
+    for (const auto &[name, type] : kPropertyTypes) {
+        ASSERT_TRUE(values.contains(name)) << name.toStdString();
+        const int expected = type == QLatin1String("b")   ? QMetaType::Bool
+                             : type == QLatin1String("i") ? QMetaType::Int
+                                                          : QMetaType::QString;
+        EXPECT_EQ(values.value(name).metaType().id(), expected) << name.toStdString();
+    }
+    EXPECT_EQ(values.value(QStringLiteral("Name")).toString(), QStringLiteral("KELM Zephyrax01"));
+    EXPECT_EQ(values.value(QStringLiteral("Visible")).toBool(), false);
+
+    const QDBusMessage introspection = director.call(QStringLiteral("org.freedesktop.DBus.Introspectable"),
+                                                     QStringLiteral("Introspect"), {});
+    ASSERT_EQ(introspection.type(), QDBusMessage::ReplyMessage);
+    QXmlStreamReader xml(introspection.arguments().value(0).toString());
+    QString interface;
+    QMap<QString, QString> properties;
+    QStringList sendCommandArgs;
+    bool inSendCommand = false;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement() && xml.name() == QLatin1String("interface"))
+            interface = xml.attributes().value(QLatin1String("name")).toString();
+        if (interface != kInterface || !xml.isStartElement()) {
+            if (xml.isEndElement() && xml.name() == QLatin1String("method"))
+                inSendCommand = false;
+            continue;
+        }
+        if (xml.name() == QLatin1String("property"))
+            properties.insert(xml.attributes().value(QLatin1String("name")).toString(),
+                              xml.attributes().value(QLatin1String("type")).toString());
+        if (xml.name() == QLatin1String("method"))
+            inSendCommand = xml.attributes().value(QLatin1String("name")) == QLatin1String("SendCommand");
+        if (xml.name() == QLatin1String("arg") && inSendCommand)
+            sendCommandArgs.append(xml.attributes().value(QLatin1String("type")).toString());
+    }
+    ASSERT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+    EXPECT_EQ(properties.size(), kPropertyTypes.size());
+    for (const auto &[name, type] : kPropertyTypes)
+        EXPECT_EQ(properties.value(name), type) << name.toStdString();
+    EXPECT_EQ(sendCommandArgs, QStringList({QStringLiteral("i"), QStringLiteral("n"), QStringLiteral("s")}));
+}
+
+TEST_F(PlugInBusTest, WrongTypesAndUnknownNamesAreRefused)
+{
+    director.create();
+    EXPECT_EQ(director.set(QStringLiteral("Visible"), QStringLiteral("yes")).errorName(),
+              QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs"));
+    EXPECT_EQ(director.set(QStringLiteral("Colour"), 1).errorName(),
+              QStringLiteral("org.freedesktop.DBus.Error.UnknownProperty"));
+    EXPECT_EQ(director.get(QStringLiteral("Visible")), QVariant(false));
+}
+
+TEST_F(PlugInBusTest, LastReleaseWithHiddenWindowEndsTheProcess)
+{
+    Director second(QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("second")));
+    director.create();
+    second.create();
+    ASSERT_EQ(second.release().type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(director.get(QStringLiteral("Name")).toString(), QStringLiteral("KELM Zephyrax01"))
+        << "one director left, the plug-in serves it";
+    ASSERT_EQ(director.release().type(), QDBusMessage::ReplyMessage);
+    EXPECT_TRUE(ended());
+    QDBusConnection::disconnectFromBus(QStringLiteral("second"));
+}
+
+TEST_F(PlugInBusTest, VisibleWindowKeepsTheProcessAfterTheLastRelease)
+{
+    director.create();
+    ASSERT_EQ(director.set(QStringLiteral("Visible"), true).type(), QDBusMessage::ReplyMessage);
+    ASSERT_EQ(director.release().type(), QDBusMessage::ReplyMessage);
+    // The plug-in keeps serving: a new director finds the window still shown.
+    director.create();
+    EXPECT_EQ(director.get(QStringLiteral("Visible")), QVariant(true));
+    EXPECT_EQ(process.state(), QProcess::Running);
+}
+
+TEST_F(PlugInBusTest, InstancesOfADirectorThatDiesAreReleased)
+{
+    const QString name = QStringLiteral("doomed");
+    auto doomed =
+        std::make_unique<Director>(QDBusConnection::connectToBus(QDBusConnection::SessionBus, name));
+    doomed->create();
+    director.create();
+    const QString doomedUnique = doomed->bus().baseService();
+    const QString doomedPath = doomed->path;
+
+    // Only the creator may release an instance.
+    const QDBusMessage foreign =
+        director.callFactory(QStringLiteral("Release"), {QVariant::fromValue(QDBusObjectPath(doomedPath))});
+    EXPECT_EQ(foreign.errorName(), QStringLiteral("org.freedesktop.DBus.Error.AccessDenied"));
+
+    doomed.reset(); // the connection closes when its last handle goes
+
+    QDBusConnection::disconnectFromBus(name);
+    // The bus has dropped the name once it says so; its notice to the plug-in went out before.
+    QDeadlineTimer deadline(kStartMs);
+    while (QDBusConnection::sessionBus().interface()->isServiceRegistered(doomedUnique).value() &&
+           !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    ASSERT_FALSE(deadline.hasExpired());
+
+    EXPECT_EQ(process.state(), QProcess::Running) << "another director still holds an instance";
+    ASSERT_EQ(director.release().type(), QDBusMessage::ReplyMessage);
+    EXPECT_TRUE(ended()) << "the dead director's instance was released, so this release was the last";
+}
+
+TEST_F(PlugInBusTest, OnlyDirectorThatDiesEndsTheProcess)
+{
+    const QString name = QStringLiteral("only");
+    {
+        Director only(QDBusConnection::connectToBus(QDBusConnection::SessionBus, name));
+        only.create();
+    }
+    QDBusConnection::disconnectFromBus(name);
+    EXPECT_TRUE(ended());
+}
+
+} // namespace

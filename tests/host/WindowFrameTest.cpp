@@ -1,0 +1,246 @@
+#include "platform/ui/EventLog.h"
+#include "platform/ui/ScriptedPrompts.h"
+#include "tests/support/TempLnsRoot.h"
+#include "window/fMain.h"
+#include "window/fProgress.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+QStringList readLines(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return {};
+    return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+TEST(MainWindowFrame, RawFieldsCarryTheirTableIndexAndName)
+{
+    fMain window;
+    const RawFields fields = window.rawFields();
+    ASSERT_EQ(fields.nvi.size(), 3);
+    ASSERT_EQ(fields.nvo.size(), 13);
+    ASSERT_EQ(fields.cp.size(), 37);
+    NvCpTable table;
+    table.init(fields);
+    for (int index = 0; index < NvCpTable::Count; ++index) {
+        const QLineEdit *field = table[index].rawField;
+        ASSERT_NE(field, nullptr) << index;
+        EXPECT_EQ(fMain::tagOf(field), index);
+        EXPECT_EQ(field->text(), table[index].name + QLatin1Char(':'));
+    }
+    EXPECT_EQ(fMain::tagOf(window.txtNvo(0)), 3);
+    EXPECT_EQ(fMain::tagOf(window.txtCp(36)), 52);
+    EXPECT_NE(window.txtNvo(0)->palette().color(QPalette::Base),
+              window.txtNvi(0)->palette().color(QPalette::Base))
+        << "output fields are grey";
+    EXPECT_EQ(window.txtCp(37), nullptr);
+}
+
+TEST(MainWindowFrame, LoadsWithItsCaptionControlsAndTimer)
+{
+    fMain window;
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("KELM Zephyrax01"));
+    EXPECT_TRUE(window.hasFixedBorder());
+    EXPECT_FALSE(window.windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+    EXPECT_TRUE(window.Timer1()->isActive());
+    EXPECT_EQ(window.Timer1()->interval(), 500);
+    EXPECT_FALSE(window.isVisible());
+
+    EXPECT_FALSE(window.tabData()->isVisibleTo(&window));
+    EXPECT_TRUE(window.SSTab1()->isVisibleTo(&window));
+    ASSERT_EQ(window.tabData()->count(), 1);
+    EXPECT_EQ(window.tabData()->tabText(0), QStringLiteral("Monitor"));
+
+    EXPECT_EQ(window.cmdCancel()->text(), QStringLiteral("&Cancel"));
+    EXPECT_FALSE(window.cmdCancel()->isEnabled());
+    EXPECT_EQ(window.cmdApply()->text(), QStringLiteral("&Apply"));
+    EXPECT_FALSE(window.cmdApply()->isEnabled());
+    EXPECT_EQ(window.lblDeviceTemplate()->text(), QStringLiteral("Device Template"));
+    EXPECT_FALSE(window.lblDeviceTemplate()->isVisibleTo(&window));
+    ASSERT_NE(window.StatusBar1Panel(1), nullptr);
+    ASSERT_NE(window.StatusBar1Panel(2), nullptr);
+}
+
+TEST(MainWindowFrame, MenusInTheirOrder)
+{
+    fMain window;
+    QStringList device;
+    const QList<QAction *> actions = window.mnuDevice()->actions();
+    for (const QAction *action : actions)
+        device.append(action->isSeparator() ? QStringLiteral("-") : action->text());
+    EXPECT_EQ(device,
+              QStringList({QStringLiteral("Clear Log"), QStringLiteral("&Save Log"),
+                           QStringLiteral("Save Log &As..."), QStringLiteral("-"), QStringLiteral("&Monitor"),
+                           QStringLiteral("-"), QStringLiteral("E&xit")}));
+    EXPECT_EQ(window.mnuSaveLog()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_S));
+    EXPECT_EQ(window.smnuMonitor(0)->text(), QStringLiteral("&Enabled"));
+    EXPECT_EQ(window.smnuMonitor(1)->text(), QStringLiteral("&Disabled"));
+    EXPECT_EQ(window.mnuOptions()->text(), QStringLiteral("&Options"));
+    EXPECT_EQ(window.mnuLense()->text(), QStringLiteral("&Lens"));
+    EXPECT_FALSE(window.mnuLense()->isVisible());
+    EXPECT_EQ(window.mnuAbout()->text(), QStringLiteral("&About"));
+}
+
+TEST(MainWindowFrame, MonitorChoicesAreSignalledAndChecksFollowTheSession)
+{
+    fMain window;
+    QSignalSpy chosen(&window, &fMain::monitorChosen);
+    EXPECT_FALSE(window.smnuMonitor(0)->isChecked());
+    EXPECT_TRUE(window.smnuMonitor(1)->isChecked());
+
+    window.smnuMonitor(0)->trigger();
+    ASSERT_EQ(chosen.size(), 1);
+    EXPECT_TRUE(chosen[0][0].toBool());
+    EXPECT_FALSE(window.smnuMonitor(0)->isChecked()) << "monitoring was not switched on by anyone";
+    EXPECT_TRUE(window.smnuMonitor(1)->isChecked());
+
+    window.MonitoringOn = true;
+    window.smnuMonitor(1)->trigger();
+    ASSERT_EQ(chosen.size(), 2);
+    EXPECT_FALSE(chosen[1][0].toBool());
+    EXPECT_TRUE(window.smnuMonitor(0)->isChecked());
+}
+
+TEST(MainWindowFrame, ErrorListKeepsAtMost151LinesAndSelectsTheLast)
+{
+    fMain window;
+    for (int line = 1; line <= 152; ++line)
+        window.addErrorListLine(QStringLiteral("line %1").arg(line));
+    QListWidget *list = window.lst_Errors();
+    ASSERT_EQ(list->count(), 151);
+    EXPECT_EQ(list->item(0)->text(), QStringLiteral("line 2"));
+    EXPECT_EQ(list->currentRow(), 150);
+    EXPECT_EQ(list->currentItem()->text(), QStringLiteral("line 152"));
+}
+
+TEST(MainWindowFrame, ClearLogEmptiesTheEventLogAndTheErrorList)
+{
+    fMain window;
+    window.EchLog()->addError(QStringLiteral("Nv update error: nvoV_act"));
+    window.addErrorListLine(QStringLiteral("Nv update error: nvoV_act"));
+    window.mnuClearLog()->trigger();
+    EXPECT_TRUE(window.EchLog()->entries().isEmpty());
+    EXPECT_EQ(window.lst_Errors()->count(), 0);
+}
+
+TEST(MainWindowFrame, ClosingStopsTheTimerAndClosesOtherWindows)
+{
+    fMain window;
+    QWidget other;
+    other.show();
+    window.show();
+    QSignalSpy closed(&window, &fMain::closed);
+    window.close();
+    EXPECT_FALSE(other.isVisible());
+    EXPECT_FALSE(window.Timer1()->isActive());
+    EXPECT_EQ(window.Timer1()->interval(), 0);
+    EXPECT_EQ(closed.size(), 1);
+}
+
+TEST(ProgressWindow, StatusShowsTheWindowAndTheHourglassUntilItCloses)
+{
+    ASSERT_EQ(fProgress::current(), nullptr);
+    ASSERT_EQ(QApplication::overrideCursor(), nullptr);
+    fProgress &progress = fProgress::window();
+    EXPECT_EQ(progress.statusLine(), QString::fromLatin1(fProgress::InitialStatus));
+    EXPECT_EQ(progress.windowTitle(), QStringLiteral("KELM Zephyrax01"));
+    EXPECT_FALSE(progress.windowFlags().testFlag(Qt::WindowCloseButtonHint));
+    EXPECT_EQ(progress.windowFlags() & Qt::WindowType_Mask, Qt::Tool);
+    ASSERT_NE(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    EXPECT_FALSE(progress.isVisible());
+
+    for (int step = 0; step < 20; ++step) {
+        progress.DisplayStatus(QStringLiteral("Reading Configuration Property: UCPTsetVmax..."));
+        EXPECT_GE(progress.barValue(), 0);
+        EXPECT_LE(progress.barValue(), 99);
+    }
+    EXPECT_TRUE(progress.isVisible());
+    EXPECT_EQ(progress.statusLine(), QStringLiteral("Reading Configuration Property: UCPTsetVmax..."));
+    EXPECT_EQ(&fProgress::window(), &progress) << "one window per process";
+
+    fProgress::closeWindow();
+    EXPECT_EQ(fProgress::current(), nullptr);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    fProgress::closeWindow(); // closing twice is harmless
+}
+
+class EventLogTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { PromptService::install(&prompts); }
+    void TearDown() override { PromptService::install(nullptr); }
+
+    TempLnsRoot root;
+    ScriptedPrompts prompts;
+    EventLog log;
+};
+
+TEST_F(EventLogTest, SaveAsksForAFileOnlyTheFirstTime)
+{
+    log.addMessage(QStringLiteral("Monitoring enabled"));
+    log.addError(QStringLiteral("Nv update error: nvoState"));
+    const QString first = root.file(QStringLiteral("first.log"));
+    prompts.addFile(first);
+    ASSERT_TRUE(log.SaveEntries());
+    EXPECT_EQ(prompts.fileRequests().size(), 1);
+    EXPECT_TRUE(prompts.fileRequests()[0].save);
+
+    QStringList lines = readLines(first);
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines[0].endsWith(QStringLiteral("  Monitoring enabled"))) << lines[0].toStdString();
+    EXPECT_TRUE(lines[1].endsWith(QStringLiteral("  Error: Nv update error: nvoState")))
+        << lines[1].toStdString();
+    EXPECT_EQ(lines[0].left(19), log.entries()[0].time.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
+
+    log.addMessage(QStringLiteral("third"));
+    ASSERT_TRUE(log.SaveEntries());
+    EXPECT_EQ(prompts.fileRequests().size(), 1) << "the second save goes to the same file";
+    EXPECT_EQ(readLines(first).size(), 3);
+
+    const QString second = root.file(QStringLiteral("second.log"));
+    prompts.addFile(second);
+    ASSERT_TRUE(log.SaveEntriesAs());
+    EXPECT_EQ(prompts.fileRequests().size(), 2);
+    EXPECT_EQ(readLines(second).size(), 3);
+    EXPECT_EQ(log.lastFile(), second);
+}
+
+TEST_F(EventLogTest, CancelledOrFailedSaveWritesNothingAndKeepsTheLastFile)
+{
+    log.addMessage(QStringLiteral("x"));
+    EXPECT_FALSE(log.SaveEntries()); // the script has no file: cancelled
+    EXPECT_EQ(log.lastFile(), QString());
+
+    prompts.addFile(root.file(QStringLiteral("no/such/folder/x.log")));
+    EXPECT_FALSE(log.SaveEntriesAs());
+    EXPECT_EQ(log.lastFile(), QString());
+    ASSERT_EQ(prompts.requests().size(), 1);
+    EXPECT_EQ(prompts.requests()[0].icon, PromptIcon::Error);
+}
+
+TEST_F(EventLogTest, ClearEntriesEmptiesTheLog)
+{
+    log.addMessage(QStringLiteral("a"));
+    log.addError(QStringLiteral("b"));
+    ASSERT_EQ(log.entries().size(), 2);
+    EXPECT_TRUE(log.entries()[1].error);
+    log.ClearEntries();
+    EXPECT_TRUE(log.entries().isEmpty());
+}
+
+} // namespace
