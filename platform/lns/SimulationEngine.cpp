@@ -131,6 +131,9 @@ void SimulationEngine::load(DeviceSim &sim)
                    "WHERE c.template_id = ?");
     cps.bind(sim.id).bind(templateId);
     while (cps.next()) {
+        // Without the resource files a device type is only hex bytes: the model keeps its default.
+        if (!codec.knowsType(cps.text(1)))
+            continue;
         try {
             texts.insert(cps.text(0), codec.format(cps.text(1), cps.blob(2)));
         } catch (const LnsError &) {
@@ -138,7 +141,7 @@ void SimulationEngine::load(DeviceSim &sim)
         }
     }
     for (auto it = sim.nvs.cbegin(); it != sim.nvs.cend(); ++it) {
-        if (!it->output) {
+        if (!it->output && codec.knowsType(it->type)) {
             try {
                 texts.insert(it->name, codec.format(it->type, currentRaw(sim, it.key())));
             } catch (const LnsError &) {

@@ -169,3 +169,15 @@ TEST_F(SimulationTest, ConfigurationWrittenByThePlugInDrivesTheModel)
     QTRY_COMPARE_WITH_TIMEOUT(interface->NetworkVariables()->ItemByName(QStringLiteral("nvoV_set"))->Value(),
                               QStringLiteral("320"), 5000);
 }
+
+TEST(SimulationWithoutResourceFiles, RunsOnTheModelDefaults)
+{
+    // The configuration is only hex bytes then; the standard outputs must still be sensible.
+    LnsTestSite site(false);
+    auto session = site.open();
+    const auto nvs = session.device(QStringLiteral("Hood7"))->Interface()->NetworkVariables();
+    EXPECT_EQ(nvs->ItemByName(QStringLiteral("nvoV_set"))->Value(), QStringLiteral("188"));
+    EXPECT_EQ(nvs->ItemByName(QStringLiteral("nvoVeloc_set"))->Value(), QStringLiteral("0.500"));
+    nvs->ItemByName(QStringLiteral("nviMode"))->setValue(QStringLiteral("0,0,0,0,1,0,0,0,0,0,0,0,0,0,0,0"));
+    EXPECT_EQ(nvs->ItemByName(QStringLiteral("nvoV_set"))->Value(), QStringLiteral("300")); // open: Vmax
+}
