@@ -1,4 +1,5 @@
 // The plug-in as directors see it: zx01 started with -Embedding on the test's session bus.
+#include "platform/registry/RegistryStore.h"
 #include "tests/support/TempLnsRoot.h"
 
 #include <QCoreApplication>
@@ -357,6 +358,82 @@ TEST_F(PlugInBusTest, OnlyDirectorThatDiesEndsTheProcess)
     }
     QDBusConnection::disconnectFromBus(name);
     EXPECT_TRUE(ended());
+}
+
+} // namespace
+
+namespace {
+
+struct DirectorRun
+{
+    int exitCode = -1;
+    QString errors;
+};
+
+DirectorRun runDirector(const QStringList &args)
+{
+    QProcess lns;
+    lns.start(TempLnsRoot::binDir() + QStringLiteral("/lns"), QStringList{QStringLiteral("director")} + args);
+    if (!lns.waitForFinished(kStartMs * 2))
+        lns.kill();
+    return {lns.exitStatus() == QProcess::NormalExit ? lns.exitCode() : -1,
+            QString::fromUtf8(lns.readAllStandardError())};
+}
+
+const QStringList kNowhereCommand = {QStringLiteral("--network"), QStringLiteral("Nowhere"),
+                                     QStringLiteral("--command"), QStringLiteral("13"),
+                                     QStringLiteral("--class"),   QStringLiteral("7"),
+                                     QStringLiteral("--object"),  QStringLiteral("Nowhere/Floor3/Hood7")};
+
+TEST_F(PlugInBusTest, DirectorPrintsAutomationErrorsAndReleasesItsInstance)
+{
+    const DirectorRun run = runDirector(kNowhereCommand);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.errors, QStringLiteral("error 20006 (KELM Zephyrax01): Cannot open the network Nowhere\n"));
+    EXPECT_TRUE(ended()) << "the director's release was the last";
+}
+
+TEST_F(PlugInBusTest, DirectorFindsThePlugInThroughItsRegistryRecord)
+{
+    RegistryStore store(LnsPaths::registryFile());
+    ASSERT_TRUE(store.setString(RegistryStore::LocalMachine,
+                                QStringLiteral("SOFTWARE\\LonWorks\\LCA\\Plug-Ins\\KELM Zephyrax01"),
+                                QString(), QStringLiteral("ZX01.LNSPlugInAPI")));
+    const DirectorRun found = runDirector(
+        QStringList{QStringLiteral("--plugin"), QStringLiteral("KELM Zephyrax01")} + kNowhereCommand);
+    EXPECT_EQ(found.exitCode, 1);
+    EXPECT_TRUE(found.errors.startsWith(QStringLiteral("error 20006 (KELM Zephyrax01)")))
+        << found.errors.toStdString();
+
+    const DirectorRun missing =
+        runDirector(QStringList{QStringLiteral("--plugin"), QStringLiteral("Other")} + kNowhereCommand);
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_TRUE(missing.errors.contains(QStringLiteral("no plug-in is registered as \"Other\"")));
+}
+
+TEST(DirectorCommand, StartsThePlugInItselfWhenAsked)
+{
+    TempLnsRoot root;
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    ASSERT_FALSE(bus.interface()->isServiceRegistered(kService).value());
+    const DirectorRun run =
+        runDirector(QStringList{QStringLiteral("--start"), TempLnsRoot::binDir() + QStringLiteral("/zx01")} +
+                    kNowhereCommand);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.errors, QStringLiteral("error 20006 (KELM Zephyrax01): Cannot open the network Nowhere\n"));
+    // Released by the director, the plug-in leaves the bus.
+    QDeadlineTimer deadline(kStartMs);
+    while (bus.interface()->isServiceRegistered(kService).value() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_FALSE(bus.interface()->isServiceRegistered(kService).value());
+}
+
+TEST(DirectorCommand, WithoutThePlugInOnTheBusItFails)
+{
+    const DirectorRun run = runDirector(kNowhereCommand);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.errors.contains(QStringLiteral("org.freedesktop.DBus.Error.ServiceUnknown")))
+        << run.errors.toStdString();
 }
 
 } // namespace
