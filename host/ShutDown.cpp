@@ -29,6 +29,11 @@ template <typename Step> void step(Step &&action)
 
 void endProcessByDefault()
 {
+    // Once is enough: instances destroyed while the process winds down would ask again.
+    static bool requested = false;
+    if (requested)
+        return;
+    requested = true;
     if (QCoreApplication::instance() && QThread::currentThread()->loopLevel() > 0)
         QCoreApplication::exit(0);
     else
