@@ -1,0 +1,88 @@
+// Pending marks and cancel on the assembled controls. Apply against the object server is in
+// ApplyObjectServerTest.
+#include "WindowFixture.h"
+
+#include "platform/ui/EventLog.h"
+#include "window/ApplyCancel.h"
+#include "window/logic/BitFieldSettings.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QTest>
+
+class ApplyCancelTest : public WindowFixture
+{
+protected:
+    void SetUp() override
+    {
+        bind(1);
+        readTypicalDevice();
+        goLive();
+    }
+    ApplyCancel &pending() { return binding->applyCancel(); }
+};
+
+TEST_F(ApplyCancelTest, KeyPressesInRawFieldsMark)
+{
+    QSignalSpy beeps(&pending(), &ApplyCancel::beeped);
+    QTest::keyClick(cp(12), Qt::Key_5);
+    EXPECT_TRUE(ApplyCancel::showsMark(cp(12)));
+    EXPECT_EQ(beeps.count(), 1);
+    QTest::keyClick(nvi(2), Qt::Key_7);
+    EXPECT_TRUE(ApplyCancel::showsMark(nvi(2)));
+    EXPECT_TRUE(pending().isMarked(2));
+    EXPECT_EQ(beeps.count(), 1) << "no beep for a network variable";
+    QTest::keyClick(nvo(3), Qt::Key_1);
+    EXPECT_FALSE(ApplyCancel::showsMark(nvo(3))) << "output variables are never marked";
+}
+
+TEST_F(ApplyCancelTest, CancelRestoresRawTextsFieldsAndBitControls)
+{
+    field(41)->setText(QStringLiteral("500")); // volume flow min, m³/h
+    EXPECT_EQ(cp(31)->text(), QStringLiteral("139"));
+    pages->check_LockAO()->click();
+    EXPECT_EQ(window.palette().color(QPalette::Window), QColor(255, 0, 0));
+    pages->optDi1(4)->click();
+
+    QSignalSpy pendingState(&pending(), &ApplyCancel::pendingStateChanged);
+    cmdCancel->click();
+    EXPECT_EQ(cp(31)->text(), QStringLiteral("100"));
+    EXPECT_EQ(field(41)->text(), QStringLiteral("360")) << "the restored value in the current unit";
+    EXPECT_EQ(pages->check_LockAO()->checkState(), Qt::Unchecked);
+    EXPECT_EQ(window.palette().color(QPalette::Window), QApplication::palette().color(QPalette::Button));
+    EXPECT_TRUE(pages->optDi1(0)->isChecked());
+    for (int position : {31, BitFieldSettings::ConfigControl, BitFieldSettings::ConfigDi1})
+        EXPECT_FALSE(ApplyCancel::showsMark(cp(position))) << position;
+    EXPECT_TRUE(state.WindowLive);
+    EXPECT_FALSE(pending().ChangesPending());
+    EXPECT_FALSE(cmdApply->isEnabled());
+    EXPECT_FALSE(cmdCancel->isEnabled());
+    EXPECT_TRUE(cmdSave.first()->isEnabled());
+    EXPECT_EQ(pendingState.count(), 1);
+    EXPECT_EQ(echLog->entries().size(), 0) << "cancel writes and logs nothing";
+
+    field(41)->setText(QStringLiteral("720"));
+    EXPECT_EQ(cp(31)->text(), QStringLiteral("200")) << "edits flow again after the cancel";
+}
+
+TEST_F(ApplyCancelTest, ApplyWithNothingPendingDoesNothing)
+{
+    cmdApply->click();
+    EXPECT_TRUE(echLog->entries().isEmpty());
+    EXPECT_EQ(lstErrors->count(), 0);
+    EXPECT_TRUE(prompts.requests().isEmpty());
+}
+
+TEST_F(ApplyCancelTest, ErrorListKeepsAtMost151Lines)
+{
+    for (int i = 0; i < 151; ++i)
+        ApplyCancel::addErrorListLine(lstErrors, QString::number(i));
+    ApplyCancel::addErrorListLine(lstErrors, QStringLiteral("new"));
+    EXPECT_EQ(lstErrors->count(), 151);
+    EXPECT_EQ(lstErrors->item(0)->text(), QStringLiteral("1"));
+    EXPECT_EQ(lstErrors->currentRow(), 150);
+}

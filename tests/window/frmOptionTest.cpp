@@ -1,0 +1,83 @@
+// The options window: the unit in force is selected; OK tells the user to restart and stores the
+// choice; Cancel and Escape store nothing.
+#include "window/frmOption.h"
+#include "platform/profile/ProfileFile.h"
+#include "platform/ui/ScriptedPrompts.h"
+
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+class frmOptionTest : public ::testing::Test
+{
+protected:
+    frmOptionTest() { PromptService::install(&prompts); }
+    ~frmOptionTest() override { PromptService::install(nullptr); }
+    QString storedUnit() const
+    {
+        return ProfileFile::readString(ini, QStringLiteral("main"), QStringLiteral("unit"),
+                                       QStringLiteral("none"));
+    }
+
+    ScriptedPrompts prompts;
+    QTemporaryDir dir;
+    QString ini = dir.filePath(QStringLiteral("zx01.ini"));
+};
+
+TEST_F(frmOptionTest, LayoutAndSelectionOfTheUnitInForce)
+{
+    const struct
+    {
+        qint16 unit;
+        int selected;
+    } cases[] = {{0, 0}, {1, 1}, {2, 2}, {7, 0}, {-1, 0}};
+    for (const auto &c : cases) {
+        frmOption options(c.unit, ini);
+        EXPECT_EQ(options.windowTitle(), QStringLiteral("Options"));
+        EXPECT_EQ(options.optUnits(1)->text(), QStringLiteral("m³/h"));
+        EXPECT_EQ(options.cmdApply()->text(), QStringLiteral("OK"));
+        EXPECT_EQ(options.cmdCancel()->text(), QStringLiteral("Cancel"));
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(options.optUnits(i)->isChecked(), i == c.selected) << c.unit << " " << i;
+        EXPECT_FALSE(options.windowFlags() & Qt::WindowMaximizeButtonHint);
+        EXPECT_FALSE(options.windowFlags() & Qt::WindowMinimizeButtonHint);
+    }
+}
+
+TEST_F(frmOptionTest, OkTellsToRestartThenStoresTheChoice)
+{
+    frmOption options(0, ini);
+    options.optUnits(1)->click();
+    // The message comes before the write: at that moment nothing is stored yet.
+    options.cmdApply()->click();
+    ASSERT_EQ(prompts.requests().size(), 1);
+    const PromptRequest &told = prompts.requests().first();
+    EXPECT_EQ(told.text, QStringLiteral("Please restart the Plugin, to assume the changes."));
+    EXPECT_EQ(told.title, QStringLiteral("info"));
+    EXPECT_EQ(told.icon, PromptIcon::Information);
+    EXPECT_EQ(storedUnit(), QStringLiteral("1"));
+    EXPECT_EQ(options.result(), QDialog::Accepted);
+
+    frmOption again(1, ini);
+    again.cmdApply()->click();
+    EXPECT_EQ(prompts.requests().size(), 2) << "the message comes also when nothing changed";
+    EXPECT_EQ(storedUnit(), QStringLiteral("1"));
+}
+
+TEST_F(frmOptionTest, CancelAndEscapeStoreNothing)
+{
+    frmOption options(0, ini);
+    options.optUnits(2)->click();
+    options.cmdCancel()->click();
+    EXPECT_EQ(storedUnit(), QStringLiteral("none"));
+
+    frmOption escaped(0, ini);
+    escaped.show();
+    escaped.optUnits(2)->click();
+    QTest::keyClick(&escaped, Qt::Key_Escape);
+    EXPECT_FALSE(escaped.isVisible());
+    EXPECT_EQ(storedUnit(), QStringLiteral("none"));
+    EXPECT_TRUE(prompts.requests().isEmpty());
+}

@@ -1,0 +1,270 @@
+#include "ApplyCancel.h"
+
+#include "platform/core/LnsError.h"
+#include "platform/ui/EventLog.h"
+#include "platform/ui/PromptService.h"
+#include "window/logic/ErrorList.h"
+#include "window/logic/ValueError.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+// The error a missing session object gives when an apply step reaches for it.
+LnsError objectNotSet()
+{
+    return LnsError(91, QStringLiteral("Object variable or With block variable not set"),
+                    QStringLiteral("fMain"));
+}
+
+QString descriptionOf(const std::exception &error)
+{
+    if (const auto *lns = dynamic_cast<const LnsError *>(&error))
+        return lns->description();
+    if (const auto *value = dynamic_cast<const ValueError *>(&error))
+        return value->description();
+    return QString::fromLocal8Bit(error.what());
+}
+
+void setEnabled(QWidget *widget, bool enabled)
+{
+    if (widget)
+        widget->setEnabled(enabled);
+}
+
+} // namespace
+
+ApplyCancel::ApplyCancel(const DeviceWindowControls &controls, DeviceWindowState &state, NvCpTable &table,
+                         QObject *parent)
+    : QObject(parent), m_controls(controls), m_state(state), m_table(table)
+{
+    for (QLineEdit *field : m_controls.raw.cp)
+        field->installEventFilter(this);
+    for (QLineEdit *field : m_controls.raw.nvi)
+        field->installEventFilter(this);
+    showPendingState();
+}
+
+QLineEdit *ApplyCancel::rawField(int index) const
+{
+    const int position = NvCpTable::rawPosition(index);
+    if (index < NvCpTable::FirstNvo)
+        return m_controls.raw.nvi.value(position);
+    if (index < NvCpTable::FirstCp)
+        return m_controls.raw.nvo.value(position);
+    return m_controls.raw.cp.value(position);
+}
+
+bool ApplyCancel::showsMark(const QLineEdit *field)
+{
+    return field && field->palette().color(QPalette::Text) == markColour();
+}
+
+void ApplyCancel::setMark(int index, bool marked)
+{
+    if (marked)
+        m_pending.mark(index);
+    else
+        m_pending.unmark(index);
+    QLineEdit *field = rawField(index);
+    if (!field)
+        return;
+    QPalette colours = field->palette();
+    colours.setColor(QPalette::Text,
+                     marked ? markColour() : QApplication::palette().color(QPalette::ButtonText));
+    field->setPalette(colours);
+}
+
+void ApplyCancel::showPendingState()
+{
+    const PendingControls c = m_pending.controls();
+    setEnabled(m_controls.cmdApply, c.applyEnabled);
+    setEnabled(m_controls.cmdCancel, c.cancelEnabled);
+    for (QPushButton *save : std::as_const(m_controls.cmdSave))
+        setEnabled(save, c.saveEnabled);
+    setEnabled(m_controls.cmdDiagramm, c.diagramEnabled);
+    if (m_controls.mnuOptions)
+        m_controls.mnuOptions->setEnabled(c.optionsEnabled);
+    if (m_controls.mnuLense)
+        m_controls.mnuLense->setEnabled(c.lensEnabled);
+    emit pendingStateChanged(m_pending.changesPending());
+}
+
+void ApplyCancel::MarkPending(int position)
+{
+    QApplication::beep();
+    emit beeped();
+    setMark(NvCpTable::indexOfCp(position), true);
+    showPendingState();
+}
+
+void ApplyCancel::markNviPending(int position)
+{
+    const int index = position;
+    setMark(index, true);
+    if (m_state.MonitoringOn) {
+        // The hold keeps monitoring updates out of the field while the user edits it.
+        try {
+            if (!m_state.DeviceNvs)
+                throw objectNotSet();
+            if (lns::NetworkVariablePtr nv = m_state.DeviceNvs->ItemByKey(m_table[index].lnsKey))
+                nv->setEditHold(true);
+        } catch (const std::exception &error) {
+            Prompt::tell(descriptionOf(error), DeviceWindowState::applicationTitle());
+        }
+    }
+    showPendingState();
+}
+
+bool ApplyCancel::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        if (auto *field = qobject_cast<QLineEdit *>(watched)) {
+            if (const int cp = m_controls.raw.cp.indexOf(field); cp >= 0)
+                MarkPending(static_cast<int>(cp));
+            else if (const int nvi = m_controls.raw.nvi.indexOf(field); nvi >= 0)
+                markNviPending(static_cast<int>(nvi));
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void ApplyCancel::addErrorListLine(QListWidget *list, const QString &text)
+{
+    if (!list)
+        return;
+    if (list->count() > ErrorList::MaxLines - 1)
+        delete list->takeItem(0);
+    list->addItem(text);
+    list->setCurrentRow(list->count() - 1);
+}
+
+template <typename Step> ApplyCancel::StepResult ApplyCancel::runStep(const QString &name, Step step)
+{
+    for (;;) {
+        QString description;
+        try {
+            step();
+            return StepResult::Done;
+        } catch (const std::exception &error) {
+            description = descriptionOf(error);
+        }
+        if (m_controls.EchLog)
+            m_controls.EchLog->addError(description);
+        addErrorListLine(m_controls.lst_Errors, description);
+        const PromptAnswer answer =
+            Prompt::ask(PendingChanges::applyErrorText(name, description), PendingChanges::applyErrorTitle(),
+                        PromptButtons::AbortRetryIgnore, PromptIcon::Information);
+        if (answer == PromptAnswer::Retry)
+            continue;
+        if (answer == PromptAnswer::Ignore)
+            return StepResult::Skip;
+        return StepResult::Abort;
+    }
+}
+
+bool ApplyCancel::apply()
+{
+    const QList<ApplyStep> plan = m_pending.applyPlan(m_table);
+    if (plan.isEmpty())
+        return true;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    for (const ApplyStep &step : plan) {
+        NvCpRecord &record = m_table[step.index];
+        QLineEdit *field = rawField(step.index);
+        const QString name = record.name;
+        auto logLine = [this, field](const QString &objectName) {
+            const QString line = PendingChanges::applyLogLine(objectName, field->text());
+            if (m_controls.EchLog)
+                m_controls.EchLog->addMessage(line);
+            addErrorListLine(m_controls.lst_Errors, line);
+        };
+
+        // Each statement is a step of its own, so Retry repeats just the failed one and Ignore goes on
+        // with the next. Steps that need the object are left out when fetching it was ignored: there
+        // is nothing for them to work on.
+        QList<std::function<void()>> steps;
+        if (step.action == ApplyStep::Action::WriteNvi) {
+            auto nv = std::make_shared<lns::NetworkVariablePtr>();
+            steps = {
+                [this, nv, &record] {
+                    if (!m_state.DeviceNvs)
+                        throw objectNotSet();
+                    *nv = m_state.DeviceNvs->ItemByKey(record.lnsKey);
+                    if (!*nv)
+                        throw objectNotSet();
+                },
+                [nv] { (*nv)->setEditHold(false); },
+                [nv, logLine] { logLine((*nv)->Name()); },
+                [nv, field] { (*nv)->setValue(field->text()); },
+            };
+        } else {
+            auto cp = std::make_shared<lns::ConfigPropertyPtr>();
+            steps = {
+                [this, cp, &record] {
+                    if (!m_state.TheDevice)
+                        throw objectNotSet();
+                    const lns::InterfacePtr deviceInterface = m_state.TheDevice->Interface();
+                    if (!deviceInterface)
+                        throw objectNotSet();
+                    const lns::ConfigPropertiesPtr properties = deviceInterface->ConfigProperties();
+                    if (!properties)
+                        throw objectNotSet();
+                    *cp = properties->ItemByKey(record.lnsKey);
+                    if (!*cp)
+                        throw objectNotSet();
+                },
+                [cp, logLine] { logLine((*cp)->Name()); },
+                [cp, field] { (*cp)->setValue(field->text()); },
+            };
+        }
+        for (qsizetype s = 0; s < steps.size(); ++s) {
+            const StepResult result = runStep(name, steps.at(s));
+            if (result == StepResult::Abort) {
+                QApplication::restoreOverrideCursor();
+                return false;
+            }
+            if (result == StepResult::Skip && s == 0)
+                break;
+        }
+        record.lastValue = field->text();
+        setMark(step.index, false);
+    }
+    m_pending.finish();
+    showPendingState();
+    QApplication::restoreOverrideCursor();
+    return true;
+}
+
+void ApplyCancel::cancel()
+{
+    m_state.WindowLive = false;
+    const QList<CancelStep> plan = m_pending.cancelPlan(m_state.MonitoringOn, m_table);
+    for (const CancelStep &step : plan) {
+        const NvCpRecord &record = m_table[step.index];
+        if (QLineEdit *field = rawField(step.index))
+            field->setText(record.lastValue);
+        setMark(step.index, false);
+        if (step.releaseEditHold) {
+            // Cancel reports no errors of its own: a hold that cannot be released is left as it is.
+            try {
+                if (m_state.DeviceNvs) {
+                    if (lns::NetworkVariablePtr nv = m_state.DeviceNvs->ItemByKey(record.lnsKey))
+                        nv->setEditHold(false);
+                }
+            } catch (const std::exception &) {
+            }
+        }
+    }
+    m_state.WindowLive = true;
+    m_pending.finish();
+    showPendingState();
+}

@@ -1,0 +1,115 @@
+#include "DeviceWindowBinding.h"
+
+#include "ApplyCancel.h"
+#include "BitFieldBinding.h"
+#include "DevicePages.h"
+#include "FieldBinding.h"
+#include "LiveStatusView.h"
+#include "platform/ui/PromptService.h"
+#include "window/logic/FieldTable.h"
+#include "window/logic/FlowUnit.h"
+#include "window/logic/RecommendLimits.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+
+DeviceWindowBinding::DeviceWindowBinding(const DeviceWindowControls &controls, DeviceWindowState &state,
+                                         NvCpTable &table, QObject *parent)
+    : QObject(parent), m_controls(controls), m_state(state)
+{
+    m_applyCancel = new ApplyCancel(m_controls, m_state, table, this);
+    m_bits = new BitFieldBinding(m_controls, m_state, *m_applyCancel, this);
+    m_fields = new FieldBinding(m_controls, m_state, *m_bits, *m_applyCancel, this);
+    m_live = new LiveStatusView(m_controls, m_state, *m_applyCancel, this);
+
+    // The page change comes after the new page is shown, for a choice of the user or of code alike.
+    connect(m_controls.pages, &QTabWidget::currentChanged, this, &DeviceWindowBinding::SSTab1_Click);
+    if (m_controls.cmdApply)
+        connect(m_controls.cmdApply, &QPushButton::clicked, this, &DeviceWindowBinding::cmdApply_Click);
+    if (m_controls.cmdCancel)
+        connect(m_controls.cmdCancel, &QPushButton::clicked, this, &DeviceWindowBinding::cmdCancel_Click);
+    if (m_controls.Timer1)
+        connect(m_controls.Timer1, &QTimer::timeout, m_live, &LiveStatusView::Timer1_Timer);
+}
+
+DeviceWindowBinding::~DeviceWindowBinding() = default;
+
+void DeviceWindowBinding::loadPages()
+{
+    DevicePages *pages = m_controls.pages;
+    pages->setCurrentIndex(0);
+    const QStringList modes = DevicePages::modeTexts();
+    for (int r = 0; r < DevicePages::ModeChangeCount; ++r) {
+        QComboBox *list = pages->comModeChange(r);
+        if (list->count() != modes.size()) {
+            list->clear();
+            list->addItems(modes);
+            list->setCurrentIndex(-1);
+        }
+    }
+    for (int j = 0; j < modes.size(); ++j) {
+        pages->optDi1(j)->setText(modes.at(j));
+        pages->optDi2(j)->setText(modes.at(j));
+    }
+    const QStringList &captions = FieldTable::pageCaptions();
+    for (int page = 0; page < captions.size() && page < pages->count(); ++page)
+        pages->setTabText(page, captions.at(page));
+    pages->chkAutomatic()->setCheckState(Qt::PartiallyChecked);
+    ChangeUnits();
+}
+
+void DeviceWindowBinding::ChangeUnits()
+{
+    try {
+        const QString unit = unitText(m_state.FlowUnit);
+        const QList<QLabel *> labels = m_controls.pages->flowUnitLabels();
+        for (QLabel *label : labels)
+            label->setText(unit);
+    } catch (const std::exception &) {
+        Prompt::tell(QStringLiteral("Error in ChangeUnits"), DeviceWindowState::applicationTitle());
+    }
+}
+
+void DeviceWindowBinding::SSTab1_Click()
+{
+    if (m_controls.cmdApply && m_controls.cmdApply->isEnabled()) {
+        const PromptAnswer answer =
+            Prompt::ask(QStringLiteral("Do you want to apply the changes you made ?"),
+                        DeviceWindowState::questionTitle(), PromptButtons::YesNo, PromptIcon::None);
+        if (answer == PromptAnswer::Yes)
+            cmdApply_Click();
+        else
+            cmdCancel_Click();
+    }
+    DevicePages *pages = m_controls.pages;
+    const QString caption = pages->tabText(pages->currentIndex());
+    const QStringList &captions = FieldTable::pageCaptions();
+    if (caption == captions.at(DevicePages::Control))
+        RecommendLimits();
+}
+
+void DeviceWindowBinding::RecommendLimits()
+{
+    DevicePages *pages = m_controls.pages;
+    const std::optional<QString> limit =
+        ::RecommendLimits(pages->txtMyNVCP(42)->text(), pages->txtMyNVCP(15)->text(), m_state.FlowUnit);
+    if (!limit)
+        return;
+    pages->txtMyNVCP(21)->setText(*limit);
+    pages->txtMyNVCP(22)->setText(*limit);
+}
+
+void DeviceWindowBinding::cmdApply_Click()
+{
+    m_applyCancel->apply();
+}
+
+void DeviceWindowBinding::cmdCancel_Click()
+{
+    m_applyCancel->cancel();
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "DeviceWindowControls.h"
+#include "DeviceWindowState.h"
+
+#include <QObject>
+
+class ApplyCancel;
+class BitFieldBinding;
+class FieldBinding;
+class LiveStatusView;
+
+// The behaviour of the device window's pages: it binds the ten pages to the raw fields and the value
+// logic (field mapping, bit-field settings, pending marks with apply and cancel, live status), and
+// handles the page switch, the Apply and Cancel buttons, the window timer and the flow unit labels.
+// The window creates one and keeps only its frame.
+class DeviceWindowBinding : public QObject
+{
+    Q_OBJECT
+public:
+    DeviceWindowBinding(const DeviceWindowControls &controls, DeviceWindowState &state,
+                        NvCpTable &table = theNvCpTable(), QObject *parent = nullptr);
+    ~DeviceWindowBinding() override;
+
+    // The steps of the window's load that concern the pages: page 0 selected, the mode lists and DI
+    // option captions, the page captions, automatic calculation grey, the flow unit labels.
+    void loadPages();
+    // Sets every flow unit label to the unit text of the flow unit.
+    void ChangeUnits();
+
+    // The user selected another page (the page has already changed): with pending edits asks whether
+    // to apply them (Yes applies, No cancels); the "Control" page refreshes the recommended limits.
+    void SSTab1_Click();
+    // Refreshes the two recommended limit fields from "volume flow max :" and the control tolerance.
+    void RecommendLimits();
+    void cmdApply_Click();
+    void cmdCancel_Click();
+
+    ApplyCancel &applyCancel() const { return *m_applyCancel; }
+    BitFieldBinding &bitFields() const { return *m_bits; }
+    FieldBinding &fields() const { return *m_fields; }
+    LiveStatusView &liveStatus() const { return *m_live; }
+
+private:
+    DeviceWindowControls m_controls;
+    DeviceWindowState &m_state;
+    ApplyCancel *m_applyCancel;
+    BitFieldBinding *m_bits;
+    FieldBinding *m_fields;
+    LiveStatusView *m_live;
+};

@@ -1,0 +1,73 @@
+#include "frmOption.h"
+
+#include "platform/profile/ProfileFile.h"
+#include "platform/ui/PromptService.h"
+#include "window/logic/FlowUnit.h"
+
+#include <QButtonGroup>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+
+frmOption::frmOption(qint16 flowUnit, const QString &iniFile, QWidget *parent)
+    : QDialog(parent), m_iniFile(iniFile)
+{
+    setObjectName(QStringLiteral("frmOption"));
+    setWindowTitle(QStringLiteral("Options"));
+    // A fixed dialog border: no minimise or maximise button; as a dialog of its owner it stays out of the
+    // task bar and opens centred on it.
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+
+    m_label1 = new QLabel(QStringLiteral("unit of volume flow :"), this);
+    m_label1->setObjectName(QStringLiteral("Label1"));
+    auto *group = new QButtonGroup(this);
+    for (int index = 0; index < 3; ++index) {
+        auto *option = new QRadioButton(unitText(static_cast<qint16>(index)), this);
+        option->setObjectName(QStringLiteral("optUnits(%1)").arg(index));
+        group->addButton(option, index);
+        m_optUnits.append(option);
+    }
+    m_cmdApply = new QPushButton(QStringLiteral("OK"), this);
+    m_cmdApply->setObjectName(QStringLiteral("cmdApply"));
+    m_cmdApply->setDefault(true);
+    // QDialog presses reject on Escape, which is what "Cancel" does.
+    m_cmdCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    m_cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
+
+    auto *grid = new QGridLayout(this);
+    grid->addWidget(m_label1, 0, 0, 1, 2);
+    auto *options = new QVBoxLayout;
+    for (QRadioButton *option : std::as_const(m_optUnits))
+        options->addWidget(option);
+    grid->addLayout(options, 1, 0);
+    auto *buttons = new QVBoxLayout;
+    buttons->addWidget(m_cmdApply);
+    buttons->addWidget(m_cmdCancel);
+    buttons->addStretch(1);
+    grid->addLayout(buttons, 1, 1);
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+
+    const int selected = flowUnit >= 0 && flowUnit <= 2 ? flowUnit : 0;
+    m_optUnits.at(selected)->setChecked(true);
+
+    connect(m_cmdApply, &QPushButton::clicked, this, &frmOption::cmdApply_Click);
+    connect(m_cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void frmOption::cmdApply_Click()
+{
+    Prompt::tell(QStringLiteral("Please restart the Plugin, to assume the changes."), QStringLiteral("info"),
+                 PromptIcon::Information);
+    for (int index = 0; index < m_optUnits.size(); ++index) {
+        if (m_optUnits.at(index)->isChecked()) {
+            // A failed write is not reported: the user can choose again.
+            ProfileFile::writeString(m_iniFile, QStringLiteral("main"), QStringLiteral("unit"),
+                                     QString::number(index));
+            break;
+        }
+    }
+    accept();
+}
