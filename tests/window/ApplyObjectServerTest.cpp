@@ -1,0 +1,145 @@
+// Apply against the embedded object server on the demo device: order, log lines, written values, and
+// the per-value error box with Retry, Ignore and Abort.
+#include "DemoDevice.h"
+#include "WindowFixture.h"
+
+#include "platform/ui/EventLog.h"
+#include "window/ApplyCancel.h"
+
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTest>
+
+namespace {
+constexpr int TimeOpen = 43; // NvCpTable indices
+constexpr int SetVmax = 46;
+constexpr int FieldTimeOpen = 28;
+constexpr int FieldVmax = 42;
+} // namespace
+
+class ApplyObjectServerTest : public WindowFixture
+{
+protected:
+    void SetUp() override
+    {
+        bind(0);
+        site.handTo(state);
+        site.readInitValues(table);
+        goLive();
+    }
+    QLineEdit *rawOf(int index) const { return cp(NvCpTable::rawPosition(index)); }
+    QStringList messages(bool errors) const
+    {
+        QStringList lines;
+        for (const EventLog::Entry &entry : echLog->entries()) {
+            if (entry.error == errors)
+                lines.append(entry.text);
+        }
+        return lines;
+    }
+
+    DemoDevice site;
+};
+
+TEST_F(ApplyObjectServerTest, WritesMarkedFieldsInIndexOrderWithLogLines)
+{
+    ASSERT_FALSE(field(FieldVmax)->text().isEmpty());
+    field(FieldVmax)->setText(QStringLiteral("320"));
+    field(FieldTimeOpen)->setText(QStringLiteral("6"));
+    cmdApply->click();
+
+    EXPECT_TRUE(prompts.requests().isEmpty());
+    const QStringList lines = messages(false);
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines.at(0).endsWith(QStringLiteral(" = 6"))) << lines.at(0).toStdString();
+    EXPECT_TRUE(lines.at(0).contains(QStringLiteral("TimeOpen"), Qt::CaseInsensitive));
+    EXPECT_TRUE(lines.at(1).endsWith(QStringLiteral(" = 320"))) << lines.at(1).toStdString();
+    EXPECT_EQ(lstErrors->count(), 2);
+    EXPECT_EQ(lstErrors->item(1)->text(), lines.at(1));
+
+    EXPECT_EQ(site.cpValue(table, TimeOpen).toDouble(), 6.0) << "stored in the server's own format";
+    EXPECT_EQ(site.cpValue(table, SetVmax), QStringLiteral("320"));
+    EXPECT_EQ(table[SetVmax].lastValue, QStringLiteral("320"));
+    EXPECT_FALSE(ApplyCancel::showsMark(rawOf(SetVmax)));
+    EXPECT_FALSE(binding->applyCancel().ChangesPending());
+    EXPECT_FALSE(cmdApply->isEnabled());
+    EXPECT_FALSE(cmdCancel->isEnabled());
+}
+
+TEST_F(ApplyObjectServerTest, RejectedValueAnsweredIgnoreIsTakenOverAndTheRunGoesOn)
+{
+    const QString before = site.cpValue(table, TimeOpen);
+    field(FieldTimeOpen)->setText(QStringLiteral("abc"));
+    field(FieldVmax)->setText(QStringLiteral("310"));
+    prompts.addAnswer(PromptAnswer::Ignore);
+    cmdApply->click();
+
+    ASSERT_EQ(prompts.requests().size(), 1);
+    const PromptRequest &box = prompts.requests().first();
+    EXPECT_EQ(box.title, QStringLiteral("fMain cmdApply_Click"));
+    EXPECT_EQ(box.buttons, PromptButtons::AbortRetryIgnore);
+    EXPECT_EQ(box.icon, PromptIcon::Information);
+    EXPECT_TRUE(box.text.startsWith(QStringLiteral("Error updating UCPTtimeOpen\r\n")))
+        << box.text.toStdString();
+    const QStringList errors = messages(true);
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(box.text.endsWith(errors.first()));
+
+    EXPECT_EQ(site.cpValue(table, TimeOpen), before) << "a rejected write changes nothing";
+    EXPECT_FALSE(ApplyCancel::showsMark(rawOf(TimeOpen)));
+    EXPECT_EQ(table[TimeOpen].lastValue, QStringLiteral("abc"));
+    EXPECT_EQ(site.cpValue(table, SetVmax), QStringLiteral("310"));
+    EXPECT_FALSE(binding->applyCancel().ChangesPending());
+}
+
+TEST_F(ApplyObjectServerTest, AbortLeavesThatAndLaterFieldsPending)
+{
+    const QString vmaxBefore = site.cpValue(table, SetVmax);
+    field(FieldTimeOpen)->setText(QStringLiteral("abc"));
+    field(FieldVmax)->setText(QStringLiteral("310"));
+    prompts.addAnswer(PromptAnswer::Abort);
+    cmdApply->click();
+
+    EXPECT_EQ(prompts.requests().size(), 1);
+    EXPECT_TRUE(ApplyCancel::showsMark(rawOf(TimeOpen)));
+    EXPECT_TRUE(ApplyCancel::showsMark(rawOf(SetVmax)));
+    EXPECT_EQ(site.cpValue(table, SetVmax), vmaxBefore);
+    EXPECT_TRUE(binding->applyCancel().ChangesPending());
+    EXPECT_TRUE(cmdApply->isEnabled());
+    EXPECT_TRUE(cmdCancel->isEnabled());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+
+    // Corrected and applied again, both reach the device.
+    field(FieldTimeOpen)->setText(QStringLiteral("8"));
+    cmdApply->click();
+    EXPECT_EQ(site.cpValue(table, TimeOpen).toDouble(), 8.0);
+    EXPECT_EQ(site.cpValue(table, SetVmax), QStringLiteral("310"));
+}
+
+TEST_F(ApplyObjectServerTest, RetryRunsTheFailedStepAgain)
+{
+    site.server().faults().arm(QStringLiteral("ConfigProperty.setValue"), 4242, QStringLiteral("Device busy"),
+                               1);
+    field(FieldVmax)->setText(QStringLiteral("305"));
+    prompts.addAnswer(PromptAnswer::Retry);
+    cmdApply->click();
+    ASSERT_EQ(prompts.requests().size(), 1);
+    EXPECT_EQ(prompts.requests().first().text, QStringLiteral("Error updating UCPTsetVmax\r\nDevice busy"));
+    EXPECT_EQ(site.cpValue(table, SetVmax), QStringLiteral("305"));
+    EXPECT_EQ(messages(false).size(), 1) << "only the write was repeated, not the log line";
+}
+
+TEST_F(ApplyObjectServerTest, NetworkVariableEditIsWrittenBeforeTheProperties)
+{
+    state.MonitoringOn = true;
+    nvi(2)->selectAll();
+    QTest::keyClicks(nvi(2), QStringLiteral("40"));
+    EXPECT_TRUE(ApplyCancel::showsMark(nvi(2)));
+    field(FieldVmax)->setText(QStringLiteral("330"));
+    cmdApply->click();
+    EXPECT_TRUE(prompts.requests().isEmpty()) << prompts.requests().value(0).text.toStdString();
+    const QStringList lines = messages(false);
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines.at(0).startsWith(QStringLiteral("nviSimultan_lev = "))) << lines.at(0).toStdString();
+    EXPECT_TRUE(site.nvs()->ItemByKey(table[2].lnsKey)->Value().startsWith(QStringLiteral("40")));
+}
