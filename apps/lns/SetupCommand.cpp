@@ -1,9 +1,14 @@
 #include "LnsCommands.h"
 
+#include "platform/catalog/ResourceInstaller.h"
+#include "platform/core/LnsError.h"
 #include "platform/core/LnsPaths.h"
 #include "platform/registry/RegistryStore.h"
 
+#include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTextStream>
 #include <functional>
@@ -77,6 +82,54 @@ bool recordLonWorksPath(QTextStream &out, QTextStream &err)
     return true;
 }
 
+bool installResources(QTextStream &out, QTextStream &err)
+{
+    try {
+        installResourceFiles(LnsPaths::defaultLonWorksFolder());
+    } catch (const LnsError &error) {
+        err << "lns setup: " << error.description() << '\n';
+        return false;
+    }
+    out << "resource files installed: " << LnsPaths::defaultLonWorksFolder() << '/'
+        << ResourceInstaller::relativeSetFolder() << '\n';
+    return true;
+}
+
+QByteArray fileHash(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(&file);
+    return hash.result();
+}
+
+// The converter is built beside `lns`; an installation keeps it in the LonWorks folder's bin/.
+bool installConverter(QTextStream &out, QTextStream &err)
+{
+    const QString source = QCoreApplication::applicationDirPath() + QStringLiteral("/XIF32BIN");
+    const QString target = LnsPaths::defaultLonWorksFolder() + QStringLiteral("/bin/XIF32BIN");
+    if (!QFileInfo::exists(source)) {
+        err << "lns setup: the converter " << source << " was not built\n";
+        return false;
+    }
+    if (QFileInfo::exists(target) && fileHash(source) == fileHash(target)) {
+        out << "converter unchanged: " << target << '\n';
+        return true;
+    }
+    const QString partial = target + QStringLiteral(".new");
+    QFile::remove(partial);
+    if (!QFile::copy(source, partial) || !QFile::setPermissions(partial, QFile::permissions(source)) ||
+        (QFileInfo::exists(target) && !QFile::remove(target)) || !QFile::rename(partial, target)) {
+        QFile::remove(partial);
+        err << "lns setup: cannot install the converter as " << target << '\n';
+        return false;
+    }
+    out << "installed converter: " << target << '\n';
+    return true;
+}
+
 } // namespace
 
 int runSetup(const QStringList &args)
@@ -92,8 +145,10 @@ int runSetup(const QStringList &args)
     }
 
     const std::vector<SetupStep> steps = {
-        createFolders, recordLonWorksPath,
-        // Other platform parts install their files here.
+        createFolders,
+        recordLonWorksPath,
+        installResources,
+        installConverter,
     };
     for (const SetupStep &step : steps) {
         if (!step(out, err))

@@ -1,6 +1,6 @@
 #include "LnsCommands.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QTextStream>
 
 namespace {
@@ -18,8 +18,8 @@ int usage()
 
 int main(int argc, char **argv)
 {
-    // The director shows nothing itself, but the object server's events need an event loop, and
-    // message boxes of the platform layer need a widget application.
+    // No command shows a window, so `lns` runs without a display; the director and the simulation
+    // need an event loop only.
     // Qt takes options of its own from the command line, "-plugin" among them; `lns director --plugin NAME`
     // needs that one, so the director's arguments are read as given and Qt sees only the program name.
     const bool director = argc > 1 && qstrcmp(argv[1], "director") == 0;
@@ -27,7 +27,7 @@ int main(int argc, char **argv)
     for (int i = 1; director && i < argc; ++i)
         directorArgs.append(QString::fromLocal8Bit(argv[i]));
     int qtArgc = director ? 1 : argc;
-    QApplication app(qtArgc, argv);
+    QCoreApplication app(qtArgc, argv);
     QStringList args = director ? directorArgs : app.arguments().mid(1);
     if (args.isEmpty())
         return usage();
