@@ -1,5 +1,9 @@
 #include "fMain.h"
 
+#include "DevicePages.h"
+#include "DeviceWindowBinding.h"
+#include "frmOption.h"
+#include "host/PlugInSettings.h"
 #include "platform/ui/EventLog.h"
 
 #include <QApplication>
@@ -12,6 +16,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QShowEvent>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -19,6 +24,12 @@
 
 namespace {
 const char *const kTagProperty = "Tag";
+
+QString &markerFileOverride()
+{
+    static QString path;
+    return path;
+}
 constexpr QSize kWindowSize(760, 620);
 constexpr int kStripHeight = 130;
 } // namespace
@@ -34,14 +45,19 @@ fMain::fMain(QWidget *parent) : QMainWindow(parent)
     auto *column = new QVBoxLayout(central);
 
     m_tabArea = new QGridLayout();
-    m_SSTab1 = new QTabWidget(central);
-    m_SSTab1->setObjectName(QStringLiteral("SSTab1"));
+    m_SSTab1 = new DevicePages(central);
     m_tabData = new QTabWidget(central);
     m_tabData->setObjectName(QStringLiteral("tabData"));
     m_tabData->addTab(buildRawFieldPage(), QStringLiteral("Monitor"));
     m_tabData->hide();
     m_tabArea->addWidget(m_SSTab1, 0, 0);
     m_tabArea->addWidget(m_tabData, 0, 0);
+    // The output lock paints the window's background red; the tab controls keep their own colours.
+    for (QWidget *tabs : {static_cast<QWidget *>(m_SSTab1), static_cast<QWidget *>(m_tabData)}) {
+        QPalette own = tabs->palette();
+        own.setColor(QPalette::Window, own.color(QPalette::Window));
+        tabs->setPalette(own);
+    }
     column->addLayout(m_tabArea, 1);
 
     // The error list and the event log share one strip.
@@ -59,17 +75,35 @@ fMain::fMain(QWidget *parent) : QMainWindow(parent)
     m_buttonRow = new QWidget(central);
     auto *row = new QHBoxLayout(m_buttonRow);
     row->setContentsMargins(0, 0, 0, 0);
+    m_cmdDiagramm = new QPushButton(QStringLiteral("diagram"), m_buttonRow);
+    m_cmdDiagramm->setObjectName(QStringLiteral("cmdDiagramm"));
+    m_cmdDiagramm->hide();
+    m_cmdToggleTabs = new QPushButton(QStringLiteral("show all"), m_buttonRow);
+    m_cmdToggleTabs->setObjectName(QStringLiteral("cmdToggleTabs"));
+    m_cmdToggleTabs->hide();
     m_lblDeviceTemplate = new QLabel(QStringLiteral("Device Template"), m_buttonRow);
     m_lblDeviceTemplate->setObjectName(QStringLiteral("lblDeviceTemplate"));
     m_lblDeviceTemplate->hide();
+    for (int index = 0; index < 4; ++index) {
+        // Buttons whose background colour can be set (the parameter file colours them).
+        auto *save = new QPushButton(QStringLiteral("Save"), m_buttonRow);
+        save->setObjectName(QStringLiteral("cmdSave(%1)").arg(index));
+        save->setAutoFillBackground(true);
+        save->hide();
+        m_cmdSave.append(save);
+    }
     m_cmdCancel = new QPushButton(QStringLiteral("&Cancel"), m_buttonRow);
     m_cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
     m_cmdCancel->setEnabled(false);
     m_cmdApply = new QPushButton(QStringLiteral("&Apply"), m_buttonRow);
     m_cmdApply->setObjectName(QStringLiteral("cmdApply"));
     m_cmdApply->setEnabled(false);
+    row->addWidget(m_cmdDiagramm);
+    row->addWidget(m_cmdToggleTabs);
     row->addWidget(m_lblDeviceTemplate);
     row->addStretch(1);
+    for (QPushButton *save : std::as_const(m_cmdSave))
+        row->addWidget(save);
     row->addWidget(m_cmdCancel);
     row->addWidget(m_cmdApply);
     column->addWidget(m_buttonRow);
@@ -91,7 +125,12 @@ fMain::fMain(QWidget *parent) : QMainWindow(parent)
 
     buildMenus();
 
+    FlowUnit = flowUnit();
+    m_binding = new DeviceWindowBinding(controls(), *this, theNvCpTable(), this);
     connect(m_tabData, &QTabWidget::currentChanged, this, &fMain::dataTabClicked);
+    connect(m_cmdToggleTabs, &QPushButton::clicked, this, &fMain::cmdToggleTabs_Click);
+    connect(m_mnuOptions, &QAction::triggered, this, &fMain::mnuOptions_Click);
+    // What "Save", "diagram", "&Lens" and "&About" open is not part of this window yet: they do nothing.
     load();
 }
 
@@ -178,13 +217,92 @@ void fMain::buildMenus()
     connect(m_mnuExit, &QAction::triggered, this, &fMain::exitChosen);
 }
 
+DeviceWindowControls fMain::controls() const
+{
+    DeviceWindowControls c;
+    c.window = const_cast<fMain *>(this);
+    c.pages = m_SSTab1;
+    c.raw = rawFields();
+    c.cmdApply = m_cmdApply;
+    c.cmdCancel = m_cmdCancel;
+    c.cmdSave = m_cmdSave;
+    c.cmdDiagramm = m_cmdDiagramm;
+    c.mnuOptions = m_mnuOptions;
+    c.mnuLense = m_mnuLense;
+    c.lst_Errors = m_lstErrors;
+    c.EchLog = m_EchLog;
+    c.Timer1 = m_Timer1;
+    return c;
+}
+
+void fMain::setMarkerFile(const QString &path)
+{
+    markerFileOverride() = path;
+}
+
+QString fMain::markerFile()
+{
+    if (!markerFileOverride().isEmpty())
+        return markerFileOverride();
+    return QCoreApplication::applicationDirPath() + QLatin1Char('/') + markerFileName();
+}
+
 void fMain::load()
 {
     setWindowTitle(QStringLiteral("KELM Zephyrax01"));
-    setFixedSize(kWindowSize);
+    // Wide enough for the ten page captions side by side.
+    setFixedSize(kWindowSize.expandedTo(QSize(m_SSTab1->sizeHint().width() + 24, 0)));
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
+
+    m_accessMode = accessModeFromMarkerFile(markerFile());
+    m_accessView = accessModeView(m_accessMode);
+    for (int index = 0; index < m_cmdSave.size(); ++index) {
+        m_cmdSave.at(index)->setText(m_accessView.saveCaptions.value(index));
+        m_cmdSave.at(index)->setVisible(m_accessView.saveVisible.at(static_cast<size_t>(index)));
+    }
+    m_cmdDiagramm->setVisible(m_accessView.diagramVisible);
+    m_mnuLense->setVisible(m_accessView.lensMenuVisible);
+    m_cmdToggleTabs->setVisible(m_accessView.toggleTabsVisible);
+
+    m_binding->loadPages();
     m_Timer1->start();
+}
+
+void fMain::cmdToggleTabs_Click()
+{
+    const bool showRaw = m_tabData->isHidden();
+    m_SSTab1->setVisible(!showRaw);
+    m_tabData->setVisible(showRaw);
+    m_cmdToggleTabs->setText(showRaw ? QStringLiteral("Show Tabs") : QStringLiteral("Show All"));
+}
+
+void fMain::mnuOptions_Click()
+{
+    frmOption options(FlowUnit, IniFileName(), this);
+    options.exec();
+}
+
+void fMain::activated()
+{
+    if (m_activated)
+        return;
+    m_activated = true;
+    WindowLive = true;
+    emit firstActivation();
+}
+
+void fMain::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    activated();
+}
+
+void fMain::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        activated();
 }
 
 int fMain::tagOf(const QLineEdit *field)

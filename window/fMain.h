@@ -1,12 +1,17 @@
 #pragma once
 
+#include "DevicePages.h"
+#include "DeviceWindowControls.h"
+#include "DeviceWindowState.h"
 #include "model/NvCpTable.h"
 #include "platform/lns/LnsObjectServer.h"
+#include "window/logic/AccessMode.h"
 
 #include <QList>
 #include <QMainWindow>
 #include <QPointer>
 
+class DeviceWindowBinding;
 class EventLog;
 class QAction;
 class QGridLayout;
@@ -22,7 +27,10 @@ class QTimer;
 // in the same place and hidden, the raw-field tab control (tabData); the error list and event log;
 // the button row; the status bar; the menus; the window timer; and the object server it carries.
 // The window does not act on the session itself: menu choices that concern the session are signals.
-class fMain : public QMainWindow
+// The ten user pages are bound to the raw fields by DeviceWindowBinding; the state it shares with the
+// session code (WindowLive, FlowUnit, TheDevice, DeviceNvs, ConfiguredOnline, MonitoringOn) is the
+// window's DeviceWindowState.
+class fMain : public QMainWindow, public DeviceWindowState
 {
     Q_OBJECT
 public:
@@ -32,7 +40,7 @@ public:
     ~fMain() override;
 
     // Tab controls; exactly one of them is visible.
-    QTabWidget *SSTab1() const { return m_SSTab1; }
+    DevicePages *SSTab1() const { return m_SSTab1; }
     QTabWidget *tabData() const { return m_tabData; }
     // Area holding SSTab1 and tabData in the same cell; pages are added to SSTab1.
     QGridLayout *tabArea() const { return m_tabArea; }
@@ -49,6 +57,9 @@ public:
     QLabel *lblDeviceTemplate() const { return m_lblDeviceTemplate; }
     QListWidget *lst_Errors() const { return m_lstErrors; }
     EventLog *EchLog() const { return m_EchLog; }
+    QPushButton *cmdDiagramm() const { return m_cmdDiagramm; }
+    QPushButton *cmdToggleTabs() const { return m_cmdToggleTabs; }
+    QPushButton *cmdSave(int index) const { return m_cmdSave.value(index); }
     QPushButton *cmdCancel() const { return m_cmdCancel; }
     QPushButton *cmdApply() const { return m_cmdApply; }
     // The bottom row; buttons added later go before cmdCancel.
@@ -83,13 +94,30 @@ public:
     lns::ObjectServer *lcaOS() const { return m_lcaOS; }
     void setObjectServer(lns::ObjectServer *server);
 
-    // The current device; a new device command replaces these.
-    lns::AppDevicePtr TheDevice;
-    lns::NetworkVariablesPtr DeviceNvs;
-    bool ConfiguredOnline = false;
-    bool MonitoringOn = false;
+    // The behaviour of the pages: field mapping, bit-field settings, apply and cancel, live status.
+    DeviceWindowBinding &binding() const { return *m_binding; }
+    // The raw fields, edit fields and controls the binding works on.
+    DeviceWindowControls controls() const;
+
+    // The access mode chosen from the marker file when the window loaded, and what it shows.
+    AccessMode accessMode() const { return m_accessMode; }
+    const AccessModeView &accessView() const { return m_accessView; }
+    // Where the load looks for the marker file: "quorvalent.ini" in the executable's folder unless a
+    // test names another file (before the window is created; an empty path restores the default).
+    static void setMarkerFile(const QString &path);
+    static QString markerFile();
+
+    // "show all" / "Show Tabs" / "Show All": swaps which of SSTab1 and tabData is visible.
+    void cmdToggleTabs_Click();
+    // "&Options": the options window, modal.
+    void mnuOptions_Click();
+
+    // True once the window's first activation has ended.
+    bool firstActivationDone() const { return m_activated; }
 
 signals:
+    // The window's first activation has ended; WindowLive is now true.
+    void firstActivation();
     // "&Enabled" (true) or "&Disabled" (false) was chosen in the "&Monitor" menu.
     void monitorChosen(bool enable);
     void exitChosen();
@@ -100,15 +128,18 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     void buildMenus();
     QWidget *buildRawFieldPage();
     void load();
     void mnuClearLog_Click();
+    void activated();
 
     QGridLayout *m_tabArea = nullptr;
-    QTabWidget *m_SSTab1 = nullptr;
+    DevicePages *m_SSTab1 = nullptr;
     QTabWidget *m_tabData = nullptr;
     QList<QLineEdit *> m_txtNvi;
     QList<QLineEdit *> m_txtNvo;
@@ -119,6 +150,9 @@ private:
     QListWidget *m_lstErrors = nullptr;
     EventLog *m_EchLog = nullptr;
     QWidget *m_buttonRow = nullptr;
+    QPushButton *m_cmdDiagramm = nullptr;
+    QPushButton *m_cmdToggleTabs = nullptr;
+    QList<QPushButton *> m_cmdSave;
     QPushButton *m_cmdCancel = nullptr;
     QPushButton *m_cmdApply = nullptr;
     QTimer *m_Timer1 = nullptr;
@@ -136,4 +170,8 @@ private:
     QAction *m_mnuAbout = nullptr;
 
     QPointer<lns::ObjectServer> m_lcaOS;
+    DeviceWindowBinding *m_binding = nullptr;
+    AccessMode m_accessMode = AccessMode::CustomerMode;
+    AccessModeView m_accessView;
+    bool m_activated = false;
 };
