@@ -1,5 +1,6 @@
 #include "LNSPlugInAPI.h"
 
+#include "CommandDispatch.h"
 #include "Session.h"
 #include "ShutDown.h"
 #include "platform/core/LnsError.h"
@@ -122,9 +123,11 @@ void LNSPlugInAPI::SendCommand(qint32 commandId, qint16 objectClassId, const QSt
     QCoreApplication::processEvents();
 
     if (matched >= 0) {
-        if (!dispatcher())
-            throw LnsError(20003, QStringLiteral("Command not supported"), Source());
-        dispatcher()(DispatchRequest{matched, commandId, objectClassId, objectName});
+        const DispatchRequest request{matched, commandId, objectClassId, objectName};
+        if (dispatcher())
+            dispatcher()(request);
+        else
+            CommandDispatch::Dispatch(request);
         return;
     }
     if (known)

@@ -25,8 +25,8 @@ public:
         QString objectName;
     };
     using CommandDispatcher = std::function<void(const DispatchRequest &)>;
-    // Installs the handler of matched commands (the device session). Without one, a matched command
-    // raises 20003, since this build cannot carry it out.
+    // Installs another handler of matched commands (tests); an empty one restores the default, the
+    // device session (CommandDispatch::Dispatch).
     static void setCommandDispatcher(CommandDispatcher dispatcher);
 
     LNSPlugInAPI();

@@ -1,5 +1,6 @@
 #include "Session.h"
 
+#include "DeviceSession.h"
 #include "ShutDown.h"
 #include "platform/lns/EmbeddedObjectServer.h"
 #include "window/fMain.h"
@@ -24,6 +25,7 @@ fMain *Session::MainWindow()
         m_mainWindow = new fMain();
         m_mainWindow->setObjectServer(createObjectServer().release());
         ShutDown::connectMainWindow();
+        DeviceSession::attach(*m_mainWindow);
     }
     return m_mainWindow.data();
 }

@@ -409,10 +409,14 @@ TEST_F(LNSPlugInAPITest, MatchedCommandGoesToTheDispatcherAndItsErrorsReachTheDi
     EXPECT_EQ(error.description(), QStringLiteral("Object not found"));
 }
 
-TEST_F(LNSPlugInAPITest, MatchedCommandWithoutADeviceSessionIsNotSupported)
+TEST_F(LNSPlugInAPITest, MatchedCommandGoesToTheDeviceSessionByDefault)
 {
     LNSPlugInAPI api;
-    EXPECT_EQ(raised([&] { api.SendCommand(13, 7, QStringLiteral("Lab2/Floor3/Hood7")); }).number(), 20003);
+    // No network is open, so the device session finds no object.
+    const LnsError error = raised([&] { api.SendCommand(13, 7, QStringLiteral("Lab2/Floor3/Hood7")); });
+    EXPECT_EQ(error.number(), 20005);
+    EXPECT_EQ(error.description(), QStringLiteral("Object not found"));
+    EXPECT_EQ(Session::instance().CurrentObjectName, QStringLiteral("Lab2/Floor3/Hood7"));
 }
 
 } // namespace

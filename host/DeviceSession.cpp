@@ -1,0 +1,509 @@
+#include "DeviceSession.h"
+
+#include "CommandDispatch.h"
+#include "ResourceFiles.h"
+#include "Session.h"
+#include "StepErrorPrompt.h"
+#include "platform/catalog/ResourceCatalog.h"
+#include "platform/ui/EventLog.h"
+#include "registration/CRegistry.h"
+#include "window/fMain.h"
+#include "window/fProgress.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTabWidget>
+
+namespace {
+using Outcome = StepErrorPrompt::Outcome;
+
+// The hourglass pointer for as long as it lives.
+class Hourglass
+{
+public:
+    Hourglass() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~Hourglass() { QApplication::restoreOverrideCursor(); }
+    Hourglass(const Hourglass &) = delete;
+    Hourglass &operator=(const Hourglass &) = delete;
+};
+
+const QString kManufacturer = QStringLiteral("Rede. Kelm GmbH");
+
+void closeProgress()
+{
+    fProgress::closeWindow();
+}
+} // namespace
+
+DeviceSession::DeviceSession(fMain &window) : QObject(&window), m_window(window)
+{
+    setObjectName(QStringLiteral("DeviceSession"));
+}
+
+DeviceSession &DeviceSession::attach(fMain &window)
+{
+    if (auto *existing = window.findChild<DeviceSession *>(QString(), Qt::FindDirectChildrenOnly))
+        return *existing;
+    auto *session = new DeviceSession(window);
+    connect(&window, &fMain::monitorChosen, session, &DeviceSession::SetMonitoring);
+    // The tab change handler of tabData switches monitoring for the page now selected.
+    connect(&window, &fMain::dataTabClicked, session,
+            [session](int) { session->SetMonitoring(session->m_window.ConfiguredOnline); });
+    session->connectObjectServer();
+    return *session;
+}
+
+DeviceSession &DeviceSession::of(fMain &window)
+{
+    return attach(window);
+}
+
+void DeviceSession::connectObjectServer()
+{
+    lns::ObjectServer *server = m_window.lcaOS();
+    if (!server)
+        return;
+    connect(server, &lns::ObjectServer::OnRefresh, this, &DeviceSession::OnRefresh);
+    connect(server, &lns::ObjectServer::OnNvUpdate, this, &DeviceSession::OnNvUpdate);
+    connect(server, &lns::ObjectServer::OnNvUpdateError, this, &DeviceSession::OnNvUpdateError);
+}
+
+lns::SystemPtr DeviceSession::system() const
+{
+    lns::SystemPtr theSystem = Session::instance().TheSystem;
+    if (!theSystem)
+        throw LnsError(4203, QStringLiteral("No system is open"));
+    return theSystem;
+}
+
+lns::AppDevicePtr DeviceSession::device() const
+{
+    if (!m_window.TheDevice)
+        throw LnsError(20005, QStringLiteral("Object not found"), QStringLiteral("KELM Zephyrax01"));
+    return m_window.TheDevice;
+}
+
+void DeviceSession::DisplayStatus(const QString &text)
+{
+    emit statusDisplayed(text);
+    fProgress::window().DisplayStatus(text);
+}
+
+// --- Session start ---
+
+void DeviceSession::ProcessDeviceCommand(const lns::AppDevicePtr &theDevice, const SupportedCommand &)
+{
+    m_window.TheDevice = theDevice;
+    if (!ResourceFiles::ResourceFilesPresent()) {
+        const PromptAnswer answer = Prompt::ask(
+            QStringLiteral("The device resource files required for this device are not present in this "
+                           "enviroment. Browsing and data formating capabilities might be restricted to "
+                           "standard types and standard functional profile templates therefore. Do you wish "
+                           "to continue?"),
+            StepErrorPrompt::applicationTitle(), PromptButtons::YesNo, PromptIcon::Warning);
+        if (answer != PromptAnswer::Yes)
+            return;
+    } else if (!CommandDispatch::RemoteSession && !DrfLookUp()) {
+        const PromptAnswer answer = Prompt::ask(
+            QStringLiteral("Unable to set the Mode for the LonMark Objects, do you want to proceed?"),
+            StepErrorPrompt::applicationTitle(), PromptButtons::YesNo, PromptIcon::Warning);
+        if (answer != PromptAnswer::Yes)
+            return;
+    }
+    if (SetDevTemplateLabel())
+        InitDevice();
+}
+
+bool DeviceSession::DrfLookUp()
+{
+    const QString title = StepErrorPrompt::routineTitle(QStringLiteral("DrfLookUp"));
+    ResourceCatalog::Catalog catalog;
+    auto closeCatalog = [&] {
+        if (catalog && ResourceCatalog::CloseCatalog(catalog) != ResourceCatalog::Ok)
+            Prompt::tell(QStringLiteral("Error closing the catalog"), StepErrorPrompt::applicationTitle(),
+                         PromptIcon::Error);
+        catalog.reset();
+    };
+    auto failureEnd = [&] {
+        closeCatalog();
+        closeProgress();
+        return false;
+    };
+    auto step = [&](const std::function<void()> &action) { return StepErrorPrompt::run(title, action); };
+
+    DisplayStatus(QStringLiteral("Complete DRF look-up in progress..."));
+    QString programId;
+    lns::LonMarkObjectsPtr objects;
+    if (step([&] { programId = device()->ProgramId(); }).aborted() ||
+        step([&] { objects = device()->Interface()->LonMarkObjects(); }).aborted())
+        return failureEnd();
+    QString lonWorksPath;
+    if (step([&] {
+            lonWorksPath = CRegistry().MachineSetting(QStringLiteral("SOFTWARE\\LonWorks"),
+                                                      QStringLiteral("LonWorks Path"));
+        }).aborted())
+        return failureEnd();
+    // Without a LonWorks folder there is no catalog; "\Types" alone would name one below the root.
+    if (lonWorksPath.trimmed().isEmpty() ||
+        ResourceCatalog::OpenCatalog(lonWorksPath + QStringLiteral("\\Types"), ResourceCatalog::ReadOnly,
+                                     catalog) != ResourceCatalog::Ok)
+        return failureEnd();
+
+    int count = 0;
+    if (objects && step([&] { count = objects->Count(); }).aborted())
+        return failureEnd();
+    for (int item = 1; item <= count; ++item) {
+        lns::LonMarkObjectPtr object;
+        int key = 0;
+        const Outcome read = step([&] {
+            object = objects->Item(item);
+            key = object->ProfileKey();
+        });
+        if (read.aborted())
+            return failureEnd();
+        if (!read.done())
+            continue;
+        bool found = false;
+        for (int scope = 6; scope >= 3 && !found; --scope) {
+            QString path;
+            int fileValue = 0;
+            if (ResourceCatalog::FindFile(catalog, programId, scope, ResourceCatalog::ProfileFile, 0, path,
+                                          fileValue) != ResourceCatalog::Ok)
+                continue;
+            ResourceCatalog::File file;
+            quint32 opened =
+                ResourceCatalog::OpenFile(path, ResourceCatalog::ProfileFile, fileValue, 0, file);
+            bool skipScope = false;
+            while (opened != ResourceCatalog::Ok) {
+                ResourceCatalog::CloseFile(file);
+                const PromptAnswer answer = StepErrorPrompt::ask(
+                    QStringLiteral("Cannot open the resource file ") + path + QStringLiteral(" (status ") +
+                        QString::number(opened) + QLatin1Char(')'),
+                    title);
+                if (answer == PromptAnswer::Retry) {
+                    opened =
+                        ResourceCatalog::OpenFile(path, ResourceCatalog::ProfileFile, fileValue, 0, file);
+                } else if (answer == PromptAnswer::Ignore) {
+                    skipScope = true;
+                    break;
+                } else {
+                    return failureEnd();
+                }
+            }
+            if (skipScope)
+                continue;
+            if (ResourceCatalog::FindProfile(file, key) == ResourceCatalog::Ok) {
+                const Outcome set = step([&] {
+                    object->setMode(scope);
+                    DisplayStatus(QStringLiteral("Set ") + object->Name() + QStringLiteral(" mode = ") +
+                                  QString::number(scope));
+                });
+                if (set.aborted()) {
+                    ResourceCatalog::CloseFile(file);
+                    return failureEnd();
+                }
+                found = true;
+            }
+            ResourceCatalog::CloseFile(file);
+        }
+    }
+    closeCatalog();
+    // The progress window stays open for the routines that follow.
+    return true;
+}
+
+bool DeviceSession::SetDevTemplateLabel()
+{
+    const QString title = StepErrorPrompt::routineTitle(QStringLiteral("SetDevTemplateLabel"));
+    QString templateName;
+    QString programId;
+    for (const std::function<void()> &action : {
+             std::function<void()>([&] { templateName = device()->DeviceTemplate()->Name(); }),
+             std::function<void()>([&] { programId = device()->ProgramId(); }),
+             std::function<void()>([&] {
+                 m_window.lblDeviceTemplate()->setText(DeviceTemplateLabel(templateName, programId));
+             }),
+         }) {
+        if (StepErrorPrompt::run(title, action, closeProgress).aborted()) {
+            closeProgress();
+            return false;
+        }
+    }
+    return true;
+}
+
+QString DeviceSession::DeviceTemplateLabel(const QString &templateName, const QString &programId)
+{
+    const qsizetype bracket = templateName.indexOf(QLatin1Char('['));
+    const QString name = bracket < 0 ? templateName : templateName.left(bracket);
+    return kManufacturer + QLatin1Char(' ') + name + QStringLiteral(" (") + programId + QLatin1Char(')');
+}
+
+QString DeviceSession::StateText(int state)
+{
+    switch (state) {
+    case lns::StateUnconfigured:
+        return QStringLiteral("Unconfigured");
+    case lns::StateApplicationless:
+        return QStringLiteral("App'less");
+    case lns::StateConfiguredOnline:
+        return QStringLiteral("Cnfg Online");
+    case lns::StateConfiguredOffline:
+        return QStringLiteral("Cnfg Offline");
+    case lns::StateSoftOffline:
+        return QStringLiteral("Soft Offline");
+    case lns::StateConfiguredBypass:
+        return QStringLiteral("Cnfg Bypass");
+    default:
+        return QStringLiteral("?");
+    }
+}
+
+bool DeviceSession::InitDevice()
+{
+    const QString title = StepErrorPrompt::routineTitle(QStringLiteral("InitDevice"));
+    auto step = [&](const std::function<void()> &action) {
+        return StepErrorPrompt::run(title, action, closeProgress);
+    };
+    auto aborted = [] {
+        closeProgress();
+        return false;
+    };
+
+    m_window.ConfiguredOnline = false;
+    if (step([&] { theNvCpTable().init(m_window.rawFields()); }).aborted())
+        return aborted();
+    // A new device replaces the previous one's variables even when they cannot be read.
+    m_window.DeviceNvs.reset();
+    if (step([&] { m_window.DeviceNvs = device()->Interface()->NetworkVariables(); }).aborted())
+        return aborted();
+    m_window.StatusBar1Panel(1)->setText(Session::instance().CurrentObjectName);
+
+    // A failing condition that is ignored counts as met: its branch's text is shown. A failing step
+    // without a text of its own leaves its error's description.
+    QString stateText;
+    bool textSet = false;
+    bool condition = false;
+    Outcome outcome = step([&] { condition = system()->NetworkMode() == 1; });
+    if (outcome.aborted())
+        return aborted();
+    if (outcome.ignored())
+        condition = true;
+    if (condition) {
+        stateText = QStringLiteral("Offnet");
+        textSet = true;
+    } else {
+        outcome = step([&] { condition = !device()->CommissionStatus(); });
+        if (outcome.aborted())
+            return aborted();
+        if (outcome.ignored())
+            condition = true;
+        if (condition) {
+            stateText = QStringLiteral("Not Commissioned yet");
+            textSet = true;
+        } else {
+            DisplayStatus(QStringLiteral("Testing the device..."));
+            outcome = step([&] { condition = device()->Test() != 0; });
+            if (outcome.aborted())
+                return aborted();
+            if (outcome.ignored())
+                condition = true;
+            if (condition) {
+                stateText = QStringLiteral("?");
+                textSet = true;
+            } else {
+                DisplayStatus(QStringLiteral("Reading the device state..."));
+                int state = 0;
+                outcome = step([&] { state = device()->State(); });
+                if (outcome.aborted())
+                    return aborted();
+                if (outcome.ignored()) {
+                    stateText = outcome.description;
+                    textSet = true;
+                }
+                if (!textSet) {
+                    stateText = StateText(state);
+                    m_window.ConfiguredOnline = state == lns::StateConfiguredOnline;
+                }
+            }
+        }
+    }
+    m_window.StatusBar1Panel(2)->setText(stateText);
+
+    // These report their own failures; an error escaping them ends the session, whatever the answer.
+    const std::function<bool()> routines[] = {
+        [&] { return EnableNvControls(m_window.ConfiguredOnline); },
+        [&] { return SelectMonitorTab(); },
+        [&] { return ReadInitValues(); },
+    };
+    for (const std::function<bool()> &routine : routines) {
+        bool ok = false;
+        if (!step([&] { ok = routine(); }).done() || !ok)
+            return aborted();
+    }
+    closeProgress();
+    return true;
+}
+
+// --- Reading and monitoring ---
+
+bool DeviceSession::ReadInitValues()
+{
+    const QString title = StepErrorPrompt::routineTitle(QStringLiteral("ReadInitValues"));
+    Hourglass hourglass;
+    lns::ConfigPropertiesPtr properties;
+    NvCpTable &table = theNvCpTable();
+    for (NvCpRecord &record : table) {
+        if (record.kind != NvCpKind::Cp || !record.rawField)
+            continue;
+        const Outcome outcome = StepErrorPrompt::run(title, [&] {
+            if (!properties)
+                properties = device()->Interface()->ConfigProperties();
+            const lns::ConfigPropertyPtr property = properties->ItemByKey(record.lnsKey);
+            DisplayStatus(QStringLiteral("Reading Configuration Property: ") + property->Name() +
+                          QStringLiteral("..."));
+            record.rawField->setText(property->Value());
+            record.lastValue = record.rawField->text();
+        });
+        if (outcome.aborted()) {
+            closeProgress();
+            return false;
+        }
+    }
+    closeProgress();
+    return true;
+}
+
+bool DeviceSession::EnableNvControls(bool online)
+{
+    const QPalette colours = QApplication::palette();
+    const QColor background = colours.color(QPalette::Base);
+    const QColor buttonFace = colours.color(QPalette::Button);
+    for (const NvCpRecord &record : theNvCpTable()) {
+        if (!record.rawField || record.kind == NvCpKind::Cp)
+            continue;
+        const Outcome outcome = StepErrorPrompt::run(StepErrorPrompt::applicationTitle(), [&] {
+            record.rawField->setEnabled(online);
+            if (record.kind == NvCpKind::Nvi) {
+                QPalette palette = record.rawField->palette();
+                palette.setColor(QPalette::Base, online ? background : buttonFace);
+                record.rawField->setPalette(palette);
+            }
+        });
+        if (outcome.aborted())
+            return false;
+    }
+    return true;
+}
+
+bool DeviceSession::SelectMonitorTab()
+{
+    QTabWidget *tabs = m_window.tabData();
+    int before = -1;
+    const Outcome outcome = StepErrorPrompt::run(StepErrorPrompt::applicationTitle(), [&] {
+        before = tabs->currentIndex();
+        // A change of page runs the tab handler, which switches monitoring.
+        tabs->setCurrentIndex(0);
+    });
+    if (outcome.aborted())
+        return false;
+    if (before == 0)
+        SetMonitoring(m_window.ConfiguredOnline);
+    return true;
+}
+
+bool DeviceSession::SetMonitoring(bool enable)
+{
+    if (!m_window.ConfiguredOnline) {
+        m_window.MonitoringOn = false;
+        m_window.setMonitorChecks(false);
+        return false;
+    }
+    const QString title = StepErrorPrompt::applicationTitle();
+    bool batch = false;
+    {
+        Hourglass hourglass;
+        auto aborted = [&] {
+            // Leave no batch open behind an aborted switch; the flags stay as they were.
+            if (batch) {
+                try {
+                    system()->setBatchMode(false);
+                } catch (...) {
+                }
+            }
+            closeProgress();
+            return false;
+        };
+        QTabWidget *tabs = m_window.tabData();
+        const QString caption = tabs->tabText(tabs->currentIndex());
+        if (StepErrorPrompt::run(title, [&] {
+                system()->setBatchMode(true);
+                batch = true;
+            }).aborted())
+            return aborted();
+        for (const NvCpRecord &record : theNvCpTable()) {
+            if (record.kind == NvCpKind::Cp)
+                continue;
+            const Outcome outcome = StepErrorPrompt::run(title, [&] {
+                if (!m_window.DeviceNvs)
+                    throw LnsError(4210, QStringLiteral("Network variables not found"));
+                const lns::NetworkVariablePtr variable = m_window.DeviceNvs->ItemByName(record.name);
+                if (enable && record.objectName == caption) {
+                    DisplayStatus(QStringLiteral("Enable network variable: ") + variable->Name());
+                    variable->setMonitorTag(record.monitorTag);
+                    variable->setMonitorSwitch(true);
+                } else if (variable->MonitorTag() != 0) {
+                    DisplayStatus(QStringLiteral("Disable network variable: ") + variable->Name());
+                    variable->setMonitorTag(0);
+                }
+            });
+            if (outcome.aborted())
+                return aborted();
+        }
+        if (StepErrorPrompt::run(title, [&] { system()->setBatchMode(false); }).aborted())
+            return aborted();
+        batch = false;
+        m_window.MonitoringOn = enable;
+        closeProgress();
+    }
+    m_window.setMonitorChecks(m_window.MonitoringOn);
+    return m_window.MonitoringOn;
+}
+
+void DeviceSession::OnRefresh()
+{
+    if (QWidget *active = QApplication::activeWindow())
+        active->update();
+}
+
+void DeviceSession::OnNvUpdate(int tag, const QString &value, const QString &)
+{
+    if (tag < 1 || tag > NvCpTable::Count)
+        return;
+    ShowNvValue(theNvCpTable()[tag - 1], value);
+}
+
+bool DeviceSession::ShowNvValue(const NvCpRecord &record, const QString &value)
+{
+    if (!record.rawField)
+        return false;
+    try {
+        record.rawField->setText(value);
+    } catch (...) {
+        // A change handler that fails must not stop the events.
+        return false;
+    }
+    return true;
+}
+
+void DeviceSession::OnNvUpdateError(int tag, int)
+{
+    const int index = theNvCpTable().indexOfMonitorTag(tag);
+    if (index < 0)
+        return;
+    const QString text = QStringLiteral("Nv update error: ") + theNvCpTable()[index].name;
+    m_window.EchLog()->addError(text);
+    if (m_window.accessMode() == AccessMode::FullMode)
+        m_window.addErrorListLine(text);
+}

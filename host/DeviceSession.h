@@ -1,0 +1,72 @@
+#pragma once
+
+#include "Framework.h"
+#include "model/NvCpTable.h"
+#include "platform/lns/LnsObjectServer.h"
+
+#include <QObject>
+#include <QString>
+
+class fMain;
+
+// The device session of the main window: the routines that prepare the window for one device
+// (resource look-up, template label, device state), read its configuration properties, switch the
+// monitoring of its network variables, and handle the object server's events. One exists per main
+// window, as the window's child; the window itself knows nothing of it.
+//
+// The routines that work step by step report a failing step in the Abort/Retry/Ignore box
+// (StepErrorPrompt) and return false when the user chose Abort.
+class DeviceSession : public QObject
+{
+    Q_OBJECT
+public:
+    // Creates the session of the window (once) and connects it to the window's menu, its data tab
+    // control and the events of its object server.
+    static DeviceSession &attach(fMain &window);
+    // The session of the window, created when there is none.
+    static DeviceSession &of(fMain &window);
+
+    fMain &window() const { return m_window; }
+
+    // Starts a device session: keeps the device, checks the resource files (asking whether to go on
+    // without them), sets the LonMark objects' modes, the template label, and runs InitDevice.
+    void ProcessDeviceCommand(const lns::AppDevicePtr &device, const SupportedCommand &command);
+
+    bool DrfLookUp();
+    bool SetDevTemplateLabel();
+    bool InitDevice();
+    bool ReadInitValues();
+    bool EnableNvControls(bool online);
+    bool SelectMonitorTab();
+    bool SetMonitoring(bool enable);
+
+    // Object-server events.
+    void OnRefresh();
+    void OnNvUpdate(int tag, const QString &value, const QString &objectName);
+    void OnNvUpdateError(int tag, int code);
+
+    // Writes the value into the record's raw field; false when it could not be shown.
+    static bool ShowNvValue(const NvCpRecord &record, const QString &value);
+
+    // The caption of the device template label: "Rede. Kelm GmbH", the template name up to its first
+    // "[" and the program ID in parentheses.
+    static QString DeviceTemplateLabel(const QString &templateName, const QString &programId);
+    // The state text of a device state as the status bar shows it ("?" for states without a name).
+    static QString StateText(int state);
+
+    // The status line of the progress window; also announced as statusDisplayed.
+    void DisplayStatus(const QString &text);
+
+signals:
+    // Every text given to the progress window's status line, in order.
+    void statusDisplayed(const QString &text);
+
+private:
+    explicit DeviceSession(fMain &window);
+
+    void connectObjectServer();
+    lns::SystemPtr system() const;
+    lns::AppDevicePtr device() const;
+
+    fMain &m_window;
+};

@@ -1,0 +1,594 @@
+// Device sessions on the demo site through the real embedded object server, in-process.
+#include "host/DeviceSession.h"
+#include "SessionFixture.h"
+#include "host/CommandDispatch.h"
+#include "host/ResourceFiles.h"
+#include "host/Session.h"
+#include "host/ShutDown.h"
+#include "platform/core/LnsPaths.h"
+#include "platform/lns/SimulationEngine.h"
+#include "platform/ui/EventLog.h"
+#include "registration/CRegistry.h"
+#include "window/fMain.h"
+#include "window/fProgress.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPointer>
+#include <QTest>
+#include <functional>
+
+namespace {
+
+const QString kHood7 = QStringLiteral("Lab2/Floor3/Hood7");
+
+QStringList nvNames()
+{
+    QStringList names;
+    for (int index = 0; index < NvCpTable::NvCount; ++index)
+        names.append(NvCpTable()[index].name);
+    return names;
+}
+
+class DeviceSessionTest : public SessionFixture
+{
+protected:
+    QLineEdit *nvField(int index) { return theNvCpTable()[index].rawField; }
+
+    // The device's current CP texts through a handle of its own.
+    QStringList deviceCpTexts()
+    {
+        const lns::ConfigPropertiesPtr properties = window().TheDevice->Interface()->ConfigProperties();
+        QStringList texts;
+        for (int index = NvCpTable::FirstCp; index < NvCpTable::Count; ++index)
+            texts.append(properties->ItemByKey(theNvCpTable()[index].lnsKey)->Value());
+        return texts;
+    }
+
+    QList<int> monitorTags()
+    {
+        QList<int> tags;
+        for (const QString &name : nvNames())
+            tags.append(window().DeviceNvs->ItemByName(name)->MonitorTag());
+        return tags;
+    }
+
+    int countStatuses(const QString &prefix) const
+    {
+        int count = 0;
+        for (const QString &status : statuses)
+            count += status.startsWith(prefix) ? 1 : 0;
+        return count;
+    }
+
+    void renameTypesFolder()
+    {
+        const QString types = LnsPaths::defaultLonWorksFolder() + QStringLiteral("/Types");
+        ASSERT_TRUE(QDir().rename(types, types + QStringLiteral(".away")));
+    }
+};
+
+// --- A device configured online ---
+
+TEST_F(DeviceSessionTest, OnlineDeviceIsReadMonitoredAndReceivesUpdates)
+{
+    startSession();
+    fMain &w = window();
+    EXPECT_EQ(w.StatusBar1Panel(1)->text(), kHood7);
+    EXPECT_EQ(w.StatusBar1Panel(2)->text(), QStringLiteral("Cnfg Online"));
+    EXPECT_EQ(w.lblDeviceTemplate()->text(), QStringLiteral("Rede. Kelm GmbH KELM ZX01 (9000B3500A040440)"));
+    EXPECT_TRUE(w.ConfiguredOnline);
+    EXPECT_TRUE(prompts.requests().isEmpty()) << promptTitles().join(QLatin1Char(',')).toStdString();
+
+    // All 37 configuration properties as the object server formats them, and their last values.
+    EXPECT_EQ(cpTexts(), deviceCpTexts());
+    for (int index = NvCpTable::FirstCp; index < NvCpTable::Count; ++index)
+        EXPECT_EQ(theNvCpTable()[index].lastValue, theNvCpTable()[index].rawField->text()) << index;
+    EXPECT_EQ(countStatuses(QStringLiteral("Reading Configuration Property: ")), NvCpTable::CpCount);
+    EXPECT_TRUE(statuses.contains(QStringLiteral("Reading Configuration Property: UCPTsetVmax...")));
+
+    // Monitoring: tags 1..16, "&Enabled" checked, NV fields enabled, input fields window-coloured.
+    EXPECT_TRUE(w.MonitoringOn);
+    EXPECT_TRUE(w.smnuMonitor(0)->isChecked());
+    EXPECT_FALSE(w.smnuMonitor(1)->isChecked());
+    QList<int> expectedTags;
+    for (int tag = 1; tag <= NvCpTable::NvCount; ++tag)
+        expectedTags.append(tag);
+    EXPECT_EQ(monitorTags(), expectedTags);
+    for (int index = 0; index < NvCpTable::NvCount; ++index)
+        EXPECT_TRUE(nvField(index)->isEnabled()) << index;
+    EXPECT_EQ(nvField(0)->palette().color(QPalette::Base), QApplication::palette().color(QPalette::Base));
+    EXPECT_EQ(fProgress::current(), nullptr);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+
+    // The LonMark object got the scope of the resource set that describes it.
+    EXPECT_EQ(w.TheDevice->Interface()->LonMarkObjects()->Item(1)->Mode(), 3);
+    EXPECT_TRUE(statuses.contains(QStringLiteral("Set Monitor mode = 3")));
+
+    // Updates of every network variable land in their raw fields.
+    server().simulation().setInterval(10);
+    for (int index = 0; index < NvCpTable::NvCount; ++index) {
+        const QString initial = theNvCpTable()[index].name + QLatin1Char(':');
+        QTRY_VERIFY_WITH_TIMEOUT(nvField(index)->text() != initial, 10000);
+    }
+    EXPECT_TRUE(w.txtNvo(8)->text().toInt() > 0) << w.txtNvo(8)->text().toStdString();
+}
+
+TEST_F(DeviceSessionTest, OfflineDeviceIsReadButNotMonitored)
+{
+    startSession(QStringLiteral("Lab2/Floor3/Hood8"));
+    fMain &w = window();
+    EXPECT_EQ(w.StatusBar1Panel(2)->text(), QStringLiteral("Cnfg Offline"));
+    EXPECT_FALSE(w.ConfiguredOnline);
+    EXPECT_FALSE(w.MonitoringOn);
+    EXPECT_FALSE(w.smnuMonitor(0)->isChecked());
+    EXPECT_TRUE(w.smnuMonitor(1)->isChecked());
+    EXPECT_EQ(cpTexts(), deviceCpTexts());
+    const QColor buttonFace = QApplication::palette().color(QPalette::Button);
+    for (int index = 0; index < NvCpTable::NvCount; ++index) {
+        EXPECT_FALSE(nvField(index)->isEnabled()) << index;
+        if (theNvCpTable()[index].kind == NvCpKind::Nvi) {
+            EXPECT_EQ(nvField(index)->palette().color(QPalette::Base), buttonFace) << index;
+        }
+    }
+    for (int tag : monitorTags())
+        EXPECT_EQ(tag, 0);
+    EXPECT_EQ(countStatuses(QStringLiteral("Enable network variable: ")), 0);
+
+    // Asking for monitoring on an offline device only checks "&Disabled".
+    w.smnuMonitor(0)->trigger();
+    EXPECT_FALSE(w.MonitoringOn);
+    EXPECT_TRUE(w.smnuMonitor(1)->isChecked());
+    EXPECT_FALSE(w.smnuMonitor(0)->isChecked());
+}
+
+TEST_F(DeviceSessionTest, StateTextsOfTheStatusBar)
+{
+    ASSERT_FALSE(open());
+    const lns::NetworkAdmin::DeviceRef hood7 = admin().findDevice(kHood7);
+    struct Case
+    {
+        const char *name;
+        std::function<void()> arrange;
+        const char *text;
+        bool tested; // the device was tested
+    };
+    const Case cases[] = {
+        {"not commissioned", [] {}, "Not Commissioned yet", false},
+        {"off-net", [&] { admin().setNetworkMode(QStringLiteral("Lab2"), 1); }, "Offnet", false},
+        {"no answer", [&] { admin().setTestAnswers(hood7, false); }, "?", true},
+        {"state 5", [&] { admin().setDeviceState(hood7, 5); }, "?", true},
+        {"unconfigured", [&] { admin().setDeviceState(hood7, 2); }, "Unconfigured", true},
+        {"applicationless", [&] { admin().setDeviceState(hood7, 3); }, "App'less", true},
+        {"soft offline", [&] { admin().setDeviceState(hood7, 12); }, "Soft Offline", true},
+        {"bypass", [&] { admin().setDeviceState(hood7, 140); }, "Cnfg Bypass", true},
+    };
+    for (const Case &c : cases) {
+        admin().setNetworkMode(QStringLiteral("Lab2"), 0);
+        admin().setTestAnswers(hood7, true);
+        admin().setDeviceState(hood7, 4);
+        c.arrange();
+        statuses.clear();
+        const bool commissionedCase = QLatin1String(c.name) != QLatin1String("not commissioned");
+        ASSERT_FALSE(send(commissionedCase ? kHood7 : QStringLiteral("Lab2/Floor3/Hood9")));
+        EXPECT_EQ(window().StatusBar1Panel(2)->text(), QLatin1String(c.text)) << c.name;
+        EXPECT_FALSE(window().ConfiguredOnline) << c.name;
+        EXPECT_FALSE(window().MonitoringOn) << c.name;
+        EXPECT_EQ(statuses.contains(QStringLiteral("Testing the device...")), c.tested) << c.name;
+        EXPECT_EQ(cpTexts(), deviceCpTexts()) << c.name;
+    }
+}
+
+// --- Step failures answered in the error box ---
+
+TEST_F(DeviceSessionTest, FailingStateReadAnsweredRetryIgnoreOrAbort)
+{
+    ASSERT_FALSE(open());
+    struct Case
+    {
+        PromptAnswer answer;
+        int times;
+        const char *stateText;
+        bool configuredOnline;
+        bool valuesRead;
+    };
+    for (const Case &c : {Case{PromptAnswer::Retry, 1, "Cnfg Online", true, true},
+                          Case{PromptAnswer::Ignore, -1, "State unreadable", false, true},
+                          Case{PromptAnswer::Abort, -1, "", false, false}}) {
+        SCOPED_TRACE(toString(c.answer).toStdString());
+        // A fresh window per case, so nothing of the previous session stays in the fields.
+        window().StatusBar1Panel(2)->clear();
+        for (int position = 0; position < NvCpTable::CpCount; ++position)
+            window().txtCp(position)->setText(QStringLiteral("-"));
+        prompts.clear();
+        prompts.addAnswer(c.answer);
+        server().faults().arm(QStringLiteral("AppDevice.State"), 4711, QStringLiteral("State unreadable"),
+                              c.times);
+        EXPECT_FALSE(send(kHood7)) << "the box ends the command quietly";
+        server().faults().clear();
+
+        ASSERT_EQ(prompts.requests().size(), 1);
+        const PromptRequest &box = prompts.requests()[0];
+        EXPECT_EQ(box.title, QStringLiteral("fMain InitDevice"));
+        EXPECT_EQ(box.text, QStringLiteral("State unreadable"));
+        EXPECT_EQ(box.buttons, PromptButtons::AbortRetryIgnore);
+        EXPECT_EQ(box.icon, PromptIcon::Error);
+        EXPECT_EQ(window().StatusBar1Panel(2)->text(), QLatin1String(c.stateText));
+        EXPECT_EQ(window().ConfiguredOnline, c.configuredOnline);
+        EXPECT_EQ(window().txtCp(0)->text() != QStringLiteral("-"), c.valuesRead);
+        EXPECT_EQ(fProgress::current(), nullptr);
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    }
+}
+
+TEST_F(DeviceSessionTest, IgnoredConditionsShowTheirBranchText)
+{
+    ASSERT_FALSE(open());
+    struct Case
+    {
+        const char *operation;
+        const char *stateText;
+    };
+    for (const Case &c :
+         {Case{"System.NetworkMode", "Offnet"}, Case{"AppDevice.CommissionStatus", "Not Commissioned yet"},
+          Case{"AppDevice.Test", "?"}}) {
+        prompts.clear();
+        prompts.addAnswer(PromptAnswer::Ignore);
+        server().faults().arm(QLatin1String(c.operation), 4712, QStringLiteral("No answer"));
+        EXPECT_FALSE(send(kHood7)) << c.operation;
+        server().faults().clear();
+        EXPECT_EQ(promptTitles(), QStringList{QStringLiteral("fMain InitDevice")}) << c.operation;
+        EXPECT_EQ(window().StatusBar1Panel(2)->text(), QLatin1String(c.stateText)) << c.operation;
+        EXPECT_FALSE(window().ConfiguredOnline) << c.operation;
+    }
+}
+
+TEST_F(DeviceSessionTest, FailingPropertyReadRetriedOrAborted)
+{
+    ASSERT_FALSE(open());
+    prompts.addAnswer(PromptAnswer::Retry);
+    server().faults().arm(QStringLiteral("ConfigProperty.Value"), 4713, QStringLiteral("No value"), 1);
+    EXPECT_FALSE(send(kHood7));
+    EXPECT_EQ(promptTitles(), QStringList{QStringLiteral("fMain ReadInitValues")});
+    EXPECT_EQ(cpTexts(), deviceCpTexts());
+
+    // Abort leaves the rest unread; the session ends without a report to the director.
+    for (int position = 0; position < NvCpTable::CpCount; ++position)
+        window().txtCp(position)->setText(QStringLiteral("-"));
+    prompts.clear();
+    prompts.addAnswer(PromptAnswer::Abort);
+    server().faults().arm(QStringLiteral("ConfigProperty.Value"), 4713, QStringLiteral("No value"));
+    EXPECT_FALSE(send(kHood7));
+    server().faults().clear();
+    EXPECT_EQ(promptTitles(), QStringList{QStringLiteral("fMain ReadInitValues")});
+    EXPECT_EQ(cpTexts(), QStringList(NvCpTable::CpCount, QStringLiteral("-")));
+    EXPECT_EQ(fProgress::current(), nullptr);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(DeviceSessionTest, AbortedTemplateLabelStopsBeforeTheDevice)
+{
+    ASSERT_FALSE(open());
+    prompts.addAnswer(PromptAnswer::Abort);
+    server().faults().arm(QStringLiteral("AppDevice.DeviceTemplate"), 4714, QStringLiteral("No template"));
+    EXPECT_FALSE(send(kHood7));
+    EXPECT_EQ(promptTitles(), QStringList{QStringLiteral("fMain SetDevTemplateLabel")});
+    EXPECT_EQ(window().StatusBar1Panel(1)->text(), QString()) << "InitDevice did not run";
+    EXPECT_EQ(window().txtCp(0)->text(), QStringLiteral("UCPTconfigDI1:"));
+    EXPECT_EQ(fProgress::current(), nullptr);
+}
+
+TEST_F(DeviceSessionTest, AbortedMonitoringKeepsTheMenuAndGoesOnReading)
+{
+    ASSERT_FALSE(open());
+    prompts.addAnswer(PromptAnswer::Abort);
+    server().faults().arm(QStringLiteral("NetworkVariable.setMonitorTag"), 4715, QStringLiteral("Busy"));
+    EXPECT_FALSE(send(kHood7));
+    server().faults().clear();
+    ASSERT_EQ(prompts.requests().size(), 1);
+    EXPECT_EQ(prompts.requests()[0].title, QStringLiteral("LNS Device Plug-in"));
+    EXPECT_EQ(prompts.requests()[0].text, QStringLiteral("Busy"));
+    EXPECT_FALSE(window().MonitoringOn);
+    EXPECT_TRUE(window().smnuMonitor(1)->isChecked());
+    // The tab selection reports success whatever monitoring did, so the values are still read.
+    EXPECT_EQ(cpTexts(), deviceCpTexts());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+// --- The questions before a session ---
+
+TEST_F(DeviceSessionTest, MissingResourceFilesAskWhetherToGoOn)
+{
+    ASSERT_FALSE(open());
+    renameTypesFolder();
+    const QString question = QStringLiteral(
+        "The device resource files required for this device are not present in this enviroment. Browsing and "
+        "data formating capabilities might be restricted to standard types and standard functional profile "
+        "templates therefore. Do you wish to continue?");
+
+    prompts.addAnswer(PromptAnswer::No);
+    EXPECT_FALSE(send(kHood7));
+    ASSERT_EQ(prompts.requests().size(), 1);
+    EXPECT_EQ(prompts.requests()[0].text, question);
+    EXPECT_EQ(prompts.requests()[0].title, QStringLiteral("LNS Device Plug-in"));
+    EXPECT_EQ(prompts.requests()[0].buttons, PromptButtons::YesNo);
+    EXPECT_EQ(prompts.requests()[0].icon, PromptIcon::Warning);
+    EXPECT_EQ(window().lblDeviceTemplate()->text(), QStringLiteral("Device Template")) << "window unchanged";
+    EXPECT_EQ(window().StatusBar1Panel(1)->text(), QString());
+    EXPECT_FALSE(ResourceFiles::cached());
+
+    // Yes goes on without the look-up of the LonMark objects.
+    prompts.clear();
+    prompts.addAnswer(PromptAnswer::Yes);
+    statuses.clear();
+    EXPECT_FALSE(send(kHood7));
+    EXPECT_EQ(prompts.requests().size(), 1);
+    EXPECT_FALSE(statuses.contains(QStringLiteral("Complete DRF look-up in progress...")));
+    EXPECT_EQ(window().StatusBar1Panel(2)->text(), QStringLiteral("Cnfg Online"));
+}
+
+TEST_F(DeviceSessionTest, EmptyLonWorksPathMeansNoResourceFiles)
+{
+    ASSERT_FALSE(open());
+    CRegistry().MachineSetting(QStringLiteral("SOFTWARE\\LonWorks"), QStringLiteral("LonWorks Path"),
+                               QString());
+    EXPECT_FALSE(ResourceFiles::ResourceFilesPresent());
+    EXPECT_FALSE(ResourceFiles::cached());
+    EXPECT_TRUE(prompts.requests().isEmpty());
+}
+
+TEST_F(DeviceSessionTest, SuccessfulResourceCheckIsNotRepeatedAndFailedLookUpAsks)
+{
+    startSession();
+    EXPECT_TRUE(ResourceFiles::cached());
+    // The catalog goes away: the check is not made again, but the look-up of the modes fails.
+    renameTypesFolder();
+    prompts.addAnswer(PromptAnswer::No);
+    window().lblDeviceTemplate()->setText(QStringLiteral("before"));
+    EXPECT_FALSE(send(kHood7));
+    ASSERT_EQ(prompts.requests().size(), 1);
+    EXPECT_EQ(prompts.requests()[0].text,
+              QStringLiteral("Unable to set the Mode for the LonMark Objects, do you want to proceed?"));
+    EXPECT_EQ(prompts.requests()[0].title, QStringLiteral("LNS Device Plug-in"));
+    EXPECT_EQ(prompts.requests()[0].icon, PromptIcon::Warning);
+    EXPECT_EQ(window().lblDeviceTemplate()->text(), QStringLiteral("before"));
+    EXPECT_EQ(fProgress::current(), nullptr);
+
+    prompts.clear();
+    prompts.addAnswer(PromptAnswer::Yes);
+    EXPECT_FALSE(send(kHood7));
+    EXPECT_EQ(window().lblDeviceTemplate()->text(),
+              QStringLiteral("Rede. Kelm GmbH KELM ZX01 (9000B3500A040440)"));
+}
+
+TEST_F(DeviceSessionTest, RemoteSessionSkipsTheLookUp)
+{
+    CommandDispatch::RemoteSession = true;
+    startSession();
+    CommandDispatch::RemoteSession = false;
+    EXPECT_FALSE(statuses.contains(QStringLiteral("Complete DRF look-up in progress...")));
+    EXPECT_EQ(window().StatusBar1Panel(2)->text(), QStringLiteral("Cnfg Online"));
+}
+
+// --- Monitoring menu and events ---
+
+TEST_F(DeviceSessionTest, DisabledTwiceSwitchesOffOnce)
+{
+    startSession();
+    statuses.clear();
+    window().smnuMonitor(1)->trigger();
+    EXPECT_EQ(countStatuses(QStringLiteral("Disable network variable: ")), NvCpTable::NvCount);
+    EXPECT_TRUE(statuses.contains(QStringLiteral("Disable network variable: nvoV_act")));
+    EXPECT_EQ(monitorTags(), QList<int>(NvCpTable::NvCount, 0));
+    EXPECT_FALSE(window().MonitoringOn);
+    EXPECT_TRUE(window().smnuMonitor(1)->isChecked());
+    EXPECT_FALSE(window().smnuMonitor(0)->isChecked());
+
+    statuses.clear();
+    window().smnuMonitor(1)->trigger();
+    EXPECT_EQ(countStatuses(QStringLiteral("Disable network variable: ")), 0);
+    EXPECT_TRUE(window().smnuMonitor(1)->isChecked());
+
+    window().smnuMonitor(0)->trigger();
+    EXPECT_EQ(countStatuses(QStringLiteral("Enable network variable: ")), NvCpTable::NvCount);
+    EXPECT_TRUE(window().MonitoringOn);
+    EXPECT_TRUE(window().smnuMonitor(0)->isChecked());
+    EXPECT_EQ(monitorTags().value(11), 12);
+}
+
+TEST_F(DeviceSessionTest, UpdatesGoToTheRawFieldOfTheirTag)
+{
+    startSession(QStringLiteral("Lab2/Floor3/Hood8")); // offline: no simulated updates interfere
+    lns::EmbeddedObjectServer &os = server();
+    emit os.OnNvUpdate(4, QStringLiteral("0,1,0,0,0,0,0,0,0,0,0,0,0,0,0,0"), QStringLiteral("Monitor"));
+    EXPECT_EQ(window().txtNvo(0)->text(), QStringLiteral("0,1,0,0,0,0,0,0,0,0,0,0,0,0,0,0"));
+    emit os.OnNvUpdate(12, QStringLiteral("350"), QString());
+    EXPECT_EQ(window().txtNvo(8)->text(), QStringLiteral("350"));
+
+    QStringList before;
+    for (const NvCpRecord &record : theNvCpTable())
+        before.append(record.rawField->text());
+    for (int tag : {0, -1, 54, 1000}) {
+        emit os.OnNvUpdate(tag, QStringLiteral("stray"), QString());
+    }
+    QStringList after;
+    for (const NvCpRecord &record : theNvCpTable())
+        after.append(record.rawField->text());
+    EXPECT_EQ(after, before);
+}
+
+class UpdateErrorTest : public DeviceSessionTest
+{
+protected:
+    void useMarker(const char *line)
+    {
+        const QString marker = root.file(QStringLiteral("quorvalent.ini"));
+        QFile file(marker);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(line);
+        file.close();
+        fMain::setMarkerFile(marker);
+    }
+
+    QStringList listLines()
+    {
+        QStringList lines;
+        for (int row = 0; row < window().lst_Errors()->count(); ++row)
+            lines.append(window().lst_Errors()->item(row)->text());
+        return lines;
+    }
+
+    QStringList logErrors()
+    {
+        QStringList lines;
+        for (const EventLog::Entry &entry : window().EchLog()->entries()) {
+            if (entry.error)
+                lines.append(entry.text);
+        }
+        return lines;
+    }
+};
+
+TEST_F(UpdateErrorTest, ErrorsGoToTheListInFullModeOnly)
+{
+    struct Case
+    {
+        const char *marker;
+        bool toList;
+    };
+    for (const Case &c : {Case{"qk", true}, Case{"tamaril", false}, Case{"", false}}) {
+        useMarker(c.marker);
+        startSession(QStringLiteral("Lab2/Floor3/Hood8"));
+        emit server().OnNvUpdateError(15, 4241);
+        emit server().OnNvUpdateError(99, 4241); // no record has this tag
+        EXPECT_EQ(logErrors(), QStringList{QStringLiteral("Nv update error: nvoVeloc_act")}) << c.marker;
+        EXPECT_EQ(listLines(),
+                  c.toList ? QStringList{QStringLiteral("Nv update error: nvoVeloc_act")} : QStringList())
+            << c.marker;
+        TearDown();
+        SetUp();
+    }
+}
+
+TEST_F(UpdateErrorTest, ListKeepsTheLatest151Lines)
+{
+    useMarker("qk");
+    startSession(QStringLiteral("Lab2/Floor3/Hood8"));
+    for (int error = 0; error < 152; ++error)
+        emit server().OnNvUpdateError(1 + error % NvCpTable::NvCount, 4241);
+    const QStringList lines = listLines();
+    ASSERT_EQ(lines.size(), 151);
+    EXPECT_EQ(lines.first(), QStringLiteral("Nv update error: nviMode_prio")) << "the first error went";
+    EXPECT_EQ(lines.last(), QStringLiteral("Nv update error: ") + theNvCpTable()[151 % 16].name);
+    EXPECT_EQ(window().lst_Errors()->currentRow(), 150);
+    EXPECT_EQ(logErrors().size(), 152);
+}
+
+TEST_F(UpdateErrorTest, FailingSensorOfALiveDeviceIsLogged)
+{
+    useMarker("qk");
+    startSession();
+    server().simulation().setInterval(10);
+    admin().setInput(admin().findDevice(kHood7), QStringLiteral("velocity-sensor"), true);
+    QTRY_VERIFY_WITH_TIMEOUT(logErrors().contains(QStringLiteral("Nv update error: nvoVeloc_act")), 10000);
+    EXPECT_TRUE(listLines().contains(QStringLiteral("Nv update error: nvoVeloc_act")));
+}
+
+// --- Opening the network ---
+
+TEST_F(DeviceSessionTest, InterfaceNamesDecideTheAccessBits)
+{
+    struct Case
+    {
+        const char *interfaceName;
+        bool remoteBefore;
+        int flagsBefore;
+        int flagsAfter;
+        const char *active; // "" when none was made active
+    };
+    for (const Case &c : {Case{"Internet", true, 0x21, 0x11, ""}, Case{"LON1", true, 0x11, 0x21, "LON1"},
+                          Case{"LON1", false, 0x11, 0x11, "LON1"}}) {
+        SCOPED_TRACE(c.interfaceName);
+        SCOPED_TRACE(c.remoteBefore);
+        lns::EmbeddedObjectServer &os = server();
+        os.setAccessFlags(c.flagsBefore);
+        api().setRemote(c.remoteBefore);
+        api().setNetworkInterfaceName(QLatin1String(c.interfaceName));
+        ASSERT_FALSE(open());
+        EXPECT_TRUE(os.RemoteFlag());
+        EXPECT_TRUE(os.IsOpen());
+        EXPECT_EQ(os.AccessFlags(), c.flagsAfter);
+        const lns::NetworkInterfacePtr active = os.ActiveNetworkInterface();
+        EXPECT_EQ(active ? active->Name() : QString(), QLatin1String(c.active));
+        EXPECT_EQ(Session::instance().CurrentNetworkName, QStringLiteral("Lab2"));
+        TearDown();
+        SetUp();
+    }
+}
+
+TEST_F(DeviceSessionTest, InterfaceGivenWhileLocalReopensTheServer)
+{
+    ASSERT_FALSE(open(QStringLiteral("Lab3")));
+    const lns::NetworkPtr lab3 = Session::instance().TheNetwork;
+    server().setAccessFlags(0x01);
+    api().setNetworkInterfaceName(QStringLiteral("LON1"));
+    ASSERT_FALSE(open());
+    EXPECT_TRUE(server().RemoteFlag());
+    EXPECT_TRUE(server().IsOpen());
+    EXPECT_FALSE(lab3->IsOpen()) << "closing the server closed what was open";
+    EXPECT_EQ(server().AccessFlags(), 0x01);
+}
+
+TEST_F(DeviceSessionTest, SameNetworkTwiceOpensOnceAndAFailedOpenIsTriedAgain)
+{
+    ASSERT_FALSE(open());
+    server().faults().arm(QStringLiteral("Network.Open"), 4716, QStringLiteral("Locked"));
+    EXPECT_FALSE(open()) << "the open network is not opened again";
+    const std::optional<LnsError> failed = open(QStringLiteral("Lab3"));
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(failed->number(), 20006);
+    EXPECT_EQ(failed->description(), QStringLiteral("Cannot open the network Lab3"));
+    EXPECT_EQ(api().networkName(), QString());
+    server().faults().clear();
+    EXPECT_FALSE(open(QStringLiteral("Lab3")));
+    EXPECT_EQ(api().networkName(), QStringLiteral("Lab3"));
+}
+
+// --- Shutdown with a live session ---
+
+TEST_F(DeviceSessionTest, EndPlugInReleasesTheLiveSession)
+{
+    startSession();
+    Session &s = Session::instance();
+    const std::weak_ptr<lns::AppDevice> device = window().TheDevice;
+    const std::weak_ptr<lns::NetworkVariables> nvs = window().DeviceNvs;
+    const std::weak_ptr<lns::System> system = s.TheSystem;
+    const std::weak_ptr<lns::Network> network = s.TheNetwork;
+    QPointer<lns::EmbeddedObjectServer> os = &server();
+    const lns::SystemPtr systemHandle = s.TheSystem; // to ask IsOpen after the session let it go
+    const lns::NetworkPtr networkHandle = s.TheNetwork;
+
+    ShutDown::EndPlugIn();
+    EXPECT_FALSE(systemHandle->IsOpen());
+    EXPECT_FALSE(networkHandle->IsOpen());
+    ASSERT_FALSE(os.isNull());
+    EXPECT_FALSE(os->IsOpen());
+    EXPECT_TRUE(device.expired());
+    EXPECT_TRUE(nvs.expired());
+    EXPECT_EQ(s.TheSystem, nullptr);
+    EXPECT_EQ(s.TheNetwork, nullptr);
+    EXPECT_FALSE(s.ObjectServerOpen);
+    EXPECT_FALSE(s.NetworkOpen);
+    EXPECT_EQ(s.existingMainWindow(), nullptr);
+    EXPECT_EQ(processEnds, 1);
+    (void)system;
+    (void)network;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(os.isNull()) << "the object server went with the window";
+}
+
+} // namespace
