@@ -17,15 +17,15 @@ QString kindText(NvCpKind kind);
 
 struct NvCpRecord
 {
-    QString name;              // device name of the variable, or the CP's type name
+    QString name; // device name of the variable, or the CP's type name
     NvCpKind kind = NvCpKind::Cp;
-    QString objectName;        // functional block: "Monitor"
-    int monitorTag = 0;        // network variables: index + 1; CPs: 0
+    QString objectName;            // functional block: "Monitor"
+    int monitorTag = 0;            // network variables: index + 1; CPs: 0
     QLineEdit *rawField = nullptr; // not owned
-    int lnsKey = 0;            // network variables: index + 3; CPs: 0x10000000 + position
-    QString typeName;          // descriptive only
-    QString lastValue;         // last text read from or written to the device
-    QString programName;       // "Zephyrax01"
+    int lnsKey = 0;                // network variables: index + 3; CPs: 0x10000000 + position
+    QString typeName;              // descriptive only
+    QString lastValue;             // last text read from or written to the device
+    QString programName;           // "Zephyrax01"
 };
 
 // The raw fields of the device window, in the order of their control arrays.

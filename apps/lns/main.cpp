@@ -6,12 +6,13 @@
 namespace {
 int usage()
 {
-    QTextStream(stderr) << "usage: lns <command> [arguments]\n"
-                           "  setup      create the LonWorks folder, its registry values and resource files\n"
-                           "  reg        read, write and delete registry-store values\n"
-                           "  db         networks, subsystems, devices and templates of the network database\n"
-                           "  sim        inputs of simulated devices\n"
-                           "  director   drive a plug-in like a network management tool\n";
+    QTextStream(stderr)
+        << "usage: lns <command> [arguments]\n"
+           "  setup      create the LonWorks folder, its registry values and resource files\n"
+           "  reg        read, write and delete registry-store values\n"
+           "  db         networks, subsystems, devices and templates of the network database\n"
+           "  sim        inputs of simulated devices\n"
+           "  director   drive a plug-in like a network management tool\n";
     return 2;
 }
 } // namespace

@@ -33,11 +33,13 @@ QString toLocal(const QString &path)
 
     QString current = absolute ? QStringLiteral("/") : QString();
     for (const QString &element : elements) {
-        QString next = current.isEmpty() || current.endsWith(QLatin1Char('/')) ? current + element
-                                                                               : current + QLatin1Char('/') + element;
+        QString next = current.isEmpty() || current.endsWith(QLatin1Char('/'))
+                           ? current + element
+                           : current + QLatin1Char('/') + element;
         if (!QFileInfo::exists(next)) {
             const QDir parent(current.isEmpty() ? QStringLiteral(".") : current);
-            const QStringList entries = parent.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+            const QStringList entries =
+                parent.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
             for (const QString &entry : entries) {
                 if (entry.compare(element, Qt::CaseInsensitive) == 0) {
                     next = parent.path() == QStringLiteral(".") && current.isEmpty()

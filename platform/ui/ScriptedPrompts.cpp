@@ -22,9 +22,10 @@ PromptAnswer ScriptedPrompts::ask(const PromptRequest &request)
 {
     m_requests.append(request);
     QString text = request.text;
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\\n")).replace(QLatin1Char('\n'), QStringLiteral("\\n"));
-    log(request.title + QLatin1Char('\t') + toString(request.buttons) + QLatin1Char('\t') + toString(request.icon) +
-        QLatin1Char('\t') + text);
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\\n"))
+        .replace(QLatin1Char('\n'), QStringLiteral("\\n"));
+    log(request.title + QLatin1Char('\t') + toString(request.buttons) + QLatin1Char('\t') +
+        toString(request.icon) + QLatin1Char('\t') + text);
 
     if (!m_answers.isEmpty())
         return m_answers.takeFirst();
