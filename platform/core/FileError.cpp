@@ -1,10 +1,11 @@
-#include "ResourceFileError.h"
+#include "FileError.h"
 
-ResourceFileError::ResourceFileError(QString file, int line, QString reason)
+FileError::FileError(QString file, int line, QString reason)
     : m_file(std::move(file)), m_line(line), m_reason(std::move(reason)), m_what(message().toUtf8())
-{}
+{
+}
 
-QString ResourceFileError::message() const
+QString FileError::message() const
 {
     return QStringLiteral("%1:%2: %3").arg(m_file).arg(m_line).arg(m_reason);
 }
