@@ -1,0 +1,183 @@
+// What a director sees of device sessions: zx01 -Embedding on the test's session bus, working on the
+// demo site of its own LNS_ROOT, prompts answered from a script file.
+#include "tests/support/TempLnsRoot.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusServiceWatcher>
+#include <QDBusVariant>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kService = QStringLiteral("ZX01.LNSPlugInAPI");
+const QString kInterface = QStringLiteral("ZX01.LNSPlugInAPI");
+constexpr int kStartMs = 20000;
+
+bool runLns(const QStringList &args)
+{
+    QProcess lns;
+    lns.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    lns.start(TempLnsRoot::binDir() + QStringLiteral("/lns"), args);
+    if (!lns.waitForFinished(60000)) {
+        lns.kill();
+        lns.waitForFinished();
+        return false;
+    }
+    lns.readAllStandardOutput();
+    return lns.exitStatus() == QProcess::NormalExit && lns.exitCode() == 0;
+}
+
+class SessionBusTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(runLns({QStringLiteral("setup")}));
+        ASSERT_TRUE(runLns({QStringLiteral("db"), QStringLiteral("demo")}));
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        ASSERT_TRUE(bus.isConnected()) << "the tests need a session bus (dbus-run-session)";
+        ASSERT_FALSE(bus.interface()->isServiceRegistered(kService).value())
+            << "another plug-in owns the name";
+    }
+
+    // Starts the plug-in with the prompt answers given, one a line.
+    void start(const QStringList &answers = {})
+    {
+        QFile script(root.file(QStringLiteral("answers")));
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly | QIODevice::Text));
+        script.write(answers.join(QLatin1Char('\n')).toUtf8());
+        script.close();
+
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        QDBusServiceWatcher watcher(kService, bus, QDBusServiceWatcher::WatchForRegistration);
+        QSignalSpy registered(&watcher, &QDBusServiceWatcher::serviceRegistered);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.insert(QStringLiteral("ZX_PROMPT_SCRIPT"), script.fileName());
+        environment.insert(QStringLiteral("ZX_PROMPT_LOG"), root.file(QStringLiteral("prompts.log")));
+        process.setProcessEnvironment(environment);
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(TempLnsRoot::binDir() + QStringLiteral("/zx01"), {QStringLiteral("-Embedding")});
+        ASSERT_TRUE(process.waitForStarted()) << process.errorString().toStdString();
+        ASSERT_TRUE(registered.wait(kStartMs) || bus.interface()->isServiceRegistered(kService).value())
+            << "zx01 did not take its bus name";
+
+        const QDBusMessage created = bus.call(QDBusMessage::createMethodCall(
+            kService, QStringLiteral("/ZX01/LNSPlugInAPI"), QStringLiteral("ZX01.LNSPlugInAPI.Factory"),
+            QStringLiteral("CreateInstance")));
+        ASSERT_EQ(created.type(), QDBusMessage::ReplyMessage) << created.errorMessage().toStdString();
+        path = created.arguments().value(0).value<QDBusObjectPath>().path();
+        const QDBusMessage opened = set(QStringLiteral("networkName"), QStringLiteral("Lab2"));
+        ASSERT_EQ(opened.type(), QDBusMessage::ReplyMessage) << opened.errorMessage().toStdString();
+    }
+
+    void TearDown() override
+    {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished();
+        }
+    }
+
+    QDBusMessage call(const QString &interface, const QString &member, const QVariantList &args)
+    {
+        QDBusMessage message = QDBusMessage::createMethodCall(kService, path, interface, member);
+        message.setArguments(args);
+        return QDBusConnection::sessionBus().call(message, QDBus::Block, 60000);
+    }
+
+    QDBusMessage set(const QString &name, const QVariant &value)
+    {
+        return call(QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Set"),
+                    {kInterface, name, QVariant::fromValue(QDBusVariant(value))});
+    }
+
+    QDBusMessage sendCommand(const QString &object, qint32 command = 13, qint16 objectClass = 7)
+    {
+        return call(kInterface, QStringLiteral("SendCommand"),
+                    {QVariant(command), QVariant::fromValue(objectClass), QVariant(object)});
+    }
+
+    // The prompts the plug-in asked: "title<TAB>buttons<TAB>icon<TAB>text" each.
+    QStringList promptLog()
+    {
+        QFile log(root.file(QStringLiteral("prompts.log")));
+        if (!log.open(QIODevice::ReadOnly | QIODevice::Text))
+            return {};
+        return QString::fromUtf8(log.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+
+    TempLnsRoot root;
+    QProcess process;
+    QString path;
+};
+
+TEST_F(SessionBusTest, ObjectPathsResolveOrAnswerObjectNotFound)
+{
+    start();
+    struct Case
+    {
+        const char *object;
+        bool found;
+    };
+    for (const Case &c : {
+             Case{"Lab2/Floor3/Hood7", true},
+             Case{"Lab2/Floor3/x:Hood7", true},
+             Case{"Lab2/net: Floor3/Hood8", true},
+             Case{"Lab2/Floor3/Hood99", false},
+             Case{"Hood7", false}, // looked up in a subsystem without a name
+             Case{"Lab2/Floor3/Hood7:", false},
+             Case{"/Lab2/Floor3/Hood7", false},
+             Case{"Lab2/Floor4/Hood7", false},
+         }) {
+        const QDBusMessage reply = sendCommand(QLatin1String(c.object));
+        if (c.found) {
+            EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage)
+                << c.object << ": " << reply.errorMessage().toStdString();
+        } else {
+            EXPECT_EQ(reply.errorName(), QStringLiteral("ZX01.LNSPlugInAPI.E20005")) << c.object;
+            EXPECT_EQ(reply.errorMessage(), QStringLiteral("KELM Zephyrax01: Object not found")) << c.object;
+        }
+    }
+    EXPECT_TRUE(promptLog().isEmpty()) << promptLog().join(QLatin1Char('\n')).toStdString();
+    // The registration commands are not carried out by this build and succeed nowhere.
+    EXPECT_EQ(sendCommand(QStringLiteral("Lab2/Floor3/Hood7"), 50).errorName(),
+              QStringLiteral("ZX01.LNSPlugInAPI.E20003"));
+    EXPECT_EQ(sendCommand(QString(), 51, 0).errorName(), QStringLiteral("ZX01.LNSPlugInAPI.E20003"));
+}
+
+TEST_F(SessionBusTest, FailedStepIsAnsweredFromTheScript)
+{
+    ASSERT_TRUE(runLns({QStringLiteral("db"), QStringLiteral("fault"), QStringLiteral("AppDevice.State"),
+                        QStringLiteral("4711"), QStringLiteral("State unreadable"), QStringLiteral("--times"),
+                        QStringLiteral("1")}));
+    start({QStringLiteral("Retry")});
+    const QDBusMessage reply = sendCommand(QStringLiteral("Lab2/Floor3/Hood7"));
+    EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+    EXPECT_EQ(promptLog(),
+              QStringList{QStringLiteral("fMain InitDevice\tAbortRetryIgnore\tError\tState unreadable")});
+}
+
+TEST_F(SessionBusTest, MissingResourceFilesAnsweredNoEndQuietly)
+{
+    const QString types = root.file(QStringLiteral("lns/LonWorks/Types"));
+    ASSERT_TRUE(QDir().rename(types, types + QStringLiteral(".away")));
+    start({QStringLiteral("No")});
+    const QDBusMessage reply = sendCommand(QStringLiteral("Lab2/Floor3/Hood7"));
+    EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+    const QStringList log = promptLog();
+    ASSERT_EQ(log.size(), 1);
+    EXPECT_TRUE(
+        log[0].startsWith(QStringLiteral("LNS Device Plug-in\tYesNo\tWarning\tThe device resource files "
+                                         "required for this device are not present in this enviroment.")))
+        << log[0].toStdString();
+}
+
+} // namespace
