@@ -1,4 +1,5 @@
 #include "LnsTestSite.h"
+#include "tests/support/ToolRun.h"
 
 #include "platform/core/LnsPaths.h"
 #include "platform/lns/ControllerModel.h"
@@ -14,27 +15,9 @@ using namespace lns;
 
 namespace {
 
-struct Result
+ToolRun runLns(const QStringList &args)
 {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-Result runLns(const QStringList &args)
-{
-    QProcess process;
-    process.start(TempLnsRoot::binDir() + QStringLiteral("/lns"), args);
-    Result result;
-    if (!process.waitForFinished(30000)) {
-        process.kill();
-        process.waitForFinished();
-        return result;
-    }
-    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    result.out = QString::fromUtf8(process.readAllStandardOutput());
-    result.err = QString::fromUtf8(process.readAllStandardError());
-    return result;
+    return ToolRun::run(QStringLiteral("lns"), args);
 }
 
 QStringList demoArgs()
@@ -49,8 +32,8 @@ TEST(LnsCliTest, DemoCreatesTheSiteAndIsIdempotent)
 {
     TempLnsRoot root;
     for (int run = 0; run < 2; ++run) {
-        const Result demo = runLns(demoArgs());
-        ASSERT_EQ(demo.exitCode, 0) << qPrintable(demo.err);
+        const ToolRun demo = runLns(demoArgs());
+        ASSERT_EQ(demo.exitCode, 0) << qPrintable(demo.errText());
     }
     NetworkAdmin admin(LnsPaths::defaultLonWorksFolder());
     EXPECT_EQ(admin.networks(), QStringList({QStringLiteral("Lab2"), QStringLiteral("Lab3")}));
@@ -67,10 +50,10 @@ TEST(LnsCliTest, DemoCreatesTheSiteAndIsIdempotent)
     EXPECT_EQ(admin.templates(QStringLiteral("Lab2"))[0].cpCount, 37);
     EXPECT_TRUE(admin.templates(QStringLiteral("Lab3")).isEmpty());
 
-    const Result list = runLns(
+    const ToolRun list = runLns(
         {QStringLiteral("db"), QStringLiteral("device"), QStringLiteral("list"), QStringLiteral("Lab2")});
     EXPECT_EQ(list.exitCode, 0);
-    EXPECT_TRUE(list.out.contains(QStringLiteral("Hood8")));
+    EXPECT_TRUE(list.outText().contains(QStringLiteral("Hood8")));
 }
 
 TEST(LnsCliTest, BadInputGivesAMessageAndANonZeroExit)
@@ -105,9 +88,9 @@ TEST(LnsCliTest, BadInputGivesAMessageAndANonZeroExit)
          1},
     };
     for (const Case &c : cases) {
-        const Result result = runLns(c.args);
+        const ToolRun result = runLns(c.args);
         EXPECT_EQ(result.exitCode, c.exitCode) << qPrintable(c.args.join(QLatin1Char(' ')));
-        EXPECT_FALSE(result.err.isEmpty()) << qPrintable(c.args.join(QLatin1Char(' ')));
+        EXPECT_FALSE(result.errText().isEmpty()) << qPrintable(c.args.join(QLatin1Char(' ')));
     }
     // Nothing was created by the refused commands.
     NetworkAdmin admin(LnsPaths::defaultLonWorksFolder());
@@ -161,10 +144,10 @@ TEST(LnsCliTest, FaultArmedByTheToolMakesTheServerFail)
     const auto network = server.Networks()->Item(QStringLiteral("Lab2"));
     network->Open();
 
-    const Result arm = runLns({QStringLiteral("db"), QStringLiteral("fault"), QStringLiteral("System.Open"),
-                               QStringLiteral("4711"), QStringLiteral("Injected by a test"),
-                               QStringLiteral("--times"), QStringLiteral("1")});
-    ASSERT_EQ(arm.exitCode, 0) << qPrintable(arm.err);
+    const ToolRun arm = runLns({QStringLiteral("db"), QStringLiteral("fault"), QStringLiteral("System.Open"),
+                                QStringLiteral("4711"), QStringLiteral("Injected by a test"),
+                                QStringLiteral("--times"), QStringLiteral("1")});
+    ASSERT_EQ(arm.exitCode, 0) << qPrintable(arm.errText());
     const auto system = network->Systems()->Item(1);
     try {
         system->Open();
@@ -180,7 +163,8 @@ TEST(LnsCliTest, FaultArmedByTheToolMakesTheServerFail)
                   .exitCode,
               0);
     EXPECT_TRUE(runLns({QStringLiteral("db"), QStringLiteral("fault"), QStringLiteral("list")})
-                    .out.contains(QStringLiteral("AppDevice.Test")));
+                    .outText()
+                    .contains(QStringLiteral("AppDevice.Test")));
     ASSERT_EQ(runLns({QStringLiteral("db"), QStringLiteral("fault"), QStringLiteral("clear")}).exitCode, 0);
     EXPECT_EQ(system->Subsystems()
                   ->ItemByName(QStringLiteral("Floor3"))
@@ -203,21 +187,22 @@ TEST(LnsCliTest, SimSetReachesARunningSimulationAndShowPrintsIt)
     nv->setMonitorTag(6);
     nv->setMonitorSwitch(true);
 
-    const Result set =
+    const ToolRun set =
         runLns({QStringLiteral("sim"), QStringLiteral("set"), QStringLiteral("Lab2/Floor3/Hood7"),
                 QStringLiteral("sash"), QStringLiteral("1")});
-    ASSERT_EQ(set.exitCode, 0) << qPrintable(set.err);
+    ASSERT_EQ(set.exitCode, 0) << qPrintable(set.errText());
     QTRY_VERIFY_WITH_TIMEOUT(!spy.isEmpty() && ControllerModel::itemSet(spy.last().at(1).toString(), 1),
                              5000);
 
-    const Result show =
+    const ToolRun show =
         runLns({QStringLiteral("sim"), QStringLiteral("show"), QStringLiteral("Lab2/Floor3/Hood7")});
-    ASSERT_EQ(show.exitCode, 0) << qPrintable(show.err);
-    EXPECT_TRUE(show.out.contains(QRegularExpression(QStringLiteral("sash +1\\n")))) << qPrintable(show.out);
-    EXPECT_TRUE(show.out.contains(QRegularExpression(QStringLiteral("nvoState +1,[01],"))))
-        << qPrintable(show.out);
-    EXPECT_TRUE(show.out.contains(QRegularExpression(QStringLiteral("UCPTsetVmax +300\\n"))))
-        << qPrintable(show.out);
+    ASSERT_EQ(show.exitCode, 0) << qPrintable(show.errText());
+    EXPECT_TRUE(show.outText().contains(QRegularExpression(QStringLiteral("sash +1\\n"))))
+        << qPrintable(show.outText());
+    EXPECT_TRUE(show.outText().contains(QRegularExpression(QStringLiteral("nvoState +1,[01],"))))
+        << qPrintable(show.outText());
+    EXPECT_TRUE(show.outText().contains(QRegularExpression(QStringLiteral("UCPTsetVmax +300\\n"))))
+        << qPrintable(show.outText());
 }
 
 TEST(LnsCliTest, TwoProcessesOnOneDatabaseLoseNothing)

@@ -1,5 +1,6 @@
-#include "LnsRun.h"
 #include "platform/registry/RegistryStore.h"
+#include "tests/support/TempLnsRoot.h"
+#include "tests/support/ToolRun.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -47,9 +48,9 @@ TEST_F(LnsRegTest, SetAndQueryOneValue)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.set.join(QLatin1Char(' ')).toStdString());
-        const LnsRun set = LnsRun::run(c.set);
+        const ToolRun set = ToolRun::run(QStringLiteral("lns"), c.set);
         ASSERT_EQ(set.exitCode, 0) << set.err.toStdString();
-        const LnsRun query = LnsRun::run(c.query);
+        const ToolRun query = ToolRun::run(QStringLiteral("lns"), c.query);
         EXPECT_EQ(query.exitCode, 0) << query.err.toStdString();
         EXPECT_EQ(query.out, c.printed);
     }
@@ -67,7 +68,7 @@ TEST_F(LnsRegTest, QueryKeyListsValuesThenSubkeys)
     store.createKey(RegistryStore::LocalMachine, QStringLiteral("Top\\Sub B"));
     store.createKey(RegistryStore::LocalMachine, QStringLiteral("Top\\sub a\\deeper"));
 
-    const LnsRun run = LnsRun::run(reg({"query", "HKLM", "TOP"}));
+    const ToolRun run = ToolRun::run(QStringLiteral("lns"), reg({"query", "HKLM", "TOP"}));
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_EQ(run.out, QByteArray("\tREG_SZ\tdefault\n"
                                   "Count\tREG_DWORD\t3\n"
@@ -86,7 +87,7 @@ TEST_F(LnsRegTest, MissingThingsExitOneWithAMessage)
                                     reg({"query", "HKCU", "K", "v"}), reg({"delete", "HKLM", "K", "missing"}),
                                     reg({"delete", "HKLM", "Missing"})}) {
         SCOPED_TRACE(args.join(QLatin1Char(' ')).toStdString());
-        const LnsRun run = LnsRun::run(args);
+        const ToolRun run = ToolRun::run(QStringLiteral("lns"), args);
         EXPECT_EQ(run.exitCode, 1);
         EXPECT_TRUE(run.out.isEmpty());
         EXPECT_TRUE(run.err.startsWith("lns reg: ")) << run.err.toStdString();
@@ -105,7 +106,7 @@ TEST_F(LnsRegTest, UsageErrorsExitTwo)
           reg({"set", "HKLM", "K", "v", "1", "--dword", "--binary"}), reg({"delete", "HKLM", ""}),
           reg({"delete", "HKLM", "\\"})}) {
         SCOPED_TRACE(args.join(QLatin1Char(' ')).toStdString());
-        const LnsRun run = LnsRun::run(args);
+        const ToolRun run = ToolRun::run(QStringLiteral("lns"), args);
         EXPECT_EQ(run.exitCode, 2);
         EXPECT_TRUE(run.err.contains("usage: lns reg")) << run.err.toStdString();
     }
@@ -123,14 +124,15 @@ TEST_F(LnsRegTest, DeleteValueOrWholeTree)
     store.createKey(RegistryStore::LocalMachine, key + QStringLiteral("\\C"));
 
     EXPECT_EQ(
-        LnsRun::run(reg({"delete", "HKLM", "software\\lonworks\\lca\\plug-ins\\kelm zephyrax01", "name"}))
+        ToolRun::run(QStringLiteral("lns"),
+                     reg({"delete", "HKLM", "software\\lonworks\\lca\\plug-ins\\kelm zephyrax01", "name"}))
             .exitCode,
         0);
     EXPECT_FALSE(store.value(RegistryStore::LocalMachine, key, QStringLiteral("Name")).has_value());
     EXPECT_TRUE(store.value(RegistryStore::LocalMachine, key, QString()).has_value());
 
-    const LnsRun tree =
-        LnsRun::run(reg({"delete", "HKLM", "SOFTWARE\\LonWorks\\LCA\\Plug-Ins\\KELM Zephyrax01"}));
+    const ToolRun tree = ToolRun::run(
+        QStringLiteral("lns"), reg({"delete", "HKLM", "SOFTWARE\\LonWorks\\LCA\\Plug-Ins\\KELM Zephyrax01"}));
     EXPECT_EQ(tree.exitCode, 0) << tree.err.toStdString();
     EXPECT_FALSE(store.keyExists(RegistryStore::LocalMachine, key));
     EXPECT_TRUE(
@@ -151,7 +153,7 @@ TEST_F(LnsRegTest, TwoWritingProcessesLoseNothing)
     };
     std::vector<Chain> chains(Chains);
     const auto startNext = [](Chain &chain, int index) {
-        chain.process->start(LnsRun::program(),
+        chain.process->start(ToolRun::program(QStringLiteral("lns")),
                              {QStringLiteral("reg"), QStringLiteral("set"), QStringLiteral("HKLM"),
                               QStringLiteral("Hammer\\P%1").arg(index), QStringLiteral("v%1").arg(chain.next),
                               QStringLiteral("value %1/%2").arg(index).arg(chain.next)});

@@ -1,6 +1,7 @@
-#include "LnsRun.h"
 #include "platform/core/LnsPaths.h"
 #include "platform/registry/RegistryStore.h"
+#include "tests/support/TempLnsRoot.h"
+#include "tests/support/ToolRun.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -44,7 +45,7 @@ QStringList snapshot(const QString &root)
 TEST(LnsSetup, CreatesFoldersAndTheLonWorksPath)
 {
     TempLnsRoot root;
-    const LnsRun first = LnsRun::run({QStringLiteral("setup")});
+    const ToolRun first = ToolRun::run(QStringLiteral("lns"), {QStringLiteral("setup")});
     ASSERT_EQ(first.exitCode, 0) << first.err.toStdString();
 
     const QString lonWorks = LnsPaths::defaultLonWorksFolder();
@@ -65,9 +66,9 @@ TEST(LnsSetup, CreatesFoldersAndTheLonWorksPath)
 TEST(LnsSetup, SecondRunChangesNothing)
 {
     TempLnsRoot root;
-    ASSERT_EQ(LnsRun::run({QStringLiteral("setup")}).exitCode, 0);
+    ASSERT_EQ(ToolRun::run(QStringLiteral("lns"), {QStringLiteral("setup")}).exitCode, 0);
     const QStringList before = snapshot(LnsPaths::root());
-    const LnsRun second = LnsRun::run({QStringLiteral("setup")});
+    const ToolRun second = ToolRun::run(QStringLiteral("lns"), {QStringLiteral("setup")});
     ASSERT_EQ(second.exitCode, 0) << second.err.toStdString();
     EXPECT_EQ(snapshot(LnsPaths::root()), before);
     EXPECT_FALSE(second.out.contains("created folder"));
@@ -83,7 +84,7 @@ TEST(LnsSetup, WrongLonWorksPathIsCorrected)
         store.setDWord(RegistryStore::LocalMachine, QStringLiteral("software\\lonworks"),
                        QStringLiteral("lonworks path"), 5);
     }
-    ASSERT_EQ(LnsRun::run({QStringLiteral("setup")}).exitCode, 0);
+    ASSERT_EQ(ToolRun::run(QStringLiteral("lns"), {QStringLiteral("setup")}).exitCode, 0);
     RegistryStore store;
     EXPECT_EQ(store.stringValue(RegistryStore::LocalMachine, QStringLiteral("SOFTWARE\\LonWorks"),
                                 QStringLiteral("LonWorks Path")),
@@ -93,7 +94,7 @@ TEST(LnsSetup, WrongLonWorksPathIsCorrected)
 TEST(LnsSetup, ExtraArgumentsAreAUsageError)
 {
     TempLnsRoot root;
-    const LnsRun run = LnsRun::run({QStringLiteral("setup"), QStringLiteral("now")});
+    const ToolRun run = ToolRun::run(QStringLiteral("lns"), {QStringLiteral("setup"), QStringLiteral("now")});
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_TRUE(run.err.contains("usage"));
     EXPECT_FALSE(QFileInfo::exists(LnsPaths::root()));

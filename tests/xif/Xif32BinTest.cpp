@@ -1,30 +1,16 @@
 #include "platform/xif/XfbFile.h"
 #include "platform/xif/XifReader.h"
 #include "tests/support/TempLnsRoot.h"
+#include "tests/support/ToolRun.h"
 
 #include <QFile>
-#include <QProcess>
 #include <gtest/gtest.h>
 
 namespace {
 
-struct ToolRun
-{
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
 ToolRun runXif32Bin(const QStringList &args)
 {
-    QProcess p;
-    p.start(TempLnsRoot::binDir() + QStringLiteral("/XIF32BIN"), args);
-    EXPECT_TRUE(p.waitForFinished(30000));
-    ToolRun r;
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromLocal8Bit(p.readAllStandardOutput());
-    r.err = QString::fromLocal8Bit(p.readAllStandardError());
-    return r;
+    return ToolRun::run(QStringLiteral("XIF32BIN"), args);
 }
 
 } // namespace
@@ -35,7 +21,7 @@ TEST(Xif32Bin, WritesTheXfbBesideTheXif)
     const QString xif = root.file(QStringLiteral("Zx01.xif"));
     ASSERT_TRUE(QFile::copy(TempLnsRoot::sourceDir() + QStringLiteral("/resources/Zx01.xif"), xif));
     const ToolRun r = runXif32Bin({xif});
-    EXPECT_EQ(r.exitCode, 0) << qPrintable(r.err);
+    EXPECT_EQ(r.exitCode, 0) << qPrintable(r.errText());
     const QString xfb = root.file(QStringLiteral("Zx01.XFB"));
     ASSERT_TRUE(QFile::exists(xfb));
     EXPECT_TRUE(XfbFile::read(xfb) == XifReader::read(xif));
@@ -46,7 +32,7 @@ TEST(Xif32Bin, WritesTheXfbWhereAsked)
     TempLnsRoot root;
     const QString xfb = root.file(QStringLiteral("out.XFB"));
     const ToolRun r = runXif32Bin({TempLnsRoot::sourceDir() + QStringLiteral("/resources/Zx01.xif"), xfb});
-    EXPECT_EQ(r.exitCode, 0) << qPrintable(r.err);
+    EXPECT_EQ(r.exitCode, 0) << qPrintable(r.errText());
     EXPECT_EQ(XfbFile::read(xfb).programId, QStringLiteral("9000B3500A040440"));
 }
 
@@ -60,12 +46,13 @@ TEST(Xif32Bin, BadXifReportsFileLineAndReason)
     f.close();
     const ToolRun r = runXif32Bin({xif});
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_TRUE(r.err.startsWith(xif + QStringLiteral(":4: "))) << qPrintable(r.err);
+    EXPECT_TRUE(r.errText().startsWith(xif + QStringLiteral(":4: "))) << qPrintable(r.errText());
     EXPECT_FALSE(QFile::exists(root.file(QStringLiteral("bad.XFB"))));
 
     const ToolRun missing = runXif32Bin({root.file(QStringLiteral("none.xif"))});
     EXPECT_EQ(missing.exitCode, 1);
-    EXPECT_TRUE(missing.err.contains(QStringLiteral(":0: cannot open"))) << qPrintable(missing.err);
+    EXPECT_TRUE(missing.errText().contains(QStringLiteral(":0: cannot open")))
+        << qPrintable(missing.errText());
 }
 
 TEST(Xif32Bin, UsageErrorsExitWithTwo)
@@ -74,5 +61,5 @@ TEST(Xif32Bin, UsageErrorsExitWithTwo)
     EXPECT_EQ(runXif32Bin({QStringLiteral("a.xif"), QStringLiteral("b"), QStringLiteral("c")}).exitCode, 2);
     const ToolRun r = runXif32Bin({QString()});
     EXPECT_EQ(r.exitCode, 2);
-    EXPECT_TRUE(r.err.contains(QStringLiteral("usage")));
+    EXPECT_TRUE(r.errText().contains(QStringLiteral("usage")));
 }

@@ -1,0 +1,26 @@
+#include "ToolRun.h"
+
+#include "TempLnsRoot.h"
+
+#include <QProcess>
+
+QString ToolRun::program(const QString &tool)
+{
+    return TempLnsRoot::binDir() + QLatin1Char('/') + tool;
+}
+
+ToolRun ToolRun::run(const QString &tool, const QStringList &args, int timeoutMs)
+{
+    ToolRun result;
+    QProcess process;
+    process.start(program(tool), args);
+    if (!process.waitForFinished(timeoutMs)) {
+        process.kill();
+        process.waitForFinished();
+        return result;
+    }
+    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    result.out = process.readAllStandardOutput();
+    result.err = process.readAllStandardError();
+    return result;
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+// Runs one of the built command-line tools (lns, XIF32BIN, zx01) to its end with the test's
+// environment (its LNS_ROOT) and keeps what it printed.
+struct ToolRun
+{
+    int exitCode = -1; // -1 when the tool crashed or did not finish in time
+    QByteArray out;
+    QByteArray err;
+
+    QString outText() const { return QString::fromUtf8(out); }
+    QString errText() const { return QString::fromUtf8(err); }
+
+    // The path of a built tool.
+    static QString program(const QString &tool);
+    static ToolRun run(const QString &tool, const QStringList &args, int timeoutMs = 30000);
+};
