@@ -1,6 +1,7 @@
 #include "LNSPlugInAPI.h"
 
 #include "CommandDispatch.h"
+#include "DemoScreenshot.h"
 #include "Session.h"
 #include "ShutDown.h"
 #include "platform/core/LnsError.h"
@@ -147,6 +148,7 @@ void LNSPlugInAPI::setVisible(bool visible)
         window->show();
         window->raise();
         window->activateWindow();
+        DemoScreenshot::schedule(*window);
     } else {
         window->hide();
     }
