@@ -274,7 +274,10 @@ bool DeviceSession::InitDevice()
     m_window.ConfiguredOnline = false;
     if (step([&] { theNvCpTable().init(m_window.rawFields()); }).aborted())
         return aborted();
-    // A new device replaces the previous one's variables even when they cannot be read.
+    // A new device replaces the previous one's variables even when they cannot be read. Their
+    // monitoring ends first: their tags are the new device's tags, so their updates would land in the
+    // new device's fields.
+    stopMonitoring(m_window.DeviceNvs);
     m_window.DeviceNvs.reset();
     if (step([&] { m_window.DeviceNvs = device()->Interface()->NetworkVariables(); }).aborted())
         return aborted();
@@ -347,6 +350,23 @@ bool DeviceSession::InitDevice()
 }
 
 // --- Reading and monitoring ---
+
+void DeviceSession::stopMonitoring(const lns::NetworkVariablesPtr &variables)
+{
+    if (!variables)
+        return;
+    for (const NvCpRecord &record : theNvCpTable()) {
+        if (record.kind == NvCpKind::Cp)
+            continue;
+        try {
+            const lns::NetworkVariablePtr variable = variables->ItemByName(record.name);
+            if (variable->MonitorTag() != 0)
+                variable->setMonitorTag(0);
+        } catch (const std::exception &) {
+            // A variable that cannot be switched off is left; the next session goes on regardless.
+        }
+    }
+}
 
 bool DeviceSession::ReadInitValues()
 {

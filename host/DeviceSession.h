@@ -65,6 +65,8 @@ private:
     explicit DeviceSession(fMain &window);
 
     void connectObjectServer();
+    // Ends the monitoring of a previous device's variables; failures are passed over.
+    static void stopMonitoring(const lns::NetworkVariablesPtr &variables);
     lns::SystemPtr system() const;
     lns::AppDevicePtr device() const;
 

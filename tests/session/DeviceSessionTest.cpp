@@ -400,6 +400,24 @@ TEST_F(DeviceSessionTest, DisabledTwiceSwitchesOffOnce)
     EXPECT_EQ(monitorTags().value(11), 12);
 }
 
+TEST_F(DeviceSessionTest, NextDeviceDoesNotShowThePreviousDevicesUpdates)
+{
+    startSession();
+    server().simulation().setInterval(10);
+    QTRY_VERIFY_WITH_TIMEOUT(window().txtNvo(8)->text() != QStringLiteral("nvoV_act:"), 10000);
+    startSession(QStringLiteral("Lab2/Floor3/Hood8"));
+    for (int index = 0; index < NvCpTable::NvCount; ++index)
+        nvField(index)->setText(QStringLiteral("Hood8"));
+    // Hood7 goes on running; its variables are no longer monitored for this window. Twenty ticks
+    // include two full refreshes of every monitored variable.
+    for (int tick = 0; tick < 20; ++tick) {
+        server().simulation().tick();
+        QCoreApplication::processEvents();
+    }
+    for (int index = 0; index < NvCpTable::NvCount; ++index)
+        EXPECT_EQ(nvField(index)->text(), QStringLiteral("Hood8")) << index;
+}
+
 TEST_F(DeviceSessionTest, UpdatesGoToTheRawFieldOfTheirTag)
 {
     startSession(QStringLiteral("Lab2/Floor3/Hood8")); // offline: no simulated updates interfere
