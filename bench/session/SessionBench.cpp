@@ -90,7 +90,8 @@ int inProcess(int sessions)
             err << "session_bench: the session did not fill the fields or asked a question\n";
             for (const PromptRequest &request : prompts.requests())
                 err << "  asked: " << request.title << ": " << request.text << '\n';
-            err << "  monitoring " << window.MonitoringOn << ", txtCp(0) \"" << window.txtCp(0)->text() << "\"\n";
+            err << "  monitoring " << window.MonitoringOn << ", txtCp(0) \"" << window.txtCp(0)->text()
+                << "\"\n";
             return 1;
         }
         times.push_back(ms);
