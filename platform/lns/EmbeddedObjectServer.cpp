@@ -1,6 +1,9 @@
 #include "EmbeddedObjectServer.h"
 
-#include "EmbeddedObjects.h"
+#include "EmbeddedComponentApps.h"
+#include "EmbeddedNetworkInterface.h"
+#include "EmbeddedNetworkInterfaces.h"
+#include "EmbeddedNetworks.h"
 #include "NetworkDatabase.h"
 #include "ObjectServerErrors.h"
 #include "ServerCore.h"
@@ -92,19 +95,21 @@ void EmbeddedObjectServer::setAccessFlags(int flags)
 NetworkInterfacesPtr EmbeddedObjectServer::NetworkInterfaces() const
 {
     m_core->enter("ObjectServer.NetworkInterfaces");
-    return makeNetworkInterfaces(m_core);
+    return std::make_shared<EmbeddedNetworkInterfaces>(m_core);
 }
 
 NetworkInterfacePtr EmbeddedObjectServer::ActiveNetworkInterface() const
 {
     m_core->enter("ObjectServer.ActiveNetworkInterface");
-    return m_core->activeInterface ? makeNetworkInterface(m_core, m_core->activeInterface) : nullptr;
+    return m_core->activeInterface
+               ? std::make_shared<EmbeddedNetworkInterface>(m_core, m_core->activeInterface)
+               : nullptr;
 }
 
 void EmbeddedObjectServer::setActiveNetworkInterface(const NetworkInterfacePtr &networkInterface)
 {
     m_core->enter("ObjectServer.setActiveNetworkInterface");
-    const qint64 id = networkInterfaceId(networkInterface);
+    const qint64 id = EmbeddedNetworkInterface::idOf(networkInterface);
     if (networkInterface && !id)
         throw LnsError(errors::NotFound,
                        QStringLiteral("The network interface does not belong to this object server"));
@@ -114,13 +119,13 @@ void EmbeddedObjectServer::setActiveNetworkInterface(const NetworkInterfacePtr &
 NetworksPtr EmbeddedObjectServer::Networks() const
 {
     m_core->enter("ObjectServer.Networks");
-    return makeNetworks(m_core);
+    return std::make_shared<EmbeddedNetworks>(m_core);
 }
 
 ComponentAppsPtr EmbeddedObjectServer::componentApps() const
 {
     m_core->enter("ObjectServer.componentApps");
-    return makeComponentApps(m_core, ComponentOwner::ObjectServer, 0, 0);
+    return std::make_shared<EmbeddedComponentApps>(m_core, ComponentOwner::ObjectServer, 0, 0);
 }
 
 QString EmbeddedObjectServer::lonWorksFolder() const

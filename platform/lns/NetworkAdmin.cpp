@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <initializer_list>
 
 namespace lns {
 
@@ -44,6 +45,24 @@ const InputColumn inputColumns[] = {
     {"velocity-sensor", "fault_velocity_sensor"},
     {"reference-switch", "fault_reference_switch"},
 };
+
+// Every row of a query (values bound to its parameters), each read by read(row).
+template <typename Row, typename Read>
+QList<Row> rowsOf(const NetworkDatabase &db, const char *sql, std::initializer_list<qint64> values, Read read)
+{
+    auto statement = db.prepare(sql);
+    for (qint64 value : values)
+        statement.bind(value);
+    QList<Row> rows;
+    while (statement.next())
+        rows.append(read(statement));
+    return rows;
+}
+
+QString firstText(const SqlStatement &row)
+{
+    return row.text(0);
+}
 
 } // namespace
 
@@ -277,67 +296,54 @@ void NetworkAdmin::setTestAnswers(const DeviceRef &device, bool answers)
 
 QStringList NetworkAdmin::networks() const
 {
-    QStringList names;
-    auto statement = m_db.prepare("SELECT name FROM networks ORDER BY id");
-    while (statement.next())
-        names.append(statement.text(0));
-    return names;
+    return rowsOf<QString>(m_db, "SELECT name FROM networks ORDER BY id", {}, firstText);
 }
 
 QStringList NetworkAdmin::subsystems(const QString &network) const
 {
-    const qint64 system = systemId(network);
-    QStringList names;
-    auto statement = m_db.prepare("SELECT name FROM subsystems WHERE system_id = ? ORDER BY id");
-    statement.bind(system);
-    while (statement.next())
-        names.append(statement.text(0));
-    return names;
+    return rowsOf<QString>(m_db, "SELECT name FROM subsystems WHERE system_id = ? ORDER BY id",
+                           {systemId(network)}, firstText);
 }
 
 QStringList NetworkAdmin::networkInterfaces() const
 {
-    QStringList names;
-    auto statement = m_db.prepare("SELECT name FROM network_interfaces ORDER BY id");
-    while (statement.next())
-        names.append(statement.text(0));
-    return names;
+    return rowsOf<QString>(m_db, "SELECT name FROM network_interfaces ORDER BY id", {}, firstText);
 }
 
 QList<NetworkAdmin::DeviceRow> NetworkAdmin::devices(const QString &network) const
 {
-    const qint64 system = systemId(network);
-    QList<DeviceRow> rows;
-    auto statement = m_db.prepare(
+    return rowsOf<DeviceRow>(
+        m_db,
         "SELECT ss.name, d.name, d.program_id, COALESCE(t.name, ''), d.neuron_id, d.subnet_id, d.node_id, "
         "d.state, "
         "d.commission_status, d.test_answers FROM devices d JOIN subsystems ss ON d.subsystem_id = ss.id "
-        "LEFT JOIN templates t ON d.template_id = t.id WHERE ss.system_id = ? ORDER BY ss.id, d.id");
-    statement.bind(system);
-    while (statement.next()) {
-        rows.append({statement.text(0), statement.text(1), statement.text(2), statement.text(3),
-                     statement.text(4), static_cast<int>(statement.integer(5)),
-                     static_cast<int>(statement.integer(6)), static_cast<int>(statement.integer(7)),
-                     statement.integer(8) != 0, statement.integer(9) != 0});
-    }
-    return rows;
+        "LEFT JOIN templates t ON d.template_id = t.id WHERE ss.system_id = ? ORDER BY ss.id, d.id",
+        {systemId(network)}, [](const SqlStatement &row) {
+            return DeviceRow{row.text(0),
+                             row.text(1),
+                             row.text(2),
+                             row.text(3),
+                             row.text(4),
+                             static_cast<int>(row.integer(5)),
+                             static_cast<int>(row.integer(6)),
+                             static_cast<int>(row.integer(7)),
+                             row.integer(8) != 0,
+                             row.integer(9) != 0};
+        });
 }
 
 QList<NetworkAdmin::TemplateRow> NetworkAdmin::templates(const QString &network) const
 {
-    const qint64 system = systemId(network);
-    QList<TemplateRow> rows;
-    auto statement = m_db.prepare(
+    return rowsOf<TemplateRow>(
+        m_db,
         "SELECT t.name, t.program_id, (SELECT COUNT(*) FROM template_nvs WHERE template_id = t.id), "
         "(SELECT COUNT(*) FROM template_cps WHERE template_id = t.id), "
         "(SELECT COUNT(*) FROM devices WHERE template_id = t.id) FROM templates t WHERE t.system_id = ? "
-        "ORDER BY t.id");
-    statement.bind(system);
-    while (statement.next()) {
-        rows.append({statement.text(0), statement.text(1), static_cast<int>(statement.integer(2)),
-                     static_cast<int>(statement.integer(3)), static_cast<int>(statement.integer(4))});
-    }
-    return rows;
+        "ORDER BY t.id",
+        {systemId(network)}, [](const SqlStatement &row) {
+            return TemplateRow{row.text(0), row.text(1), static_cast<int>(row.integer(2)),
+                               static_cast<int>(row.integer(3)), static_cast<int>(row.integer(4))};
+        });
 }
 
 int NetworkAdmin::networkMode(const QString &network) const

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "EmbeddedSupport.h"
+#include "LnsObjectServer.h"
+
+namespace lns {
+
+// A configuration property of a device, or the default value of a template's one.
+class EmbeddedConfigProperty : public ConfigProperty
+{
+public:
+    EmbeddedConfigProperty(InterfaceContext context, qint64 key, QString name, QString type, int size);
+
+    QString Name() const override;
+    QString Value() const override;
+    void setValue(const QString &value) override;
+
+private:
+    InterfaceContext m_context;
+    qint64 m_key;
+    QString m_name;
+    QString m_type;
+    int m_size;
+};
+
+} // namespace lns

@@ -1,0 +1,125 @@
+#include "EmbeddedNetworkVariable.h"
+
+#include "ObjectServerErrors.h"
+#include "SimulationEngine.h"
+#include "platform/catalog/ValueCodec.h"
+
+namespace lns {
+
+EmbeddedNetworkVariable::EmbeddedNetworkVariable(InterfaceContext context, Meta meta)
+    : m_context(std::move(context)), m_meta(std::move(meta))
+{}
+
+QString EmbeddedNetworkVariable::Name() const
+{
+    m_context.core->enterSystem("NetworkVariable.Name", m_context.systemId);
+    return m_meta.name;
+}
+
+QString EmbeddedNetworkVariable::Value() const
+{
+    m_context.core->enterSystem("NetworkVariable.Value", m_context.systemId);
+    const ValueCodec &codec = m_context.core->codec(m_context.programId);
+    return codec.format(m_meta.type, currentRaw(codec));
+}
+
+void EmbeddedNetworkVariable::setValue(const QString &value)
+{
+    ServerCore &core = *m_context.core;
+    core.enterSystem("NetworkVariable.setValue", m_context.systemId);
+    if (m_meta.output)
+        throw LnsError(errors::ReadOnly,
+                       QStringLiteral("%1: an output network variable cannot be written").arg(m_meta.name));
+    if (!m_context.deviceId)
+        throw LnsError(
+            errors::ReadOnly,
+            QStringLiteral("%1: a template's network variable has no value to write").arg(m_meta.name));
+    QByteArray raw;
+    try {
+        raw = core.codec(m_context.programId).parse(m_meta.type, value, m_meta.size);
+    } catch (const LnsError &e) {
+        throw LnsError(e.number(), withName(m_meta.name, e), e.source());
+    }
+    core.db()
+        .prepare("INSERT INTO datapoint_values(device_id, kind, key, raw) VALUES(?, ?, ?, ?) "
+                 "ON CONFLICT(device_id, kind, key) DO UPDATE SET raw = excluded.raw")
+        .bind(m_context.deviceId)
+        .bind(int(NvValue))
+        .bind(m_meta.index)
+        .bind(raw)
+        .exec();
+    if (core.sim)
+        core.sim->invalidate(m_context.deviceId);
+}
+
+int EmbeddedNetworkVariable::MonitorTag() const
+{
+    m_context.core->enterSystem("NetworkVariable.MonitorTag", m_context.systemId);
+    const auto it = m_context.core->monitors.constFind(key());
+    return it == m_context.core->monitors.cend() ? 0 : it->tag;
+}
+
+void EmbeddedNetworkVariable::setMonitorTag(int tag)
+{
+    m_context.core->enterSystem("NetworkVariable.setMonitorTag", m_context.systemId);
+    MonitorPoint &point = monitorPoint();
+    point.tag = tag;
+    point.delivered = false; // a new tag gets the current value on the next tick
+    monitorsChanged();
+}
+
+void EmbeddedNetworkVariable::setMonitorSwitch(bool on)
+{
+    m_context.core->enterSystem("NetworkVariable.setMonitorSwitch", m_context.systemId);
+    MonitorPoint &point = monitorPoint();
+    if (on && !point.switchOn)
+        point.delivered = false;
+    point.switchOn = on;
+    monitorsChanged();
+}
+
+void EmbeddedNetworkVariable::setEditHold(bool hold)
+{
+    m_context.core->enterSystem("NetworkVariable.setEditHold", m_context.systemId);
+    monitorPoint().editHold = hold;
+}
+
+MonitorPoint &EmbeddedNetworkVariable::monitorPoint()
+{
+    if (!m_context.deviceId)
+        throw LnsError(
+            errors::ReadOnly,
+            QStringLiteral("%1: a template's network variable cannot be monitored").arg(m_meta.name));
+    MonitorPoint &point = m_context.core->monitors[key()];
+    point.deviceId = m_context.deviceId;
+    point.systemId = m_context.systemId;
+    point.nvIndex = m_meta.index;
+    point.name = m_meta.name;
+    return point;
+}
+
+void EmbeddedNetworkVariable::monitorsChanged()
+{
+    if (m_context.core->sim)
+        m_context.core->sim->monitorsChanged();
+}
+
+QByteArray EmbeddedNetworkVariable::currentRaw(const ValueCodec &codec) const
+{
+    ServerCore &core = *m_context.core;
+    if (m_context.deviceId) {
+        if (m_meta.output && core.sim && SimulationEngine::isSimulated(m_context.programId)) {
+            if (auto raw = core.sim->outputRaw(m_context.deviceId, m_meta.index))
+                return *raw;
+        }
+        auto statement = core.db().prepare(
+            "SELECT raw FROM datapoint_values WHERE device_id = ? AND kind = ? AND key = ?");
+        statement.bind(m_context.deviceId).bind(int(NvValue)).bind(m_meta.index);
+        if (statement.next())
+            return statement.blob(0);
+    }
+    const QByteArray fallback = codec.defaultValue(m_meta.type);
+    return fallback.size() == m_meta.size ? fallback : QByteArray(m_meta.size, '\0');
+}
+
+} // namespace lns
