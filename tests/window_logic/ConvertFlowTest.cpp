@@ -16,6 +16,13 @@ struct FlowCase
     const char *expected;
 };
 
+// Readable case names in test listings: "28 to display in unit 1 gives 101".
+void PrintTo(const FlowCase &c, std::ostream *out)
+{
+    *out << '"' << c.text << "\" to " << (c.direction == FlowDirection::ToDisplay ? "display" : "device")
+         << " in unit " << c.unit << " gives \"" << c.expected << '"';
+}
+
 class ConvertFlowCases : public ::testing::TestWithParam<FlowCase>
 {
 };
