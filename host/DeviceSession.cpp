@@ -6,6 +6,7 @@
 #include "StepErrorPrompt.h"
 #include "platform/catalog/ResourceCatalog.h"
 #include "platform/ui/EventLog.h"
+#include "platform/ui/Hourglass.h"
 #include "registration/CRegistry.h"
 #include "window/fMain.h"
 #include "window/fProgress.h"
@@ -18,15 +19,6 @@
 namespace {
 using Outcome = StepErrorPrompt::Outcome;
 
-// The hourglass pointer for as long as it lives.
-class Hourglass
-{
-public:
-    Hourglass() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~Hourglass() { QApplication::restoreOverrideCursor(); }
-    Hourglass(const Hourglass &) = delete;
-    Hourglass &operator=(const Hourglass &) = delete;
-};
 
 const QString kManufacturer = QStringLiteral("Rede. Kelm GmbH");
 

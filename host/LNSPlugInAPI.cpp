@@ -5,6 +5,7 @@
 #include "Session.h"
 #include "ShutDown.h"
 #include "platform/core/LnsError.h"
+#include "platform/ui/Hourglass.h"
 #include "window/fMain.h"
 #include "window/fProgress.h"
 
@@ -25,15 +26,6 @@ LNSPlugInAPI::CommandDispatcher &dispatcher()
 const QString kMovedWhileNotNormal =
     QStringLiteral("Plug-in can't be moved or sized while minimized or maximized");
 
-// Restores the pointer when the routine ends, however it ends.
-class Hourglass
-{
-public:
-    Hourglass() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~Hourglass() { QApplication::restoreOverrideCursor(); }
-    Hourglass(const Hourglass &) = delete;
-    Hourglass &operator=(const Hourglass &) = delete;
-};
 
 fMain *mainWindow()
 {

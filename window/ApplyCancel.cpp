@@ -2,6 +2,7 @@
 
 #include "platform/core/LnsError.h"
 #include "platform/ui/EventLog.h"
+#include "platform/ui/Hourglass.h"
 #include "platform/ui/PromptService.h"
 #include "window/logic/ErrorList.h"
 #include "window/logic/ValueError.h"
@@ -176,7 +177,7 @@ bool ApplyCancel::apply()
     const QList<ApplyStep> plan = m_pending.applyPlan(m_table);
     if (plan.isEmpty())
         return true;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    Hourglass hourglass;
     for (const ApplyStep &step : plan) {
         NvCpRecord &record = m_table[step.index];
         QLineEdit *field = rawField(step.index);
@@ -228,10 +229,8 @@ bool ApplyCancel::apply()
         }
         for (qsizetype s = 0; s < steps.size(); ++s) {
             const StepResult result = runStep(name, steps.at(s));
-            if (result == StepResult::Abort) {
-                QApplication::restoreOverrideCursor();
+            if (result == StepResult::Abort)
                 return false;
-            }
             if (result == StepResult::Skip && s == 0)
                 break;
         }
@@ -240,7 +239,6 @@ bool ApplyCancel::apply()
     }
     m_pending.finish();
     showPendingState();
-    QApplication::restoreOverrideCursor();
     return true;
 }
 

@@ -17,6 +17,31 @@ namespace {
 
 const QColor LampBeforeFirstValue(255, 255, 128);
 
+// One row of a page: the caption, the field and, where there is one, its unit (a unit label of the
+// window or a fixed text).
+QWidget *unitWidget(QWidget *unit)
+{
+    return unit;
+}
+
+QWidget *unitWidget(const char *unit)
+{
+    return *unit ? new QLabel(QLatin1String(unit)) : nullptr;
+}
+
+template <typename Rows>
+int addFieldRows(QGridLayout *grid, int row, const Rows &rows, const QList<QLineEdit *> &fields)
+{
+    for (const auto &r : rows) {
+        grid->addWidget(new QLabel(QLatin1String(r.caption)), row, 0);
+        grid->addWidget(fields[r.field], row, 1);
+        if (QWidget *unit = unitWidget(r.unit))
+            grid->addWidget(unit, row, 2);
+        ++row;
+    }
+    return row;
+}
+
 // Fields that only display: live status, mode decoding, read-only device values, the recommended
 // limits, and the limit fields while automatic device calculation is on (the window enables 19 and 20
 // when it is switched off).
@@ -172,12 +197,7 @@ QWidget *DevicePages::buildActualValues()
         {40, "simultaneity volume flow setpoint :", m_lblUnit[2]},
     };
     int row = 0;
-    for (const auto &r : rows) {
-        grid->addWidget(fixedLabel(QLatin1String(r.caption)), row, 0);
-        grid->addWidget(m_txtMyNVCP[r.field], row, 1);
-        grid->addWidget(r.unit, row, 2);
-        ++row;
-    }
+    row = addFieldRows(grid, row, rows, m_txtMyNVCP);
     return pageOf({box});
 }
 
@@ -198,12 +218,7 @@ QWidget *DevicePages::buildSetpoints()
         {45, "face velocity :", fixedLabel(QStringLiteral("m/s"))},
     };
     int row = 0;
-    for (const auto &r : rows) {
-        grid->addWidget(fixedLabel(QLatin1String(r.caption)), row, 0);
-        grid->addWidget(m_txtMyNVCP[r.field], row, 1);
-        grid->addWidget(r.unit, row, 2);
-        ++row;
-    }
+    row = addFieldRows(grid, row, rows, m_txtMyNVCP);
     return pageOf({box});
 }
 
@@ -409,13 +424,7 @@ QWidget *DevicePages::buildDiagnostics()
         {33, "offset MDT :", "V"}, {34, "version :", ""},
     };
     row = 0;
-    for (const auto &r : valueRows) {
-        values->addWidget(fixedLabel(QLatin1String(r.caption)), row, 0);
-        values->addWidget(m_txtMyNVCP[r.field], row, 1);
-        if (*r.unit)
-            values->addWidget(fixedLabel(QLatin1String(r.unit)), row, 2);
-        ++row;
-    }
+    row = addFieldRows(values, row, valueRows, m_txtMyNVCP);
     m_checkLockAO = new GreyCheckBox(QStringLiteral("lock analog output voltage"));
     m_checkLockAO->setObjectName(QStringLiteral("check_LockAO"));
     m_checkLockAO->setCheckState(Qt::PartiallyChecked);
@@ -446,12 +455,7 @@ QWidget *DevicePages::buildAiAo()
         {3, "Velocity min", "m/s"},
     };
     int row = 0;
-    for (const auto &r : inputRows) {
-        grid->addWidget(fixedLabel(QLatin1String(r.caption)), row, 0);
-        grid->addWidget(m_txtMyNVCP[r.field], row, 1);
-        grid->addWidget(fixedLabel(QLatin1String(r.unit)), row, 2);
-        ++row;
-    }
+    row = addFieldRows(grid, row, inputRows, m_txtMyNVCP);
 
     QGroupBox *output = frame(QStringLiteral("Analog Output"));
     grid = rowGrid(output);
@@ -502,12 +506,7 @@ QWidget *DevicePages::buildObserve()
         {17, "observe velocity threshold :", "m/s"},
         {18, "velocity tolerance :", "m/s"},
     };
-    for (const auto &r : rows) {
-        grid->addWidget(fixedLabel(QLatin1String(r.caption)), row, 0);
-        grid->addWidget(m_txtMyNVCP[r.field], row, 1);
-        grid->addWidget(fixedLabel(QLatin1String(r.unit)), row, 2);
-        ++row;
-    }
+    row = addFieldRows(grid, row, rows, m_txtMyNVCP);
     return pageOf({box});
 }
 
@@ -548,12 +547,6 @@ QWidget *DevicePages::buildControl()
     };
     int row = 4;
     grid->setRowMinimumHeight(row++, 8);
-    for (const auto &r : rows) {
-        grid->addWidget(fixedLabel(QLatin1String(r.caption)), row, 0);
-        grid->addWidget(m_txtMyNVCP[r.field], row, 1);
-        if (*r.unit)
-            grid->addWidget(fixedLabel(QLatin1String(r.unit)), row, 2);
-        ++row;
-    }
+    row = addFieldRows(grid, row, rows, m_txtMyNVCP);
     return pageOf({box});
 }
