@@ -1,6 +1,6 @@
-// Renders the device window offscreen with a live-looking set of values, one picture per page. The
-// pictures go to ZX_SCREENSHOT_DIR when it is set (docs/screenshots holds the committed ones), else
-// into the build folder, so a normal test run checks that every page renders and changes no file.
+// Renders the device window offscreen with a live-looking set of values, one picture per page, into
+// ZX_SCREENSHOT_DIR when it is set, else into the build folder: a test run checks that every page
+// renders and changes no file. (The pictures of the README come from the demo itself.)
 #include "WindowFixture.h"
 
 #include "window/DevicePages.h"
