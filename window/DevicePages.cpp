@@ -29,6 +29,14 @@ QWidget *unitWidget(const char *unit)
     return *unit ? new QLabel(QLatin1String(unit)) : nullptr;
 }
 
+// A row with a fixed unit text ("" for none).
+struct FieldRow
+{
+    int field;
+    const char *caption;
+    const char *unit;
+};
+
 template <typename Rows>
 int addFieldRows(QGridLayout *grid, int row, const Rows &rows, const QList<QLineEdit *> &fields)
 {
@@ -196,8 +204,7 @@ QWidget *DevicePages::buildActualValues()
         {39, "simultaneity level :", fixedLabel(QStringLiteral("%"))},
         {40, "simultaneity volume flow setpoint :", m_lblUnit[2]},
     };
-    int row = 0;
-    row = addFieldRows(grid, row, rows, m_txtMyNVCP);
+    addFieldRows(grid, 0, rows, m_txtMyNVCP);
     return pageOf({box});
 }
 
@@ -217,8 +224,7 @@ QWidget *DevicePages::buildSetpoints()
         {44, "volume flow emergency operation :", m_lblUnit[6]},
         {45, "face velocity :", fixedLabel(QStringLiteral("m/s"))},
     };
-    int row = 0;
-    row = addFieldRows(grid, row, rows, m_txtMyNVCP);
+    addFieldRows(grid, 0, rows, m_txtMyNVCP);
     return pageOf({box});
 }
 
@@ -226,12 +232,9 @@ QWidget *DevicePages::buildSpecialFunctions()
 {
     QGroupBox *box = frame(QStringLiteral("special functions of operator terminal and motion detector"));
     QGridLayout *grid = rowGrid(box);
-    grid->addWidget(fixedLabel(QStringLiteral("Vmax button reset time :")), 0, 0);
-    grid->addWidget(m_txtMyNVCP[46], 0, 1);
-    grid->addWidget(fixedLabel(QStringLiteral("min")), 0, 2);
-    grid->addWidget(fixedLabel(QStringLiteral("motion detector alarm delay :")), 1, 0);
-    grid->addWidget(m_txtMyNVCP[47], 1, 1);
-    grid->addWidget(fixedLabel(QStringLiteral("min")), 1, 2);
+    const FieldRow rows[] = {{46, "Vmax button reset time :", "min"},
+                             {47, "motion detector alarm delay :", "min"}};
+    addFieldRows(grid, 0, rows, m_txtMyNVCP);
     return pageOf({box});
 }
 
@@ -239,12 +242,8 @@ QWidget *DevicePages::buildAlarm()
 {
     QGroupBox *times = frame(QStringLiteral("alarm times"));
     QGridLayout *grid = rowGrid(times);
-    grid->addWidget(fixedLabel(QStringLiteral("acoustic alarm time :")), 0, 0);
-    grid->addWidget(m_txtMyNVCP[13], 0, 1);
-    grid->addWidget(fixedLabel(QStringLiteral("s")), 0, 2);
-    grid->addWidget(fixedLabel(QStringLiteral("alarm delay :")), 1, 0);
-    grid->addWidget(m_txtMyNVCP[14], 1, 1);
-    grid->addWidget(fixedLabel(QStringLiteral("s")), 1, 2);
+    const FieldRow rows[] = {{13, "acoustic alarm time :", "s"}, {14, "alarm delay :", "s"}};
+    addFieldRows(grid, 0, rows, m_txtMyNVCP);
 
     QGroupBox *transmission = frame(QStringLiteral("alarm transmission"));
     auto *column = new QVBoxLayout(transmission);
