@@ -37,6 +37,14 @@ struct FieldRow
     const char *unit;
 };
 
+// A row whose unit is a label of the window (a flow unit label) or a fixed label made for it.
+struct UnitRow
+{
+    int field;
+    const char *caption;
+    QWidget *unit;
+};
+
 template <typename Rows>
 int addFieldRows(QGridLayout *grid, int row, const Rows &rows, const QList<QLineEdit *> &fields)
 {
@@ -191,12 +199,7 @@ QWidget *DevicePages::buildActualValues()
 {
     QGroupBox *box = frame(QStringLiteral("actual values controller"));
     QGridLayout *grid = rowGrid(box);
-    const struct
-    {
-        int field;
-        const char *caption;
-        QWidget *unit;
-    } rows[] = {
+    const UnitRow rows[] = {
         {35, "actual volume flow :", m_lblUnit[0]},
         {36, "volume flow setpoint :", m_lblUnit[1]},
         {37, "actual face velocity :", fixedLabel(QStringLiteral("m/s"))},
@@ -212,12 +215,7 @@ QWidget *DevicePages::buildSetpoints()
 {
     QGroupBox *box = frame(QStringLiteral("controller setpoints"));
     QGridLayout *grid = rowGrid(box);
-    const struct
-    {
-        int field;
-        const char *caption;
-        QWidget *unit;
-    } rows[] = {
+    const UnitRow rows[] = {
         {41, "volume flow min :", m_lblUnit[3]},
         {42, "volume flow max :", m_lblUnit[4]},
         {43, "volume flow reduced operation :", m_lblUnit[5]},

@@ -1,5 +1,7 @@
 // Figures of the plug-in process: the time from starting `zx01 -Embedding` until it owns its bus name
 // (median of N starts), and its resident memory while idle with one instance.
+#include "bench/support/ResidentMemory.h"
+
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -52,18 +54,6 @@ void stop(QProcess &process)
     QDBusConnection bus = QDBusConnection::sessionBus();
     while (bus.interface()->isServiceRegistered(kService).value())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-}
-
-long residentKiB(qint64 pid)
-{
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly | QIODevice::Text))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    }
-    return -1;
 }
 
 } // namespace

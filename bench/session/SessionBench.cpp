@@ -5,6 +5,8 @@
 //    change handlers behind them);
 //  - resident memory of zx01 -Embedding with Hood7 open through D-Bus (needs a session bus).
 // Run: dbus-run-session -- bin/session_bench [sessions]
+#include "bench/support/ResidentMemory.h"
+
 #include "host/DeviceSession.h"
 #include "host/LNSPlugInAPI.h"
 #include "host/ResourceFiles.h"
@@ -121,18 +123,6 @@ int inProcess(int sessions)
         return 1;
     }
     return 0;
-}
-
-long residentKiB(qint64 pid)
-{
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly | QIODevice::Text))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    }
-    return -1;
 }
 
 int residentMemory()

@@ -4,6 +4,8 @@
 //  2. resident memory (VmRSS) of a process with the window open on the demo device, against a process
 //     with a bare window holding one tab control. Each runs as a child process of this program, so
 //     both figures come from fresh processes in one run.
+#include "bench/support/ResidentMemory.h"
+
 #include "model/NvCpTable.h"
 #include "platform/catalog/ResourceInstaller.h"
 #include "platform/core/LnsPaths.h"
@@ -24,18 +26,6 @@
 #include <cstdio>
 
 namespace {
-
-long residentKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    }
-    return -1;
-}
 
 // The demo site in a temporary LNS root; the window gets Lab2/Floor3/Hood7 and its configuration.
 struct DemoSession
