@@ -5,9 +5,9 @@
 #include "Session.h"
 #include "StepErrorPrompt.h"
 #include "platform/catalog/ResourceCatalog.h"
+#include "platform/registry/CRegistry.h"
 #include "platform/ui/EventLog.h"
 #include "platform/ui/Hourglass.h"
-#include "registration/CRegistry.h"
 #include "window/fMain.h"
 #include "window/fProgress.h"
 
@@ -18,7 +18,6 @@
 
 namespace {
 using Outcome = StepErrorPrompt::Outcome;
-
 
 const QString kManufacturer = QStringLiteral("Rede. Kelm GmbH");
 

@@ -1,6 +1,6 @@
 #include "Framework.h"
 
-#include "registration/CRegistry.h"
+#include "platform/registry/CRegistry.h"
 
 namespace Framework {
 

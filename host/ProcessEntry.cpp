@@ -1,7 +1,7 @@
 #include "ProcessEntry.h"
 
 #include "PlugInService.h"
-#include "PlugInSettings.h"
+#include "model/PlugInSettings.h"
 
 #include <QApplication>
 #include <QDBusConnection>

@@ -3,7 +3,7 @@
 #include "Framework.h"
 #include "StepErrorPrompt.h"
 #include "platform/catalog/ResourceCatalog.h"
-#include "registration/CRegistry.h"
+#include "platform/registry/CRegistry.h"
 
 namespace {
 bool theCache = false;

@@ -1,11 +1,11 @@
 #include "ApplyCancel.h"
 
+#include "model/ErrorList.h"
+#include "model/ValueError.h"
 #include "platform/core/LnsError.h"
 #include "platform/ui/EventLog.h"
 #include "platform/ui/Hourglass.h"
 #include "platform/ui/PromptService.h"
-#include "window/logic/ErrorList.h"
-#include "window/logic/ValueError.h"
 
 #include <QAction>
 #include <QApplication>

@@ -2,7 +2,7 @@
 
 #include "DeviceWindowControls.h"
 #include "DeviceWindowState.h"
-#include "window/logic/PendingChanges.h"
+#include "model/PendingChanges.h"
 
 #include <QColor>
 #include <QObject>

@@ -2,9 +2,9 @@
 
 #include "ApplyCancel.h"
 #include "DevicePages.h"
+#include "model/BitFieldSettings.h"
+#include "model/ValueError.h"
 #include "platform/ui/PromptService.h"
-#include "window/logic/BitFieldSettings.h"
-#include "window/logic/ValueError.h"
 
 #include <QApplication>
 #include <QButtonGroup>

@@ -5,10 +5,10 @@
 #include "DevicePages.h"
 #include "FieldBinding.h"
 #include "LiveStatusView.h"
+#include "model/FieldTable.h"
+#include "model/FlowUnit.h"
+#include "model/RecommendLimits.h"
 #include "platform/ui/PromptService.h"
-#include "window/logic/FieldTable.h"
-#include "window/logic/FlowUnit.h"
-#include "window/logic/RecommendLimits.h"
 
 #include <QCheckBox>
 #include <QComboBox>

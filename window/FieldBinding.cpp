@@ -3,10 +3,10 @@
 #include "ApplyCancel.h"
 #include "BitFieldBinding.h"
 #include "DevicePages.h"
+#include "model/BitFieldSettings.h"
+#include "model/FieldTable.h"
+#include "model/ValueError.h"
 #include "platform/ui/PromptService.h"
-#include "window/logic/BitFieldSettings.h"
-#include "window/logic/FieldTable.h"
-#include "window/logic/ValueError.h"
 
 #include <QEvent>
 #include <QLineEdit>

@@ -3,9 +3,9 @@
 #include "ApplyCancel.h"
 #include "DevicePages.h"
 #include "Lamp.h"
+#include "model/BitFieldSettings.h"
+#include "model/LiveStatus.h"
 #include "platform/ui/PromptService.h"
-#include "tools/logic/LiveStatus.h"
-#include "window/logic/BitFieldSettings.h"
 
 #include <QApplication>
 #include <QLabel>

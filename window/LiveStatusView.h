@@ -2,7 +2,7 @@
 
 #include "DeviceWindowControls.h"
 #include "DeviceWindowState.h"
-#include "tools/logic/StatusColour.h"
+#include "model/StatusColour.h"
 
 #include <QColor>
 #include <QObject>

@@ -3,7 +3,7 @@
 #include "DevicePages.h"
 #include "DeviceWindowBinding.h"
 #include "frmOption.h"
-#include "host/PlugInSettings.h"
+#include "model/PlugInSettings.h"
 #include "platform/ui/EventLog.h"
 
 #include <QApplication>
@@ -130,7 +130,10 @@ fMain::fMain(QWidget *parent) : QMainWindow(parent)
     connect(m_tabData, &QTabWidget::currentChanged, this, &fMain::dataTabClicked);
     connect(m_cmdToggleTabs, &QPushButton::clicked, this, &fMain::cmdToggleTabs_Click);
     connect(m_mnuOptions, &QAction::triggered, this, &fMain::mnuOptions_Click);
-    // What "Save", "diagram", "&Lens" and "&About" open is not part of this window yet: they do nothing.
+    connect(m_cmdDiagramm, &QPushButton::clicked, this, &fMain::diagramRequested);
+    for (int index = 0; index < m_cmdSave.size(); ++index)
+        connect(m_cmdSave.at(index), &QPushButton::clicked, this,
+                [this, index] { emit saveRequested(index); });
     load();
 }
 
@@ -215,6 +218,8 @@ void fMain::buildMenus()
         emit monitorChosen(false);
     });
     connect(m_mnuExit, &QAction::triggered, this, &fMain::exitChosen);
+    connect(m_mnuLense, &QAction::triggered, this, &fMain::lensRequested);
+    connect(m_mnuAbout, &QAction::triggered, this, &fMain::aboutRequested);
 }
 
 DeviceWindowControls fMain::controls() const

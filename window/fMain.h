@@ -3,9 +3,9 @@
 #include "DevicePages.h"
 #include "DeviceWindowControls.h"
 #include "DeviceWindowState.h"
+#include "model/AccessMode.h"
 #include "model/NvCpTable.h"
 #include "platform/lns/LnsObjectServer.h"
-#include "window/logic/AccessMode.h"
 
 #include <QList>
 #include <QMainWindow>
@@ -121,6 +121,11 @@ signals:
     // "&Enabled" (true) or "&Disabled" (false) was chosen in the "&Monitor" menu.
     void monitorChosen(bool enable);
     void exitChosen();
+    // The tool commands; the layer above the window opens the tools. Save button i (0..3) was clicked.
+    void saveRequested(int index);
+    void diagramRequested();
+    void lensRequested();
+    void aboutRequested();
     // The page of tabData changed (by the user or by code).
     void dataTabClicked(int index);
     // The window was closed (by the user or by code); its closing handlers have run.

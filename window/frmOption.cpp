@@ -1,8 +1,8 @@
 #include "frmOption.h"
 
+#include "model/FlowUnit.h"
 #include "platform/profile/ProfileFile.h"
 #include "platform/ui/PromptService.h"
-#include "window/logic/FlowUnit.h"
 
 #include <QButtonGroup>
 #include <QGridLayout>

@@ -1,4 +1,4 @@
-#include "registration/CRegistry.h"
+#include "platform/registry/CRegistry.h"
 #include "tests/support/TempLnsRoot.h"
 
 #include <QDir>

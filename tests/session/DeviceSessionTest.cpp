@@ -7,8 +7,8 @@
 #include "host/ShutDown.h"
 #include "platform/core/LnsPaths.h"
 #include "platform/lns/SimulationEngine.h"
+#include "platform/registry/CRegistry.h"
 #include "platform/ui/EventLog.h"
-#include "registration/CRegistry.h"
 #include "window/fMain.h"
 #include "window/fProgress.h"
 

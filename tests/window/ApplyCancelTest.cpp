@@ -2,9 +2,9 @@
 // ApplyObjectServerTest.
 #include "WindowFixture.h"
 
+#include "model/BitFieldSettings.h"
 #include "platform/ui/EventLog.h"
 #include "window/ApplyCancel.h"
-#include "window/logic/BitFieldSettings.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -2,9 +2,9 @@
 // without writing back; user choices replace single characters and mark the raw field pending.
 #include "WindowFixture.h"
 
+#include "model/BitFieldSettings.h"
 #include "window/ApplyCancel.h"
 #include "window/BitFieldBinding.h"
-#include "window/logic/BitFieldSettings.h"
 
 #include <QApplication>
 #include <QButtonGroup>

@@ -2,8 +2,8 @@
 // raw fields after, with the pending mark and the beep of every edit.
 #include "WindowFixture.h"
 
+#include "model/BitFieldSettings.h"
 #include "window/ApplyCancel.h"
-#include "window/logic/BitFieldSettings.h"
 
 #include <QCheckBox>
 #include <QLineEdit>

@@ -2,10 +2,10 @@
 // the window timer's mode indication, driven tick by tick.
 #include "WindowFixture.h"
 
+#include "model/BitFieldSettings.h"
 #include "window/ApplyCancel.h"
 #include "window/Lamp.h"
 #include "window/LiveStatusView.h"
-#include "window/logic/BitFieldSettings.h"
 
 #include <QApplication>
 #include <QLabel>

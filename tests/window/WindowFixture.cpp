@@ -1,7 +1,7 @@
 #include "WindowFixture.h"
 
+#include "model/BitFieldSettings.h"
 #include "platform/ui/EventLog.h"
-#include "window/logic/BitFieldSettings.h"
 
 #include <QLineEdit>
 #include <QVBoxLayout>

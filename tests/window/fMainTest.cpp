@@ -1,7 +1,7 @@
 // The whole device window: access modes from the marker file, the load, the raw/user page swap, the
 // first activation, flow unit labels, the options menu, and the output lock's colour.
 #include "window/fMain.h"
-#include "host/PlugInSettings.h"
+#include "model/PlugInSettings.h"
 #include "platform/ui/ScriptedPrompts.h"
 #include "window/ApplyCancel.h"
 #include "window/DevicePages.h"

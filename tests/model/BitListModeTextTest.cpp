@@ -1,6 +1,6 @@
-#include "window/logic/BitList.h"
-#include "window/logic/ModeText.h"
-#include "window/logic/ValueError.h"
+#include "model/BitList.h"
+#include "model/ModeText.h"
+#include "model/ValueError.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "window/logic/RecommendLimits.h"
-#include "window/logic/FlowUnit.h"
+#include "model/RecommendLimits.h"
+#include "model/FlowUnit.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "tools/logic/LiveStatus.h"
+#include "model/LiveStatus.h"
 
-#include "window/logic/BitFieldSettings.h"
-#include "window/logic/BitList.h"
-#include "window/logic/FlowUnit.h"
-#include "window/logic/ModeText.h"
+#include "model/BitFieldSettings.h"
+#include "model/BitList.h"
+#include "model/FlowUnit.h"
+#include "model/ModeText.h"
 
 #include <gtest/gtest.h>
 

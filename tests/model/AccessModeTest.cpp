@@ -1,4 +1,4 @@
-#include "window/logic/AccessMode.h"
+#include "model/AccessMode.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,8 +1,8 @@
 #include "LiveStatus.h"
 
-#include "window/logic/BitList.h"
-#include "window/logic/ConvertFlow.h"
-#include "window/logic/ModeText.h"
+#include "model/BitList.h"
+#include "model/ConvertFlow.h"
+#include "model/ModeText.h"
 
 namespace {
 // txtMyNVCP fields of the outputs that show a text; -1 where the output drives a lamp or the state.

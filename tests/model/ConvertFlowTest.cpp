@@ -1,5 +1,5 @@
-#include "window/logic/ConvertFlow.h"
-#include "window/logic/FlowUnit.h"
+#include "model/ConvertFlow.h"
+#include "model/FlowUnit.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "window/logic/PendingChanges.h"
-#include "window/logic/ErrorList.h"
+#include "model/PendingChanges.h"
+#include "model/ErrorList.h"
 
 #include <gtest/gtest.h>
 

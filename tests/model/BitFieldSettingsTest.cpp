@@ -1,6 +1,6 @@
-#include "window/logic/BitFieldSettings.h"
-#include "window/logic/BitList.h"
-#include "window/logic/ValueError.h"
+#include "model/BitFieldSettings.h"
+#include "model/BitList.h"
+#include "model/ValueError.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "window/logic/FieldTable.h"
-#include "window/logic/BitFieldSettings.h"
-#include "window/logic/FlowUnit.h"
-#include "window/logic/ValueError.h"
+#include "model/FieldTable.h"
+#include "model/BitFieldSettings.h"
+#include "model/FlowUnit.h"
+#include "model/ValueError.h"
 
 #include "model/NvCpTable.h"
 

@@ -1,4 +1,4 @@
-#include "host/PlugInSettings.h"
+#include "model/PlugInSettings.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -55,7 +55,7 @@ TEST(FlowUnit, ReadFromTheIniFile)
 
 TEST(IniFileName, BesideTheExecutableWithItsBaseName)
 {
-    EXPECT_EQ(IniFileName(), QCoreApplication::applicationDirPath() + QStringLiteral("/settings_tests.ini"));
+    EXPECT_EQ(IniFileName(), QCoreApplication::applicationDirPath() + QStringLiteral("/model_tests.ini"));
 }
 
 TEST(FlowUnit, StartupLoadsTheProcessWideValue)
