@@ -6,28 +6,44 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <cstdio>
+#include <QSaveFile>
+#include <QTemporaryDir>
 
 namespace {
-// A copy of the file as it stands, or an empty new file; false when it cannot be made.
+// Where the working copy of a save lives: the folder TMPDIR names, else a folder in memory where there
+// is one. Each profile write replaces its file with a sync, which on a disk costs a flush per key; the
+// parameter file itself is replaced once.
+QString workFolder()
+{
+    const QFileInfo memory(QStringLiteral("/dev/shm"));
+    if (qEnvironmentVariableIsEmpty("TMPDIR") && memory.isDir() && memory.isWritable())
+        return memory.filePath();
+    return QDir::tempPath();
+}
+
+// A copy of the file as it stands, or none for a new file; false when it cannot be made.
 bool makeWorkingCopy(const QString &path, const QString &copy)
 {
-    QFile out(copy);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
     QFile in(path);
-    if (in.exists()) {
-        if (!in.open(QIODevice::ReadOnly))
-            return false;
-        const QByteArray bytes = in.readAll();
-        if (in.error() != QFileDevice::NoError || out.write(bytes) != bytes.size())
-            return false;
-        out.setPermissions(in.permissions());
-    } else {
-        out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
-                           QFileDevice::ReadOther);
-    }
-    return out.flush();
+    if (!in.exists())
+        return true;
+    QFile out(copy);
+    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly))
+        return false;
+    const QByteArray bytes = in.readAll();
+    return in.error() == QFileDevice::NoError && out.write(bytes) == bytes.size() && out.flush();
+}
+
+// Replaces the file with the working copy in one step: a sibling written, synced and renamed over it.
+bool replaceWith(const QString &path, const QString &copy)
+{
+    QFile in(copy);
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = in.readAll();
+    QSaveFile out(path);
+    return in.error() == QFileDevice::NoError && out.open(QIODevice::WriteOnly) &&
+           out.write(bytes) == bytes.size() && out.commit();
 }
 } // namespace
 
@@ -77,22 +93,16 @@ bool ParameterFile::save(const QString &path, const KeyValues &device, const QSt
     // Folders are never created: without the network's folder there is no file.
     if (path.isEmpty() || !QFileInfo(QFileInfo(path).absolutePath()).isDir())
         return false;
-    const QString copy = path + QStringLiteral(".saving");
-    if (!makeWorkingCopy(path, copy)) {
-        QFile::remove(copy);
+    QTemporaryDir work(workFolder() + QStringLiteral("/zx01-save-XXXXXX"));
+    const QString copy = work.filePath(QStringLiteral("parameters.txt"));
+    if (!work.isValid() || !makeWorkingCopy(path, copy))
         return false;
-    }
     bool all = true;
     for (const auto &[key, value] : device)
         all = ProfileFile::writeString(copy, deviceSection(), key, value) && all;
     for (const auto &[key, value] : snapshot)
         all = ProfileFile::writeString(copy, section, key, value) && all;
-    // rename() replaces the file in one step; QFile::rename would refuse an existing target.
-    if (std::rename(QFile::encodeName(copy).constData(), QFile::encodeName(path).constData()) != 0) {
-        QFile::remove(copy);
-        return false;
-    }
-    return all;
+    return replaceWith(path, copy) && all;
 }
 
 bool ParameterFile::holdsSnapshot(const QString &path, const QString &section)

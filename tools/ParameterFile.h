@@ -30,9 +30,10 @@ public:
 
     // Writes the "DEVICE" keys, then the snapshot keys into their section, each with its own profile
     // write, in the order given. A key that cannot be written is passed over. The writes go to a working
-    // copy beside the file ("<file>.saving") that replaces the file in one rename at the end, so the file
-    // holds either the whole save or none of it, also when the process dies during the save. Nothing is
-    // written when the folder does not exist. True when every key was written and the file replaced.
+    // copy (in TMPDIR if set, else in memory where possible) that replaces the file in one atomic step at the
+    // end, so the file holds either the whole save or none of it, also when the process dies during the save.
+    // Nothing is written when the folder does not exist. True when every key was written and the file
+    // replaced.
     static bool save(const QString &path, const KeyValues &device, const QString &section,
                      const KeyValues &snapshot);
 

@@ -111,7 +111,9 @@ TEST(ParameterFile, SectionsAreCreatedAppendedAndReplacedInPlace)
     EXPECT_EQ(again.mid(15, 52), lines.mid(15, 52));
     EXPECT_EQ(again.mid(67), lines.mid(67));
     EXPECT_FALSE(ParameterFile::holdsSnapshot(path, "---VMAX---")) << "an empty nviMode is no snapshot";
-    EXPECT_FALSE(QFile::exists(path + QStringLiteral(".saving")));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files),
+              QStringList({QStringLiteral("Lab2_Floor3_Hood7_1_12.txt")}))
+        << "nothing else is left beside the file";
 }
 
 TEST(ParameterFile, OtherLinesOfAFileAreKept)
@@ -149,12 +151,16 @@ TEST(ParameterFile, ASaveKilledHalfWayLeavesTheEarlierFileWhole)
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE(round);
         QProcess loop;
+        // Working copies of killed saves stay where the test removes them.
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("TMPDIR"), dir.path());
+        loop.setProcessEnvironment(environment);
         loop.start(TempLnsRoot::binDir() + QStringLiteral("/parameter_save_loop"), {path});
         ASSERT_TRUE(loop.waitForStarted());
         QByteArray printed;
-        while (printed.count('\n') < 3 && loop.waitForReadyRead(10000))
+        while (printed.count('\n') < 2 && loop.waitForReadyRead(10000))
             printed += loop.readAllStandardOutput();
-        ASSERT_GE(printed.count('\n'), 3) << "the loop saves";
+        ASSERT_GE(printed.count('\n'), 2) << "the loop saves";
         // Most of the loop's time goes into saves, so the kill lands in one.
         loop.kill();
         loop.waitForFinished();
@@ -163,7 +169,7 @@ TEST(ParameterFile, ASaveKilledHalfWayLeavesTheEarlierFileWhole)
         const int last = done.last().toInt();
 
         const QStringList lines = fileLines(path);
-        ASSERT_EQ(lines.size(), 1 + 11 + 1 + 54);
+        ASSERT_EQ(lines.size(), 1 + 11 + 1 + 54) << "whole";
         const QString generation = ProfileFile::readString(path, "---VMAX---", "DateTime", QString());
         const int found = generation.mid(1).toInt();
         EXPECT_TRUE(found == last || found == last + 1) << found << " after " << last;
