@@ -26,6 +26,8 @@ public:
     static ToolWindows *of(const fMain &window);
 
     ParameterFileTool &parameterFile() const { return *m_parameterFile; }
+    // Where the diagram keeps its settings: the context's INI file unless a test names another.
+    void setIniFile(const QString &path) { m_context.iniFile = path; }
     // The open tool windows; nullptr when closed.
     frmDiagramm *diagram() const;
     fLupe *lens() const;

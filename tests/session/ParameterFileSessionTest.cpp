@@ -246,6 +246,9 @@ TEST_F(ParameterFileSessionTest, EndPlugInClosesTheToolWindows)
 {
     useMarker("tamaril");
     liveOn();
+    // The diagram's settings go to the test's folder, not beside the test program.
+    const QString ini = root.file(QStringLiteral("zx01.ini"));
+    ToolWindows::of(window())->setIniFile(ini);
     window().cmdDiagramm()->click();
     window().mnuLense()->trigger();
     ASSERT_TRUE(frmDiagramm::DiagramOpen);
@@ -254,4 +257,7 @@ TEST_F(ParameterFileSessionTest, EndPlugInClosesTheToolWindows)
     EXPECT_FALSE(frmDiagramm::DiagramOpen);
     EXPECT_FALSE(fLupe::LensOpen);
     EXPECT_EQ(processEnds, 1);
+    EXPECT_EQ(ProfileFile::readString(ini, QStringLiteral("diagramm"), QStringLiteral("plot"), {}),
+              QStringLiteral("500"))
+        << "the diagram's close handler ran";
 }
