@@ -94,8 +94,8 @@ fAbout::fAbout(QWidget *parent) : QDialog(parent)
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
     m_lblInfo->setText(
-        QStringLiteral("KELM Zephyrax01\nLNS device plug-in for the Zephyrax01 fume-hood airflow "
-                       "controller\nVersion " ZX_VERSION));
+        QStringLiteral("<b>KELM Zephyrax01</b><br>LNS device plug-in for the Zephyrax01 fume-hood airflow "
+                       "controller<br>Version " ZX_VERSION));
 }
 
 bool fAbout::linkHighlighted() const
@@ -172,20 +172,25 @@ QImage fAbout::backgroundPicture(const QSize &size)
     painter.drawLine(QPointF(cabinet.center().x() + 16, cabinet.top()),
                      QPointF(cabinet.center().x() + 16, 4));
 
-    // Stream lines: room air drawn in under the sash and carried up the duct.
-    painter.setPen(QPen(QColor(160, 220, 255, 200), 1.6));
+    // Stream lines: room air drawn in under the sash and carried up the duct, with chevrons along them.
+    const QPen stream(QColor(160, 220, 255, 210), 1.6);
+    const QPen chevron(QColor(255, 255, 255, 220), 1.6);
     for (int line = 0; line < 5; ++line) {
-        const qreal y = 60 + line * 8;
-        QPainterPath stream(QPointF(w - 40 - line * 22, y + 20 - line * 2));
-        stream.cubicTo(QPointF(w * 0.55, y + 18), QPointF(cabinet.right() + 40, y),
-                       QPointF(cabinet.right() - 6, y));
-        stream.cubicTo(QPointF(cabinet.left() + 30, y - 4), QPointF(cabinet.center().x(), 40),
-                       QPointF(cabinet.center().x(), 8 + line));
-        painter.drawPath(stream);
+        const qreal y = 62 + line * 8;
+        const qreal duct = cabinet.center().x() + (line - 2) * 4;
+        QPainterPath path(QPointF(w - 18 - line * 26, y + 6));
+        path.cubicTo(QPointF(w * 0.5, y + 4), QPointF(cabinet.right() + 40, y), QPointF(cabinet.right(), y));
+        path.cubicTo(QPointF(cabinet.left() + 14, y), QPointF(duct, 60), QPointF(duct, cabinet.top()));
+        path.lineTo(QPointF(cabinet.center().x() + (line - 2) * 2, 2));
+        painter.setPen(stream);
+        painter.drawPath(path);
+        painter.setPen(chevron);
+        for (qreal at : {0.18, 0.42}) {
+            const QPointF point = path.pointAtPercent(at);
+            const QPointF ahead = path.pointAtPercent(at + 0.01);
+            arrowHead(painter, ahead, point - (ahead - point) * 3);
+        }
     }
-    painter.setPen(QPen(QColor(255, 255, 255, 230), 2));
-    arrowHead(painter, QPointF(cabinet.center().x(), 6), QPointF(cabinet.center().x(), 18));
-
     // A thin rule under the band and a few soft waves in the lower corner.
     painter.fillRect(QRectF(0, kBandHeight, w, 3), QColor(120, 190, 230));
     painter.setPen(QPen(QColor(200, 226, 245), 1.2));

@@ -172,6 +172,9 @@ void frmDiagramm::buildChart(qint16 flowUnit)
     m_axes[0]->setLabelFormat(QStringLiteral("%.0f"));
     m_axes[1] = makeAxis(220, flowUnit == 0 ? QStringLiteral("volume flow") : QString(), kBlue);
     m_axes[2] = makeAxis(1.1, QStringLiteral("velocity [m/s]"), kRed);
+    // Labels as short as their values: "55" rather than "55.0", "0.275" rather than "0.3".
+    m_axes[1]->setLabelFormat(QStringLiteral("%g"));
+    m_axes[2]->setLabelFormat(QStringLiteral("%g"));
     m_axes[2]->setGridLineVisible(false);
     m_chart->addAxis(m_axes[0], Qt::AlignBottom);
     m_chart->addAxis(m_axes[1], Qt::AlignLeft);
@@ -196,7 +199,8 @@ void frmDiagramm::buildChart(qint16 flowUnit)
     m_view = new QChartView(m_chart, this);
     m_view->setObjectName(QStringLiteral("CWGraph1"));
     m_view->setRenderHint(QPainter::Antialiasing, true);
-    m_view->setMinimumSize(780, 440);
+    // Wide enough for the four plot names side by side in the legend.
+    m_view->setMinimumSize(960, 460);
     // The report commands stay out of the window's layout, in the chart's context menu.
     m_saveCsv = new QAction(QStringLiteral("Save points as CSV…"), m_view);
     m_savePicture = new QAction(QStringLiteral("Save picture…"), m_view);
