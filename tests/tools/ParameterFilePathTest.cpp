@@ -53,7 +53,7 @@ TEST(ParameterFilePath, WorksOutThePathOrTheMarkWhereItEnds)
         {"no slash", QStringLiteral("/srv/LonWorks"), QStringLiteral("Hood7"), lab2, QString(), 4},
         {"no object name", QStringLiteral("/srv/LonWorks"), QString(), lab2, QString(), 4},
         {"no LonWorks element", QStringLiteral("/opt/lon"), hood7, lab2, QString(), 1},
-        {"LonWorks only as part of an element", QStringLiteral("/opt/LonWorksData"), hood7, lab2, QString(),
+        {"LonWorks only inside a longer element name", QStringLiteral("/opt/LonWorksData"), hood7, lab2, QString(),
          1},
         {"no LonWorks path", QString(), hood7, lab2, QString(), 1},
         {"a network that leaves the folder", QStringLiteral("/srv/LonWorks"), hood7, QStringLiteral(".."),
