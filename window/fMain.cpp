@@ -316,7 +316,12 @@ void fMain::runActivationStep()
     // may end the plug-in while a box is open, so the window is looked at again only if it still exists.
     const QPointer<fMain> self(this);
     const std::function<bool()> step = m_activationStep;
-    const bool done = step && step();
+    bool done = false;
+    try {
+        done = step && step();
+    } catch (...) {
+        // A failing step is a failed activation; the next activation tries again.
+    }
     if (!self)
         return;
     m_activationBusy = false;
