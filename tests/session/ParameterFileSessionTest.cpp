@@ -51,7 +51,7 @@ protected:
     {
         startSession(objectName);
         api().setVisible(true);
-        QTRY_VERIFY(window().WindowLive);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window().WindowLive; }));
     }
 
     ParameterFileTool &tool() { return ToolWindows::of(window())->parameterFile(); }
@@ -101,7 +101,7 @@ TEST_F(ParameterFileSessionTest, FirstActivationWorksOutThePathAndColoursTheButt
     EXPECT_EQ(colours(), QList<Colour>({Default, Default, Default, Default})) << "before the activation";
     EXPECT_TRUE(tool().ParameterFilePath().isEmpty());
     api().setVisible(true);
-    QTRY_VERIFY(window().WindowLive);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window().WindowLive; }));
     EXPECT_EQ(tool().ParameterFilePath(), hood7());
     EXPECT_TRUE(QFileInfo(drawings(QStringLiteral("Lab2"))).isDir()) << "made by the demo site";
     EXPECT_FALSE(QFile::exists(hood7()));
@@ -183,7 +183,7 @@ TEST_F(ParameterFileSessionTest, ACustomerSavesIntoParameters)
 {
     startSession();
     api().setVisible(true);
-    QTRY_VERIFY(window().WindowLive);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window().WindowLive; }));
     ASSERT_TRUE(window().cmdSave(3)->isVisible());
     EXPECT_EQ(window().cmdSave(3)->text(), QStringLiteral("Save"));
     EXPECT_EQ(colour(3), Red);

@@ -70,11 +70,11 @@ TEST_F(ToolWindowsTest, EachToolWindowOpensOnceAndComesToTheFront)
     EXPECT_TRUE(about->isVisible());
     EXPECT_EQ(about->windowModality(), Qt::ApplicationModal);
     QTest::keyClick(about, Qt::Key_Escape);
-    QTRY_COMPARE(tools->about(), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tools->about() == nullptr; }));
 
     // A closed window opens anew, with its initial state.
     lens->close();
-    QTRY_COMPARE(tools->lens(), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tools->lens() == nullptr; }));
     window->mnuLense()->trigger();
     EXPECT_NE(tools->lens(), nullptr);
 }
@@ -106,7 +106,7 @@ TEST_F(ToolWindowsTest, AFailedActivationShowsTheMarkAndTriesAgainAtTheNextShow)
     CRegistry().MachineSetting(QStringLiteral("SOFTWARE\\LonWorks"), QStringLiteral("LonWorks Path"),
                                root.file(QStringLiteral("LonWorks")));
     window->show();
-    QTRY_COMPARE(prompts.requests().size(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return prompts.requests().size() == 1; }));
     EXPECT_EQ(prompts.requests().at(0).text, QStringLiteral("error in Form_Activate - lLine: 7"));
     EXPECT_EQ(prompts.requests().at(0).title, QStringLiteral("LNS Device Plug-in"));
     EXPECT_EQ(prompts.requests().at(0).buttons, PromptButtons::Ok);
@@ -119,6 +119,6 @@ TEST_F(ToolWindowsTest, AFailedActivationShowsTheMarkAndTriesAgainAtTheNextShow)
 
     window->hide();
     window->show();
-    QTRY_COMPARE(prompts.requests().size(), 2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return prompts.requests().size() == 2; }));
     EXPECT_FALSE(window->WindowLive);
 }

@@ -64,7 +64,7 @@ TEST_F(fLupeTest, OpensWithItsSelectionsAndDotsUntilTheFirstTick)
     window->txtNvo(11)->setText(QStringLiteral("0.512")); // actual face velocity
     for (int k = 0; k < 3; ++k)
         EXPECT_EQ(readout(k), QStringLiteral("...")) << k;
-    QTRY_COMPARE_WITH_TIMEOUT(readout(0), QStringLiteral("0.512"), 2000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return readout(0) == QStringLiteral("0.512"); }, 2000));
     EXPECT_EQ(readout(1), QStringLiteral("---")) << "what the main window shows before a value";
 
     // A new choice shows at the next tick; the same quantity may show twice.

@@ -256,7 +256,7 @@ TEST_F(frmDiagrammTest, SamplingRunsOnTheTimer)
     d.txtPlotsEvery()->setText(QStringLiteral("200"));
     show("310", "0.512", "0.500", "300");
     d.cmdStartStop(0)->click();
-    QTRY_VERIFY_WITH_TIMEOUT(points(1) >= 2, 5000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return points(1) >= 2; }, 5000));
     d.cmdStartStop(1)->click();
 }
 
@@ -318,4 +318,17 @@ TEST_F(frmDiagrammTest, ContextMenuSavesThePointsAsCsvAndTheChartAsAPicture)
     EXPECT_TRUE(
         prompts.requests().at(0).text.startsWith(QStringLiteral("The points could not be saved to ")));
     EXPECT_EQ(prompts.requests().at(0).icon, PromptIcon::Error);
+}
+
+TEST_F(frmDiagrammTest, FocusOnASettingsBoxSelectsItsText)
+{
+    frmDiagramm &d = open();
+    d.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+    for (QLineEdit *box : {d.txtPlotsEvery(), d.txt_X(), d.txt_Y1(), d.txt_Y2()}) {
+        box->setFocus(Qt::MouseFocusReason); // a line edit selects by itself only on Tab
+        EXPECT_TRUE(QTest::qWaitFor([&] { return box->selectedText() == box->text(); }))
+            << box->objectName().toStdString();
+        box->deselect();
+    }
 }
