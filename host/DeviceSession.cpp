@@ -86,6 +86,7 @@ void DeviceSession::DisplayStatus(const QString &text)
 void DeviceSession::ProcessDeviceCommand(const lns::AppDevicePtr &theDevice, const SupportedCommand &)
 {
     m_window.TheDevice = theDevice;
+    emit deviceChanged();
     if (!ResourceFiles::ResourceFilesPresent()) {
         const PromptAnswer answer = Prompt::ask(
             QStringLiteral("The device resource files required for this device are not present in this "

@@ -60,6 +60,8 @@ public:
 signals:
     // Every text given to the progress window's status line, in order.
     void statusDisplayed(const QString &text);
+    // A device command handed a device to the window (TheDevice is set, nothing of it read yet).
+    void deviceChanged();
 
 private:
     explicit DeviceSession(fMain &window);

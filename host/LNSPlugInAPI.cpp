@@ -2,6 +2,7 @@
 
 #include "CommandDispatch.h"
 #include "DemoScreenshot.h"
+#include "DemoTour.h"
 #include "Session.h"
 #include "ShutDown.h"
 #include "platform/core/LnsError.h"
@@ -141,6 +142,7 @@ void LNSPlugInAPI::setVisible(bool visible)
         window->raise();
         window->activateWindow();
         DemoScreenshot::schedule(*window);
+        DemoTour::schedule(*window);
     } else {
         window->hide();
     }

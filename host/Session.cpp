@@ -2,7 +2,10 @@
 
 #include "DeviceSession.h"
 #include "ShutDown.h"
+#include "model/PlugInSettings.h"
 #include "platform/lns/EmbeddedObjectServer.h"
+#include "tools/ParameterFileTool.h"
+#include "tools/ToolWindows.h"
 #include "window/fMain.h"
 
 namespace {
@@ -25,7 +28,16 @@ fMain *Session::MainWindow()
         m_mainWindow = new fMain();
         m_mainWindow->setObjectServer(createObjectServer().release());
         ShutDown::connectMainWindow();
-        DeviceSession::attach(*m_mainWindow);
+        DeviceSession &deviceSession = DeviceSession::attach(*m_mainWindow);
+        ToolContext context;
+        context.currentObjectName = [] { return Session::instance().CurrentObjectName; };
+        context.currentNetworkName = [] { return Session::instance().CurrentNetworkName; };
+        context.theSystem = [] { return Session::instance().TheSystem; };
+        context.iniFile = IniFileName();
+        ToolWindows &tools = ToolWindows::attach(*m_mainWindow, context);
+        // A save always goes into the file of the device the window shows.
+        QObject::connect(&deviceSession, &DeviceSession::deviceChanged, &tools.parameterFile(),
+                         &ParameterFileTool::deviceChanged);
     }
     return m_mainWindow.data();
 }

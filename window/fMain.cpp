@@ -288,9 +288,44 @@ void fMain::mnuOptions_Click()
     options.exec();
 }
 
+void fMain::setActivationStep(std::function<bool()> step)
+{
+    m_activationStep = std::move(step);
+}
+
 void fMain::activated()
 {
-    if (m_activated)
+    if (m_activated || m_activationBusy)
+        return;
+    if (!m_activationStep) {
+        m_activated = true;
+        WindowLive = true;
+        emit firstActivation();
+        return;
+    }
+    if (!m_activationArmed)
+        return;
+    m_activationArmed = false;
+    m_activationBusy = true;
+    QMetaObject::invokeMethod(this, &fMain::runActivationStep, Qt::QueuedConnection);
+}
+
+void fMain::runActivationStep()
+{
+    // The step may show message boxes; activations they cause are not new attempts. A director's call
+    // may end the plug-in while a box is open, so the window is looked at again only if it still exists.
+    const QPointer<fMain> self(this);
+    const std::function<bool()> step = m_activationStep;
+    bool done = false;
+    try {
+        done = step && step();
+    } catch (...) {
+        // A failing step is a failed activation; the next activation tries again.
+    }
+    if (!self)
+        return;
+    m_activationBusy = false;
+    if (!done || m_activated)
         return;
     m_activated = true;
     WindowLive = true;
@@ -300,14 +335,19 @@ void fMain::activated()
 void fMain::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
+    m_activationArmed = true;
     activated();
 }
 
 void fMain::changeEvent(QEvent *event)
 {
     QMainWindow::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+    if (event->type() != QEvent::ActivationChange)
+        return;
+    if (isActiveWindow())
         activated();
+    else if (!m_activationBusy)
+        m_activationArmed = true;
 }
 
 int fMain::tagOf(const QLineEdit *field)
@@ -357,9 +397,10 @@ void fMain::mnuClearLog_Click()
 
 void fMain::closeEvent(QCloseEvent *event)
 {
-    // Closing is never refused. Other windows of the plug-in go with the main window, and the
-    // window timer stops for good.
+    // Closing is never refused. The tool windows go first, then every other window of the plug-in,
+    // and the window timer stops for good.
     event->accept();
+    emit closing();
     const QWidgetList windows = QApplication::topLevelWidgets();
     for (QWidget *window : windows) {
         if (window != this && window->isVisible())

@@ -10,6 +10,7 @@
 #include <QList>
 #include <QMainWindow>
 #include <QPointer>
+#include <functional>
 
 class DeviceWindowBinding;
 class EventLog;
@@ -115,6 +116,13 @@ public:
     // True once the window's first activation has ended.
     bool firstActivationDone() const { return m_activated; }
 
+    // The work of an activation, installed by the layer above (the parameter file path): it runs at each
+    // activation until it returns true; only then does the first activation end and WindowLive turn
+    // true. It runs once the event that activated the window is done, so whoever showed the window is
+    // not held up by a message box of the step. After a failed run the next one waits for the window
+    // to be shown again or to come back from another window.
+    void setActivationStep(std::function<bool()> step);
+
 signals:
     // The window's first activation has ended; WindowLive is now true.
     void firstActivation();
@@ -128,6 +136,8 @@ signals:
     void aboutRequested();
     // The page of tabData changed (by the user or by code).
     void dataTabClicked(int index);
+    // The window is about to close (by the user or by code): tool windows close now, before the others.
+    void closing();
     // The window was closed (by the user or by code); its closing handlers have run.
     void closed();
 
@@ -142,6 +152,7 @@ private:
     void load();
     void mnuClearLog_Click();
     void activated();
+    void runActivationStep();
 
     QGridLayout *m_tabArea = nullptr;
     DevicePages *m_SSTab1 = nullptr;
@@ -179,4 +190,7 @@ private:
     AccessMode m_accessMode = AccessMode::CustomerMode;
     AccessModeView m_accessView;
     bool m_activated = false;
+    std::function<bool()> m_activationStep;
+    bool m_activationBusy = false; // a run is scheduled or running (with its message boxes)
+    bool m_activationArmed = true; // an activation may start a run
 };

@@ -68,4 +68,25 @@ QString childPath(const QString &folder, const QString &name)
     return folder + QLatin1Char('/') + name;
 }
 
+QString drawingsFolder(const QString &lonWorksPath)
+{
+    const QString element = QStringLiteral("lonworks");
+    const auto isSeparator = [](QChar c) { return c == QLatin1Char('/') || c == QLatin1Char('\\'); };
+    for (qsizetype at = 0; at < lonWorksPath.size(); ++at) {
+        if (!isSeparator(lonWorksPath.at(at)))
+            continue;
+        const qsizetype end = at + 1 + element.size();
+        if (end > lonWorksPath.size() ||
+            QStringView(lonWorksPath).mid(at + 1, element.size()).compare(element, Qt::CaseInsensitive) != 0)
+            continue;
+        // A whole element only: "/LonWorksData" is not the LonWorks folder.
+        if (end < lonWorksPath.size() && !isSeparator(lonWorksPath.at(end)))
+            continue;
+        QString prefix = lonWorksPath.left(at);
+        prefix.replace(QLatin1Char('\\'), QLatin1Char('/'));
+        return prefix + QStringLiteral("/Lm/Drawings");
+    }
+    return QString();
+}
+
 } // namespace LnsPaths

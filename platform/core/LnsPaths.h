@@ -25,4 +25,10 @@ bool isSafeName(const QString &name);
 // folder + "/" + name when the name is safe; an empty string otherwise.
 QString childPath(const QString &folder, const QString &name);
 
+// The folder of the parameter files (one subfolder per network): the "LonWorks Path" up to its first
+// "LonWorks" element (found without regard to case, "/" or "\" before and after it) followed by
+// "/Lm/Drawings", with "/" separators. Empty when the path has no such element. For example
+// "/srv/lns/LonWorks" gives "/srv/lns/Lm/Drawings", "D:\Tools\lonworks\" gives "D:/Tools/Lm/Drawings".
+QString drawingsFolder(const QString &lonWorksPath);
+
 } // namespace LnsPaths

@@ -101,6 +101,7 @@ qint64 NetworkAdmin::ensureNetwork(const QString &name)
     existing.bind(name);
     if (existing.next()) {
         const qint64 id = existing.integer(0);
+        ensureDrawingsFolder(name);
         transaction.commit();
         return id;
     }
@@ -116,8 +117,19 @@ qint64 NetworkAdmin::ensureNetwork(const QString &name)
     if (!QDir().mkpath(folder))
         throw LnsError(errors::DatabaseError,
                        QStringLiteral("The network folder %1 cannot be created").arg(folder));
+    ensureDrawingsFolder(name);
     transaction.commit();
     return id;
+}
+
+void NetworkAdmin::ensureDrawingsFolder(const QString &network) const
+{
+    // Where plug-ins keep one parameter file per device; they never create it themselves.
+    const QString root = LnsPaths::drawingsFolder(m_lonWorksFolder);
+    const QString folder = root.isEmpty() ? QString() : LnsPaths::childPath(root, network);
+    if (!folder.isEmpty() && !QDir().mkpath(folder))
+        throw LnsError(errors::DatabaseError,
+                       QStringLiteral("The drawings folder %1 cannot be created").arg(folder));
 }
 
 qint64 NetworkAdmin::ensureSubsystem(const QString &network, const QString &subsystem)

@@ -81,7 +81,9 @@ public:
     NetworkDatabase &db() { return m_db; }
     FaultInjector &faults() { return m_faults; }
 
-    // Creating is idempotent: an existing object is returned as it is.
+    // Creating is idempotent: an existing object is returned as it is. A network also gets its folder
+    // below the LonWorks folder and its drawings folder (Lm/Drawings/<network> beside the LonWorks
+    // folder, for the plug-ins' parameter files), which is made again when it is missing.
     qint64 ensureNetwork(const QString &name);
     qint64 ensureSubsystem(const QString &network, const QString &subsystem);
     qint64 ensureNetworkInterface(const QString &name);
@@ -124,6 +126,7 @@ public:
 
 private:
     qint64 networkId(const QString &name) const;
+    void ensureDrawingsFolder(const QString &network) const;
     qint64 systemId(const QString &network) const;
 
     QString m_lonWorksFolder;

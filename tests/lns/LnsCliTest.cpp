@@ -5,6 +5,8 @@
 #include "platform/lns/ControllerModel.h"
 #include "platform/lns/SimulationEngine.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -54,6 +56,29 @@ TEST(LnsCliTest, DemoCreatesTheSiteAndIsIdempotent)
         {QStringLiteral("db"), QStringLiteral("device"), QStringLiteral("list"), QStringLiteral("Lab2")});
     EXPECT_EQ(list.exitCode, 0);
     EXPECT_TRUE(list.outText().contains(QStringLiteral("Hood8")));
+}
+
+TEST(LnsCliTest, NetworksGetTheirDrawingsFolderBesideTheLonWorksFolder)
+{
+    TempLnsRoot root;
+    const QString drawings = LnsPaths::root() + QStringLiteral("/Lm/Drawings/");
+    ASSERT_EQ(runLns(demoArgs()).exitCode, 0);
+    EXPECT_TRUE(QFileInfo(drawings + QStringLiteral("Lab2")).isDir());
+    EXPECT_TRUE(QFileInfo(drawings + QStringLiteral("Lab3")).isDir());
+
+    const QStringList add = {QStringLiteral("db"), QStringLiteral("network"), QStringLiteral("add"),
+                             QStringLiteral("Lab5")};
+    ASSERT_EQ(runLns(add).exitCode, 0);
+    ASSERT_TRUE(QFileInfo(drawings + QStringLiteral("Lab5")).isDir());
+    // Made again for a network that has lost it, and kept with what it holds.
+    ASSERT_TRUE(QDir(drawings + QStringLiteral("Lab5")).removeRecursively());
+    QFile note(drawings + QStringLiteral("Lab2/Lab2_Floor3_Hood7_1_12.txt"));
+    ASSERT_TRUE(note.open(QIODevice::WriteOnly));
+    note.close();
+    ASSERT_EQ(runLns(add).exitCode, 0);
+    EXPECT_TRUE(QFileInfo(drawings + QStringLiteral("Lab5")).isDir());
+    ASSERT_EQ(runLns(demoArgs()).exitCode, 0);
+    EXPECT_TRUE(note.exists());
 }
 
 TEST(LnsCliTest, BadInputGivesAMessageAndANonZeroExit)

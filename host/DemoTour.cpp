@@ -1,0 +1,125 @@
+#include "DemoTour.h"
+
+#include "tools/ParameterFileTool.h"
+#include "tools/ToolWindows.h"
+#include "tools/fAbout.h"
+#include "tools/fLupe.h"
+#include "tools/frmDiagramm.h"
+#include "window/fMain.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+#include <cstdio>
+
+namespace {
+int delayFromEnvironment(const char *name, int fallback)
+{
+    bool ok = false;
+    const int value = qEnvironmentVariableIntValue(name, &ok);
+    return ok && value >= 0 ? value : fallback;
+}
+
+// Written beside the target and renamed, so a reader never sees half a picture.
+void savePicture(QWidget *window, const QString &file)
+{
+    if (!window)
+        return;
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    const QString partial = file + QStringLiteral(".part.png");
+    const bool saved = window->grab().toImage().save(partial, "PNG") &&
+                       (!QFileInfo::exists(file) || QFile::remove(file)) && QFile::rename(partial, file);
+    std::fprintf(stderr, "zx01: %s %s\n", saved ? "picture written to" : "could not write the picture",
+                 qPrintable(QDir::toNativeSeparators(file)));
+}
+
+void saveSnapshot(fMain &window, int button)
+{
+    ToolWindows *tools = ToolWindows::of(window);
+    if (!tools || button < 0 || button > 3)
+        return;
+    tools->parameterFile().saveSnapshot(button);
+    const QString path = tools->parameterFile().ParameterFilePath();
+    std::fprintf(stderr, "zx01: snapshot of \"%s\" %s %s\n", qPrintable(window.cmdSave(button)->text()),
+                 QFileInfo::exists(path) ? "saved in" : "could not be saved in",
+                 qPrintable(QDir::toNativeSeparators(path)));
+}
+
+void pictureTools(fMain &window, const QString &folder)
+{
+    ToolWindows *tools = ToolWindows::of(window);
+    if (!tools)
+        return;
+    tools->cmdDiagramm_Click();
+    frmDiagramm *diagram = tools->diagram();
+    diagram->txtPlotsEvery()->setText(QStringLiteral("200"));
+    diagram->txt_X()->setText(QStringLiteral("300"));
+    diagram->txt_Y1()->setText(QStringLiteral("400")); // room for the flow with the sash raised
+    diagram->cmdStartStop(0)->click();
+
+    const QPointer<fMain> target(&window);
+    const int sampling = delayFromEnvironment("ZX_SCREENSHOT_TOOLS_SECONDS", 60) * 1000;
+    QTimer::singleShot(sampling, &window, [target, folder] {
+        ToolWindows *tools = target ? ToolWindows::of(*target) : nullptr;
+        if (!tools)
+            return;
+        savePicture(tools->diagram(), folder + QStringLiteral("/diagram.png"));
+        tools->mnuLense_Click();
+        // The lens shows its first values after one tick.
+        QTimer::singleShot(1500, target, [target, folder] {
+            ToolWindows *tools = target ? ToolWindows::of(*target) : nullptr;
+            if (!tools)
+                return;
+            savePicture(tools->lens(), folder + QStringLiteral("/lens.png"));
+            tools->mnuAbout_Click();
+            QTimer::singleShot(500, target, [target, folder] {
+                ToolWindows *tools = target ? ToolWindows::of(*target) : nullptr;
+                if (tools)
+                    savePicture(tools->about(), folder + QStringLiteral("/about.png"));
+            });
+        });
+    });
+}
+
+void startTour(fMain &window)
+{
+    const QPointer<fMain> target(&window);
+    bool ok = false;
+    const int button = qEnvironmentVariableIntValue("ZX_DEMO_SAVE", &ok);
+    if (ok) {
+        QTimer::singleShot(delayFromEnvironment("ZX_DEMO_SAVE_DELAY_MS", 2000), &window, [target, button] {
+            if (target)
+                saveSnapshot(*target, button);
+        });
+    }
+    const QString folder = qEnvironmentVariable("ZX_SCREENSHOT_TOOLS");
+    if (!folder.isEmpty()) {
+        QTimer::singleShot(1000, &window, [target, folder] {
+            if (target)
+                pictureTools(*target, folder);
+        });
+    }
+}
+} // namespace
+
+void DemoTour::schedule(fMain &window)
+{
+    static bool scheduled = false;
+    if (scheduled ||
+        (qEnvironmentVariableIsEmpty("ZX_DEMO_SAVE") && qEnvironmentVariableIsEmpty("ZX_SCREENSHOT_TOOLS")))
+        return;
+    scheduled = true;
+    if (window.firstActivationDone()) {
+        startTour(window);
+        return;
+    }
+    QObject::connect(
+        &window, &fMain::firstActivation, &window, [&window] { startTour(window); },
+        Qt::SingleShotConnection);
+}

@@ -1,0 +1,124 @@
+// The tools on the device window: the buttons and menus open each tool window once, the main window's
+// closing closes the diagram and the lens first, and the activation works out the parameter file path.
+#include "tools/ToolWindows.h"
+
+#include "platform/profile/ProfileFile.h"
+#include "platform/registry/CRegistry.h"
+#include "platform/ui/ScriptedPrompts.h"
+#include "tests/support/TempLnsRoot.h"
+#include "tools/ParameterFileTool.h"
+#include "tools/fAbout.h"
+#include "tools/fLupe.h"
+#include "tools/frmDiagramm.h"
+#include "window/fMain.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <memory>
+
+class ToolWindowsTest : public ::testing::Test
+{
+protected:
+    ToolWindowsTest()
+    {
+        PromptService::install(&prompts);
+        context.currentObjectName = [] { return QStringLiteral("Lab2/Floor3/Hood7"); };
+        context.currentNetworkName = [] { return QStringLiteral("Lab2"); };
+        context.theSystem = [] { return lns::SystemPtr(); };
+        context.iniFile = root.file(QStringLiteral("zx01.ini"));
+        window = std::make_unique<fMain>();
+        tools = &ToolWindows::attach(*window, context);
+    }
+    ~ToolWindowsTest() override
+    {
+        window.reset();
+        PromptService::install(nullptr);
+    }
+
+    TempLnsRoot root;
+    ScriptedPrompts prompts;
+    ToolContext context;
+    std::unique_ptr<fMain> window;
+    ToolWindows *tools = nullptr;
+};
+
+TEST_F(ToolWindowsTest, EachToolWindowOpensOnceAndComesToTheFront)
+{
+    EXPECT_EQ(&ToolWindows::attach(*window, context), tools) << "once per window";
+    window->cmdDiagramm()->click();
+    frmDiagramm *diagram = tools->diagram();
+    ASSERT_NE(diagram, nullptr);
+    EXPECT_TRUE(diagram->isVisible());
+    EXPECT_FALSE(diagram->isModal());
+    EXPECT_EQ(diagram->windowTitle(), QStringLiteral("diagram - Lab2/Floor3/Hood7"));
+    window->cmdDiagramm()->click();
+    EXPECT_EQ(tools->diagram(), diagram);
+
+    window->mnuLense()->trigger();
+    fLupe *lens = tools->lens();
+    ASSERT_NE(lens, nullptr);
+    EXPECT_TRUE(lens->isVisible());
+    window->mnuLense()->trigger();
+    EXPECT_EQ(tools->lens(), lens);
+
+    window->mnuAbout()->trigger();
+    fAbout *about = tools->about();
+    ASSERT_NE(about, nullptr);
+    EXPECT_TRUE(about->isVisible());
+    EXPECT_EQ(about->windowModality(), Qt::ApplicationModal);
+    QTest::keyClick(about, Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tools->about() == nullptr; }));
+
+    // A closed window opens anew, with its initial state.
+    lens->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tools->lens() == nullptr; }));
+    window->mnuLense()->trigger();
+    EXPECT_NE(tools->lens(), nullptr);
+}
+
+TEST_F(ToolWindowsTest, ClosingTheMainWindowClosesTheDiagramAndTheLensFirst)
+{
+    window->show();
+    window->cmdDiagramm()->click();
+    window->mnuLense()->trigger();
+    tools->diagram()->txt_X()->setText(QStringLiteral("300"));
+    ASSERT_TRUE(frmDiagramm::DiagramOpen);
+    ASSERT_TRUE(fLupe::LensOpen);
+    bool toolsClosedFirst = false;
+    QObject::connect(window.get(), &fMain::closed, window.get(),
+                     [&] { toolsClosedFirst = !frmDiagramm::DiagramOpen && !fLupe::LensOpen; });
+    window->close();
+    EXPECT_TRUE(toolsClosedFirst);
+    EXPECT_FALSE(frmDiagramm::DiagramOpen);
+    EXPECT_FALSE(fLupe::LensOpen);
+    EXPECT_EQ(
+        ProfileFile::readString(context.iniFile, QStringLiteral("diagramm"), QStringLiteral("X"), QString()),
+        QStringLiteral("300"))
+        << "the diagram's close handler ran";
+}
+
+TEST_F(ToolWindowsTest, AFailedActivationShowsTheMarkAndTriesAgainAtTheNextShow)
+{
+    // No device: the path rule ends where the subnet would be read.
+    CRegistry().MachineSetting(QStringLiteral("SOFTWARE\\LonWorks"), QStringLiteral("LonWorks Path"),
+                               root.file(QStringLiteral("LonWorks")));
+    window->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return prompts.requests().size() == 1; }));
+    EXPECT_EQ(prompts.requests().at(0).text, QStringLiteral("error in Form_Activate - lLine: 7"));
+    EXPECT_EQ(prompts.requests().at(0).title, QStringLiteral("LNS Device Plug-in"));
+    EXPECT_EQ(prompts.requests().at(0).buttons, PromptButtons::Ok);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(window->WindowLive);
+    EXPECT_FALSE(window->firstActivationDone());
+    EXPECT_EQ(prompts.requests().size(), 1) << "the box's own activations do not try again";
+    EXPECT_TRUE(tools->parameterFile().ParameterFilePath().isEmpty());
+
+    window->hide();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return prompts.requests().size() == 2; }));
+    EXPECT_FALSE(window->WindowLive);
+}

@@ -1,0 +1,124 @@
+// The lens window on a device window: initial selections, the read-outs before and after the first
+// tick, the flow unit, the state texts and faults, and closing.
+#include "tools/fLupe.h"
+
+#include "model/PlugInSettings.h"
+#include "platform/ui/ScriptedPrompts.h"
+#include "tools/LensReadout.h"
+#include "window/DevicePages.h"
+#include "window/fMain.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <memory>
+
+class fLupeTest : public ::testing::Test
+{
+protected:
+    fLupeTest() { PromptService::install(&prompts); }
+    ~fLupeTest() override
+    {
+        lens.reset();
+        window.reset();
+        setFlowUnit(0);
+        PromptService::install(nullptr);
+    }
+
+    fLupe &open(qint16 flowUnit = 0)
+    {
+        setFlowUnit(flowUnit);
+        window = std::make_unique<fMain>();
+        lens = std::make_unique<fLupe>(*window->SSTab1(), window->txtNvo(2),
+                                       QStringLiteral("Lab2/Floor3/Hood7"));
+        return *lens;
+    }
+    QString readout(int k) const { return lens->lbl(k)->text(); }
+    void select(int k, const char *entry)
+    {
+        lens->comboSelect(k)->setCurrentIndex(lens->comboSelect(k)->findText(QLatin1String(entry)));
+    }
+
+    ScriptedPrompts prompts;
+    std::unique_ptr<fMain> window;
+    std::unique_ptr<fLupe> lens;
+};
+
+TEST_F(fLupeTest, OpensWithItsSelectionsAndDotsUntilTheFirstTick)
+{
+    fLupe &l = open();
+    EXPECT_EQ(l.windowTitle(), QStringLiteral("lens - Lab2/Floor3/Hood7"));
+    EXPECT_TRUE(fLupe::LensOpen);
+    EXPECT_EQ(l.comboSelect(0)->currentText(), QStringLiteral("actual face velocity"));
+    EXPECT_EQ(l.comboSelect(1)->currentText(), QStringLiteral("actual volume flow"));
+    EXPECT_EQ(l.comboSelect(2)->currentText(), QStringLiteral("volume flow simultaneity setpoint"));
+    EXPECT_EQ(l.comboSelect(2)->count(), 23);
+    EXPECT_FALSE(l.comboSelect(0)->isEditable());
+    EXPECT_EQ(l.Timer1()->interval(), 500);
+    EXPECT_TRUE(l.Timer1()->isActive());
+    EXPECT_GE(l.lbl(0)->font().pointSize(), 72);
+    window->txtNvo(11)->setText(QStringLiteral("0.512")); // actual face velocity
+    for (int k = 0; k < 3; ++k)
+        EXPECT_EQ(readout(k), QStringLiteral("...")) << k;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return readout(0) == QStringLiteral("0.512"); }, 2000));
+    EXPECT_EQ(readout(1), QStringLiteral("---")) << "what the main window shows before a value";
+
+    // A new choice shows at the next tick; the same quantity may show twice.
+    select(2, "actual face velocity");
+    EXPECT_EQ(readout(2), QStringLiteral("---"));
+    l.Timer1_Timer();
+    EXPECT_EQ(readout(2), QStringLiteral("0.512"));
+}
+
+TEST_F(fLupeTest, FlowsInCfmAsTheMainWindowShowsThem)
+{
+    open(2);
+    window->txtNvo(8)->setText(QStringLiteral("100")); // nvoV_act in l/s
+    lens->Timer1_Timer();
+    EXPECT_EQ(readout(1), window->SSTab1()->txtMyNVCP(35)->text());
+    EXPECT_EQ(readout(1), QStringLiteral("212"));
+}
+
+TEST_F(fLupeTest, StateTextsAndFaultsFollowNvoState)
+{
+    open();
+    select(0, "state MDT fault");
+    select(1, "state digital input 1");
+    select(2, "state auto zero fault");
+    lens->Timer1_Timer();
+    EXPECT_EQ(readout(0), QStringLiteral("ok")) << "before nvoState is read";
+    EXPECT_EQ(readout(1), QStringLiteral("---"));
+    EXPECT_EQ(readout(2), QStringLiteral("ok"));
+
+    // Item 1: digital input 1 active; item 10: MDT fault.
+    window->txtNvo(2)->setText(QStringLiteral("1,0,0,0,0,0,0,0,0,1,0,0,0,0,0,0"));
+    lens->Timer1_Timer();
+    EXPECT_EQ(readout(0), QStringLiteral("fault"));
+    EXPECT_EQ(readout(1), QStringLiteral("active"));
+    EXPECT_EQ(readout(2), QStringLiteral("ok"));
+
+    window->txtNvo(2)->setText(QStringLiteral("0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0"));
+    lens->Timer1_Timer();
+    EXPECT_EQ(readout(0), QStringLiteral("ok"));
+    EXPECT_EQ(readout(1), QStringLiteral("not active"));
+}
+
+TEST_F(fLupeTest, CloseAndEscStopTheTimerAndClearTheFlag)
+{
+    fLupe &l = open();
+    l.show();
+    QTest::keyClick(l.comboSelect(1), Qt::Key_Escape);
+    EXPECT_FALSE(l.isVisible());
+    EXPECT_FALSE(fLupe::LensOpen);
+    EXPECT_FALSE(l.Timer1()->isActive());
+
+    fLupe &again = open();
+    again.show();
+    EXPECT_EQ(again.comboSelect(1)->currentText(), QStringLiteral("actual volume flow")) << "not kept";
+    again.cmdClose()->click();
+    EXPECT_FALSE(fLupe::LensOpen);
+}

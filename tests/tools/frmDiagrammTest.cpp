@@ -1,0 +1,334 @@
+// The trend diagram window on a set of display fields: first use, the settings and their INI keys, the
+// sampling with its order and scrolling, start/stop/clear/close, the change error boxes, and the
+// context menu's CSV and picture.
+#include "tools/frmDiagramm.h"
+
+#include "platform/profile/ProfileFile.h"
+#include "platform/ui/ScriptedPrompts.h"
+#include "window/DevicePages.h"
+
+#include <QChart>
+#include <QChartView>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLineSeries>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QValueAxis>
+#include <gtest/gtest.h>
+#include <memory>
+
+class frmDiagrammTest : public ::testing::Test
+{
+protected:
+    frmDiagrammTest() { PromptService::install(&prompts); }
+    ~frmDiagrammTest() override
+    {
+        diagram.reset();
+        PromptService::install(nullptr);
+    }
+
+    frmDiagramm &open(qint16 flowUnit = 0)
+    {
+        diagram = std::make_unique<frmDiagramm>(pages, flowUnit, QStringLiteral("Lab2/Floor3/Hood7"), ini);
+        return *diagram;
+    }
+    void show(const QString &flow, const QString &velocity, const QString &velocitySet,
+              const QString &flowSet)
+    {
+        pages.txtMyNVCP(35)->setText(flow);
+        pages.txtMyNVCP(37)->setText(velocity);
+        pages.txtMyNVCP(38)->setText(velocitySet);
+        pages.txtMyNVCP(40)->setText(flowSet);
+    }
+    QString stored(const char *key) const
+    {
+        return ProfileFile::readString(ini, QStringLiteral("diagramm"), QLatin1String(key),
+                                       QStringLiteral("none"));
+    }
+    static bool isRed(const QLineEdit *box)
+    {
+        return box->palette().color(QPalette::Text) == QColor(255, 0, 0);
+    }
+    static std::pair<qreal, qreal> range(const QValueAxis *axis) { return {axis->min(), axis->max()}; }
+    int points(int plot) const { return diagram->plot(plot)->count(); }
+
+    ScriptedPrompts prompts;
+    QTemporaryDir dir;
+    QString ini = dir.filePath(QStringLiteral("zx01.ini"));
+    DevicePages pages;
+    std::unique_ptr<frmDiagramm> diagram;
+};
+
+TEST_F(frmDiagrammTest, FirstUseLoadsTheDefaultsAndClosingStoresThem)
+{
+    frmDiagramm &d = open();
+    EXPECT_EQ(d.windowTitle(), QStringLiteral("diagram - Lab2/Floor3/Hood7"));
+    EXPECT_TRUE(frmDiagramm::DiagramOpen);
+    EXPECT_EQ(d.txtPlotsEvery()->text(), QStringLiteral("500"));
+    EXPECT_EQ(d.txt_X()->text(), QStringLiteral("500"));
+    EXPECT_EQ(d.txt_Y1()->text(), QStringLiteral("220"));
+    EXPECT_EQ(d.txt_Y2()->text(), QStringLiteral("1.1"));
+    EXPECT_EQ(d.txtPlotsEvery()->alignment(), Qt::AlignCenter);
+    EXPECT_EQ(d.Timer1()->interval(), 500);
+    EXPECT_FALSE(d.Timer1()->isActive());
+    EXPECT_EQ(range(d.axis(1)), std::make_pair(0.0, 500.0));
+    EXPECT_EQ(range(d.axis(2)), std::make_pair(0.0, 220.0));
+    EXPECT_EQ(range(d.axis(3)), std::make_pair(0.0, 1.1));
+    EXPECT_EQ(d.axis(1)->titleText(), QString());
+    EXPECT_EQ(d.axis(2)->titleText(), QStringLiteral("volume flow"));
+    EXPECT_EQ(d.axis(3)->titleText(), QStringLiteral("velocity [m/s]"));
+    EXPECT_EQ(d.axis(2)->labelsColor(), QColor(0, 0, 255));
+    EXPECT_EQ(d.axis(3)->labelsColor(), QColor(255, 0, 0));
+    EXPECT_EQ(d.plot(1)->pen().color(), QColor(0, 0, 255));
+    EXPECT_EQ(d.plot(2)->pen().color(), QColor(255, 0, 0));
+    EXPECT_EQ(d.plot(3)->pen().color(), QColor(255, 128, 128));
+    EXPECT_EQ(d.plot(4)->pen().color(), QColor(128, 128, 255));
+    EXPECT_EQ(d.plot(1)->pen().style(), d.plot(2)->pen().style());
+    EXPECT_EQ(d.plot(3)->pen().style(), d.plot(4)->pen().style());
+    EXPECT_NE(d.plot(1)->pen().style(), d.plot(3)->pen().style()) << "setpoints are drawn otherwise";
+    EXPECT_TRUE(d.plot(4)->attachedAxes().contains(d.axis(2)));
+    EXPECT_TRUE(d.plot(3)->attachedAxes().contains(d.axis(3)));
+    EXPECT_FALSE(d.windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
+    EXPECT_FALSE(d.windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+    EXPECT_EQ(stored("plot"), QStringLiteral("none"));
+
+    d.close();
+    EXPECT_FALSE(frmDiagramm::DiagramOpen);
+    EXPECT_EQ(stored("plot"), QStringLiteral("500"));
+    EXPECT_EQ(stored("X"), QStringLiteral("500"));
+    EXPECT_EQ(stored("Y1"), QStringLiteral("220"));
+    EXPECT_EQ(stored("Y2"), QStringLiteral("1.1"));
+}
+
+TEST_F(frmDiagrammTest, PlotsEveryTurnsRedOutsideItsLimits)
+{
+    frmDiagramm &d = open();
+    const struct
+    {
+        const char *text;
+        int ms;
+        bool red;
+    } cases[] = {{"50", 200, true}, {"5000", 3600, true}, {"1000", 1000, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        d.txtPlotsEvery()->setText(QString::fromLatin1(c.text));
+        EXPECT_EQ(d.Timer1()->interval(), c.ms);
+        EXPECT_EQ(isRed(d.txtPlotsEvery()), c.red);
+    }
+    d.txt_X()->setText(QStringLiteral("2000"));
+    EXPECT_TRUE(isRed(d.txt_X()));
+    EXPECT_EQ(range(d.axis(1)), std::make_pair(0.0, 1000.0));
+    d.txt_X()->setText(QStringLiteral("300"));
+    EXPECT_FALSE(isRed(d.txt_X()));
+    EXPECT_EQ(range(d.axis(1)), std::make_pair(0.0, 300.0));
+}
+
+TEST_F(frmDiagrammTest, AStoredIntervalBelowTheLimitIsKeptAndSampledAt100)
+{
+    open().txtPlotsEvery()->setText(QStringLiteral("50"));
+    diagram->txt_Y1()->setText(QStringLiteral("400"));
+    diagram->txt_X()->setText(QStringLiteral(" 200 "));
+    diagram->close();
+    EXPECT_EQ(stored("plot"), QStringLiteral("50"));
+    EXPECT_EQ(stored("X"), QStringLiteral("200")) << "trimmed";
+
+    frmDiagramm &again = open();
+    EXPECT_EQ(again.txtPlotsEvery()->text(), QStringLiteral("50"));
+    EXPECT_TRUE(isRed(again.txtPlotsEvery()));
+    EXPECT_EQ(again.Timer1()->interval(), 100);
+    EXPECT_EQ(range(again.axis(2)), std::make_pair(0.0, 400.0));
+    EXPECT_EQ(range(again.axis(1)), std::make_pair(0.0, 200.0));
+}
+
+TEST_F(frmDiagrammTest, Y2TakesADecimalCommaAndTheBoxKeepsWhatWasTyped)
+{
+    frmDiagramm &d = open();
+    d.txt_Y2()->setText(QStringLiteral("1,5"));
+    EXPECT_EQ(range(d.axis(3)), std::make_pair(0.0, 1.5));
+    EXPECT_EQ(d.txt_Y2()->text(), QStringLiteral("1,5"));
+    EXPECT_TRUE(prompts.requests().isEmpty());
+}
+
+TEST_F(frmDiagrammTest, ARangeThatCannotBeShownGivesTheChangeErrorBox)
+{
+    frmDiagramm &d = open();
+    d.txt_Y1()->setText(QString());
+    d.txt_Y2()->setText(QStringLiteral("0"));
+    ASSERT_EQ(prompts.requests().size(), 2);
+    EXPECT_EQ(prompts.requests().at(0).text, QStringLiteral("error in Err_txt_Y1_Change"));
+    EXPECT_EQ(prompts.requests().at(1).text, QStringLiteral("error in Err_txt_Y2_Change"));
+    EXPECT_EQ(prompts.requests().at(0).title, QStringLiteral("LNS Device Plug-in"));
+    EXPECT_EQ(prompts.requests().at(0).buttons, PromptButtons::Ok);
+    EXPECT_EQ(range(d.axis(2)), std::make_pair(0.0, 220.0)) << "the last good range stays";
+}
+
+TEST_F(frmDiagrammTest, StartAndStopSwitchTheTimerAndTheIntervalControls)
+{
+    frmDiagramm &d = open();
+    d.cmdStartStop(0)->click();
+    EXPECT_TRUE(d.Timer1()->isActive());
+    EXPECT_FALSE(d.cmdStartStop(0)->isEnabled());
+    EXPECT_TRUE(d.cmdStartStop(1)->isEnabled());
+    for (QWidget *w : {static_cast<QWidget *>(d.lbl_info(0)), static_cast<QWidget *>(d.txtPlotsEvery()),
+                       static_cast<QWidget *>(d.lbl(0)), static_cast<QWidget *>(d.cmdClear())})
+        EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
+    EXPECT_TRUE(d.txt_X()->isEnabled());
+    EXPECT_TRUE(d.txt_Y1()->isEnabled());
+    d.cmdStartStop(1)->click();
+    EXPECT_FALSE(d.Timer1()->isActive());
+    EXPECT_TRUE(d.cmdStartStop(0)->isEnabled());
+    EXPECT_FALSE(d.cmdStartStop(1)->isEnabled());
+    EXPECT_TRUE(d.txtPlotsEvery()->isEnabled());
+    EXPECT_TRUE(d.cmdClear()->isEnabled());
+}
+
+TEST_F(frmDiagrammTest, TicksSampleTheDisplayFieldsUntilOneDoesNotRead)
+{
+    frmDiagramm &d = open();
+    show("310", "0.512", "0.500", "300");
+    d.Timer1_Timer();
+    ASSERT_EQ(points(1), 1);
+    EXPECT_EQ(d.plot(1)->at(0), QPointF(0, 310));
+    EXPECT_EQ(d.plot(2)->at(0), QPointF(0, 0.512));
+    EXPECT_EQ(d.plot(3)->at(0), QPointF(0, 0.5));
+    EXPECT_EQ(d.plot(4)->at(0), QPointF(0, 300));
+
+    show("---", "0.512", "0.500", "300");
+    d.Timer1_Timer();
+    EXPECT_EQ(points(1) + points(2) + points(3) + points(4), 4) << "nothing for any plot";
+
+    show("312", "0.515", "0.500", "---");
+    d.Timer1_Timer();
+    EXPECT_EQ(points(1), 2);
+    EXPECT_EQ(points(2), 2);
+    EXPECT_EQ(points(4), 1) << "plot 4 is read before plot 3";
+    EXPECT_EQ(points(3), 1);
+    EXPECT_EQ(d.plot(2)->at(1), QPointF(1, 0.515));
+    EXPECT_EQ(d.log().ticks().size(), 2);
+}
+
+TEST_F(frmDiagrammTest, TheChartScrollsPastXPointsAndKeepsAThousand)
+{
+    frmDiagramm &d = open();
+    d.txt_X()->setText(QStringLiteral("100"));
+    show("310", "0.512", "0.500", "300");
+    for (int tick = 0; tick < 101; ++tick)
+        d.Timer1_Timer();
+    EXPECT_EQ(range(d.axis(1)), std::make_pair(0.0, 100.0)) << "101 points fit 0..100";
+    d.Timer1_Timer();
+    EXPECT_EQ(range(d.axis(1)), std::make_pair(1.0, 101.0));
+
+    d.txt_X()->setText(QStringLiteral("1000"));
+    for (int tick = 0; tick < 1100; ++tick)
+        d.Timer1_Timer();
+    EXPECT_EQ(points(1), 1001);
+    EXPECT_EQ(points(3), 1001);
+    EXPECT_EQ(range(d.axis(1)), std::make_pair(201.0, 1201.0));
+    EXPECT_EQ(d.plot(1)->at(0).x(), 201.0);
+}
+
+TEST_F(frmDiagrammTest, ClearWhileStoppedEmptiesTheChartAndKeepsTheTimeAxis)
+{
+    frmDiagramm &d = open();
+    d.txt_X()->setText(QStringLiteral("100"));
+    show("310", "0.512", "0.500", "300");
+    for (int tick = 0; tick < 150; ++tick)
+        d.Timer1_Timer();
+    d.cmdStartStop(0)->click();
+    d.cmdStartStop(1)->click();
+    d.cmdClear()->click();
+    for (int plot = 1; plot <= 4; ++plot)
+        EXPECT_EQ(points(plot), 0) << plot;
+    EXPECT_EQ(range(d.axis(1)), std::make_pair(0.0, 100.0));
+    EXPECT_TRUE(d.log().ticks().isEmpty());
+    d.Timer1_Timer();
+    EXPECT_EQ(d.plot(1)->at(0).x(), 0.0) << "the next point starts the axis again";
+}
+
+TEST_F(frmDiagrammTest, SamplingRunsOnTheTimer)
+{
+    frmDiagramm &d = open();
+    d.txtPlotsEvery()->setText(QStringLiteral("200"));
+    show("310", "0.512", "0.500", "300");
+    d.cmdStartStop(0)->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return points(1) >= 2; }, 5000));
+    d.cmdStartStop(1)->click();
+}
+
+TEST_F(frmDiagrammTest, FlowsInCubicMetresPerHourHaveNoAxisCaption)
+{
+    frmDiagramm &d = open(1);
+    EXPECT_EQ(d.axis(2)->titleText(), QString());
+    show("1116", "0.512", "0.500", "1080");
+    d.Timer1_Timer();
+    EXPECT_EQ(d.plot(1)->at(0).y(), 1116.0);
+    EXPECT_EQ(d.plot(4)->at(0).y(), 1080.0);
+    EXPECT_EQ(range(d.axis(2)), std::make_pair(0.0, 220.0)) << "against the Y1 range";
+}
+
+TEST_F(frmDiagrammTest, EscClosesTheWindow)
+{
+    frmDiagramm &d = open();
+    d.show();
+    QTest::keyClick(d.txt_Y1(), Qt::Key_Escape);
+    EXPECT_FALSE(d.isVisible());
+    EXPECT_FALSE(frmDiagramm::DiagramOpen);
+    EXPECT_EQ(stored("Y1"), QStringLiteral("220"));
+}
+
+TEST_F(frmDiagrammTest, ContextMenuSavesThePointsAsCsvAndTheChartAsAPicture)
+{
+    frmDiagramm &d = open();
+    EXPECT_EQ(d.CWGraph1()->contextMenuPolicy(), Qt::ActionsContextMenu);
+    EXPECT_EQ(d.saveCsvAction()->text(), QStringLiteral("Save points as CSV…"));
+    EXPECT_EQ(d.savePictureAction()->text(), QStringLiteral("Save picture…"));
+    show("310", "0.512", "0.500", "300");
+    d.Timer1_Timer();
+    d.Timer1_Timer();
+
+    const QString csv = dir.filePath(QStringLiteral("points"));
+    prompts.addFile(csv);
+    d.saveCsvAction()->trigger();
+    ASSERT_EQ(prompts.fileRequests().size(), 1);
+    EXPECT_TRUE(prompts.fileRequests().at(0).save);
+    QFile file(csv + QStringLiteral(".csv"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_TRUE(lines.at(0).startsWith(QStringLiteral("time,actual volume flow [l/s],")));
+    EXPECT_TRUE(lines.at(1).endsWith(QStringLiteral(",310,0.512,0.5,300")));
+
+    const QString png = dir.filePath(QStringLiteral("chart.png"));
+    prompts.addFile(png);
+    d.savePictureAction()->trigger();
+    const QImage picture(png);
+    EXPECT_FALSE(picture.isNull());
+    EXPECT_EQ(picture.size(), d.CWGraph1()->size() * d.CWGraph1()->devicePixelRatio());
+
+    d.saveCsvAction()->trigger(); // cancelled: no file chosen
+    EXPECT_EQ(prompts.fileRequests().size(), 3);
+    prompts.addFile(dir.filePath(QStringLiteral("missing/points.csv")));
+    EXPECT_FALSE(d.savePointsAsCsv());
+    ASSERT_EQ(prompts.requests().size(), 1);
+    EXPECT_TRUE(
+        prompts.requests().at(0).text.startsWith(QStringLiteral("The points could not be saved to ")));
+    EXPECT_EQ(prompts.requests().at(0).icon, PromptIcon::Error);
+}
+
+TEST_F(frmDiagrammTest, FocusOnASettingsBoxSelectsItsText)
+{
+    frmDiagramm &d = open();
+    d.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+    for (QLineEdit *box : {d.txtPlotsEvery(), d.txt_X(), d.txt_Y1(), d.txt_Y2()}) {
+        box->setFocus(Qt::MouseFocusReason); // a line edit selects by itself only on Tab
+        EXPECT_TRUE(QTest::qWaitFor([&] { return box->selectedText() == box->text(); }))
+            << box->objectName().toStdString();
+        box->deselect();
+    }
+}

@@ -1,0 +1,103 @@
+#include "ToolWindows.h"
+
+#include "ParameterFileTool.h"
+#include "fAbout.h"
+#include "fLupe.h"
+#include "frmDiagramm.h"
+#include "window/fMain.h"
+
+namespace {
+// The caption of a tool window names the object of the last device command.
+QString objectNameOf(const ToolContext &context)
+{
+    return context.currentObjectName ? context.currentObjectName() : QString();
+}
+} // namespace
+
+ToolWindows::ToolWindows(fMain &window, const ToolContext &context)
+    : QObject(&window), m_window(window), m_context(context),
+      m_parameterFile(new ParameterFileTool(window, context, this))
+{
+    setObjectName(QStringLiteral("ToolWindows"));
+}
+
+ToolWindows &ToolWindows::attach(fMain &window, const ToolContext &context)
+{
+    if (ToolWindows *existing = of(window))
+        return *existing;
+    auto *tools = new ToolWindows(window, context);
+    ParameterFileTool *parameterFile = tools->m_parameterFile;
+    window.setActivationStep(
+        [file = QPointer<ParameterFileTool>(parameterFile)] { return file && file->activate(); });
+    connect(&window, &fMain::saveRequested, parameterFile, &ParameterFileTool::cmdSave_Click);
+    connect(&window, &fMain::diagramRequested, tools, &ToolWindows::cmdDiagramm_Click);
+    connect(&window, &fMain::lensRequested, tools, &ToolWindows::mnuLense_Click);
+    connect(&window, &fMain::aboutRequested, tools, &ToolWindows::mnuAbout_Click);
+    connect(&window, &fMain::closing, tools, &ToolWindows::closeToolWindows);
+    return *tools;
+}
+
+ToolWindows *ToolWindows::of(const fMain &window)
+{
+    return window.findChild<ToolWindows *>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+frmDiagramm *ToolWindows::diagram() const
+{
+    return m_diagram.data();
+}
+
+fLupe *ToolWindows::lens() const
+{
+    return m_lens.data();
+}
+
+fAbout *ToolWindows::about() const
+{
+    return m_about.data();
+}
+
+void ToolWindows::bringToFront(QWidget *window)
+{
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+void ToolWindows::cmdDiagramm_Click()
+{
+    if (!m_diagram) {
+        m_diagram = new frmDiagramm(*m_window.SSTab1(), m_window.FlowUnit, objectNameOf(m_context),
+                                    m_context.iniFile, &m_window);
+        m_diagram->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    bringToFront(m_diagram);
+}
+
+void ToolWindows::mnuLense_Click()
+{
+    if (!m_lens) {
+        m_lens = new fLupe(*m_window.SSTab1(), m_window.txtNvo(2), objectNameOf(m_context), &m_window);
+        m_lens->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    bringToFront(m_lens);
+}
+
+void ToolWindows::mnuAbout_Click()
+{
+    // Modal without a loop of its own: nothing here waits for the box to close.
+    if (!m_about) {
+        m_about = new fAbout(&m_window);
+        m_about->setAttribute(Qt::WA_DeleteOnClose);
+        m_about->setWindowModality(Qt::ApplicationModal);
+    }
+    bringToFront(m_about);
+}
+
+void ToolWindows::closeToolWindows()
+{
+    if (frmDiagramm::DiagramOpen && m_diagram)
+        m_diagram->close();
+    if (fLupe::LensOpen && m_lens)
+        m_lens->close();
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "ToolContext.h"
+
+#include <QObject>
+#include <QPointer>
+
+class ParameterFileTool;
+class fAbout;
+class fLupe;
+class fMain;
+class frmDiagramm;
+
+// The tools of the main window: the parameter file behind the Save buttons and the activation, the
+// trend diagram ("diagram"), the lens ("&Lens") and the about box ("&About"). One exists per main
+// window, as its child. A tool window that is open is brought to the front instead of opened twice;
+// the diagram and the lens close before the main window does.
+class ToolWindows : public QObject
+{
+    Q_OBJECT
+public:
+    // Creates the tools of the window (once) and connects them to its buttons, menus, activation and
+    // closing.
+    static ToolWindows &attach(fMain &window, const ToolContext &context);
+    // The tools of the window, nullptr when none were attached.
+    static ToolWindows *of(const fMain &window);
+
+    ParameterFileTool &parameterFile() const { return *m_parameterFile; }
+    // Where the diagram keeps its settings: the context's INI file unless a test names another.
+    void setIniFile(const QString &path) { m_context.iniFile = path; }
+    // The open tool windows; nullptr when closed.
+    frmDiagramm *diagram() const;
+    fLupe *lens() const;
+    fAbout *about() const;
+
+    // "diagram" and "&Lens": the window, not modal. "&About": the about box, modal.
+    void cmdDiagramm_Click();
+    void mnuLense_Click();
+    void mnuAbout_Click();
+    // The main window is about to close: the diagram if DiagramOpen, then the lens if LensOpen.
+    void closeToolWindows();
+
+private:
+    ToolWindows(fMain &window, const ToolContext &context);
+    static void bringToFront(QWidget *window);
+
+    fMain &m_window;
+    ToolContext m_context;
+    ParameterFileTool *m_parameterFile;
+    QPointer<frmDiagramm> m_diagram;
+    QPointer<fLupe> m_lens;
+    QPointer<fAbout> m_about;
+};

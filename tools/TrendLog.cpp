@@ -1,0 +1,81 @@
+#include "TrendLog.h"
+
+#include "model/FlowUnit.h"
+
+#include <cmath>
+
+std::optional<double> TrendLog::readDisplayNumber(const QString &text, const QLocale &locale)
+{
+    // Group separators are refused, so "0.512" is not read as 512 where "." groups thousands.
+    QLocale regional = locale;
+    regional.setNumberOptions(regional.numberOptions() | QLocale::RejectGroupSeparator);
+    bool ok = false;
+    double value = regional.toDouble(text.trimmed(), &ok);
+    if (!ok)
+        value = QLocale::c().toDouble(text.trimmed(), &ok);
+    if (!ok || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+TrendTick TrendLog::sample(const QDateTime &time, const std::array<QString, PlotCount> &texts,
+                           const QLocale &locale)
+{
+    TrendTick tick;
+    tick.time = time;
+    for (int plot : SamplingOrder) {
+        const std::optional<double> value = readDisplayNumber(texts[static_cast<size_t>(plot)], locale);
+        if (!value)
+            break;
+        tick.values[static_cast<size_t>(plot)] = value;
+    }
+    return tick;
+}
+
+void TrendLog::append(const TrendTick &tick)
+{
+    if (!tick.values[0] && !tick.values[1] && !tick.values[2] && !tick.values[3])
+        return;
+    m_ticks.append(tick);
+    if (m_ticks.size() > Capacity)
+        m_ticks.removeFirst();
+}
+
+QString TrendLog::plotName(int plot)
+{
+    switch (plot) {
+    case 0:
+        return QStringLiteral("actual volume flow");
+    case 1:
+        return QStringLiteral("actual face velocity");
+    case 2:
+        return QStringLiteral("face velocity setpoint");
+    case 3:
+        return QStringLiteral("simultaneity volume flow setpoint");
+    default:
+        return QString();
+    }
+}
+
+QString TrendLog::csv(const QList<TrendTick> &ticks, qint16 flowUnit)
+{
+    const QString flow = unitText(flowUnit);
+    const QString units[PlotCount] = {flow, QStringLiteral("m/s"), QStringLiteral("m/s"), flow};
+    QString out = QStringLiteral("time");
+    for (int plot = 0; plot < PlotCount; ++plot) {
+        out += QLatin1Char(',') + plotName(plot);
+        if (!units[plot].isEmpty())
+            out += QStringLiteral(" [") + units[plot] + QLatin1Char(']');
+    }
+    out += QLatin1Char('\n');
+    for (const TrendTick &tick : ticks) {
+        out += tick.time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+        for (const std::optional<double> &value : tick.values) {
+            out += QLatin1Char(',');
+            if (value)
+                out += QString::number(*value, 'g', 15);
+        }
+        out += QLatin1Char('\n');
+    }
+    return out;
+}

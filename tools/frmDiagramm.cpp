@@ -1,0 +1,424 @@
+#include "frmDiagramm.h"
+
+#include "DiagramSettings.h"
+#include "platform/profile/ProfileFile.h"
+#include "platform/ui/PromptService.h"
+#include "window/DevicePages.h"
+#include "window/DeviceWindowState.h"
+
+#include <QAction>
+#include <QChart>
+#include <QChartView>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLegend>
+#include <QLineEdit>
+#include <QLineSeries>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QScreen>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QValueAxis>
+#include <cmath>
+#include <stdexcept>
+
+namespace {
+constexpr qreal kChartPointSize = 12;
+
+const QColor kBlue(0, 0, 255);
+const QColor kRed(255, 0, 0);
+const QColor kLightRed(255, 128, 128);
+const QColor kLightBlue(128, 128, 255);
+const QColor kLightGrey(220, 220, 220);
+const QColor kGrey(164, 164, 164);
+
+QFont chartFont()
+{
+    QFont font;
+    font.setPointSizeF(kChartPointSize);
+    return font;
+}
+} // namespace
+
+frmDiagramm::frmDiagramm(DevicePages &fields, qint16 flowUnit, const QString &objectName,
+                         const QString &iniFile, QWidget *parent)
+    : QWidget(parent), m_fields(fields), m_flowUnit(flowUnit), m_iniFile(iniFile)
+{
+    setObjectName(QStringLiteral("frmDiagramm"));
+    // A fixed dialog border without minimise and maximise buttons; as a dialog of the main window it
+    // stays out of the task bar.
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
+                   Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setWindowTitle(QStringLiteral("diagram - ") + objectName);
+    DiagramOpen = true;
+
+    const char *const names[4] = {"txtPlotsEvery", "txt_X", "txt_Y1", "txt_Y2"};
+    const QStringList initial = DiagramSettings::defaults();
+    const QStringList captions = {QStringLiteral("plots every:"), QStringLiteral("X:"), QStringLiteral("Y1:"),
+                                  QStringLiteral("Y2:")};
+    auto *settings = new QHBoxLayout;
+    for (int index = 0; index < 4; ++index) {
+        auto *info = new QLabel(captions.at(index), this);
+        info->setObjectName(QStringLiteral("lbl_info(%1)").arg(index));
+        m_lblInfo.append(info);
+        auto *box = new QLineEdit(initial.at(index), this);
+        box->setObjectName(QLatin1String(names[index]));
+        box->setAlignment(Qt::AlignCenter);
+        box->setFixedWidth(box->fontMetrics().horizontalAdvance(QStringLiteral("000000")) + 16);
+        box->installEventFilter(this);
+        m_text[static_cast<size_t>(index)] = box;
+        settings->addWidget(info);
+        settings->addWidget(box);
+        if (index < 2) {
+            auto *hint = new QLabel(
+                index == 0 ? QStringLiteral("(200 - 3600) ms") : QStringLiteral("(100 - 1000)"), this);
+            hint->setObjectName(QStringLiteral("lbl(%1)").arg(index));
+            m_lbl.append(hint);
+            settings->addWidget(hint);
+        }
+        settings->addSpacing(12);
+    }
+    settings->addStretch(1);
+
+    buildChart(flowUnit);
+
+    m_cmdStart = new QPushButton(QStringLiteral("start"), this);
+    m_cmdStart->setObjectName(QStringLiteral("cmdStartStop(0)"));
+    m_cmdStop = new QPushButton(QStringLiteral("stop"), this);
+    m_cmdStop->setObjectName(QStringLiteral("cmdStartStop(1)"));
+    m_cmdStop->setEnabled(false);
+    m_cmdClear = new QPushButton(QStringLiteral("clear"), this);
+    m_cmdClear->setObjectName(QStringLiteral("cmdClear"));
+    m_cmdClose = new QPushButton(QStringLiteral("close"), this);
+    m_cmdClose->setObjectName(QStringLiteral("cmdClose"));
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(m_cmdStart);
+    buttons->addWidget(m_cmdStop);
+    buttons->addWidget(m_cmdClear);
+    buttons->addStretch(1);
+    buttons->addWidget(m_cmdClose);
+
+    auto *column = new QVBoxLayout(this);
+    column->addLayout(settings);
+    column->addWidget(m_view, 1);
+    column->addLayout(buttons);
+    column->setSizeConstraint(QLayout::SetFixedSize);
+
+    m_Timer1 = new QTimer(this);
+    m_Timer1->setObjectName(QStringLiteral("Timer1"));
+
+    connect(m_cmdStart, &QPushButton::clicked, this, &frmDiagramm::cmdStart_Click);
+    connect(m_cmdStop, &QPushButton::clicked, this, &frmDiagramm::cmdStop_Click);
+    connect(m_cmdClear, &QPushButton::clicked, this, &frmDiagramm::cmdClear_Click);
+    connect(m_cmdClose, &QPushButton::clicked, this, &QWidget::close);
+    connect(m_Timer1, &QTimer::timeout, this, &frmDiagramm::Timer1_Timer);
+    connect(txtPlotsEvery(), &QLineEdit::textChanged, this, &frmDiagramm::txtPlotsEvery_Change);
+    connect(txt_X(), &QLineEdit::textChanged, this, &frmDiagramm::txt_X_Change);
+    connect(txt_Y1(), &QLineEdit::textChanged, this, &frmDiagramm::txt_Y1_Change);
+    connect(txt_Y2(), &QLineEdit::textChanged, this, &frmDiagramm::txt_Y2_Change);
+
+    // The stored settings; each one that differs runs its box's change handling.
+    const QStringList keys = DiagramSettings::keys();
+    for (int index = 0; index < 4; ++index) {
+        const QString stored = ProfileFile::readString(m_iniFile, DiagramSettings::section(), keys.at(index),
+                                                       initial.at(index), 255);
+        m_text[static_cast<size_t>(index)]->setText(stored);
+    }
+    // The stored interval is taken as it is (at least 100 ms), beyond the limits of typing.
+    m_Timer1->setInterval(DiagramSettings::intervalAtLoad(txtPlotsEvery()->text()));
+
+    adjustSize();
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
+}
+
+frmDiagramm::~frmDiagramm()
+{
+    DiagramOpen = false;
+}
+
+void frmDiagramm::buildChart(qint16 flowUnit)
+{
+    m_chart = new QChart();
+    m_chart->setTitle(QString());
+    m_chart->setBackgroundBrush(kGrey);
+    m_chart->setBackgroundRoundness(0);
+    m_chart->setPlotAreaBackgroundBrush(kLightGrey);
+    m_chart->setPlotAreaBackgroundVisible(true);
+    m_chart->legend()->setFont(chartFont());
+    m_chart->legend()->setAlignment(Qt::AlignBottom);
+
+    auto makeAxis = [&](double maximum, const QString &title, const QColor &colour) {
+        auto *axis = new QValueAxis(m_chart);
+        axis->setRange(0, maximum);
+        axis->setLabelsFont(chartFont());
+        axis->setTitleFont(chartFont());
+        axis->setTitleText(title);
+        if (colour.isValid()) {
+            axis->setLinePenColor(colour);
+            axis->setLabelsColor(colour);
+            axis->setTitleBrush(colour);
+        }
+        return axis;
+    };
+    m_axes[0] = makeAxis(m_points, QString(), QColor());
+    m_axes[0]->setLabelFormat(QStringLiteral("%.0f"));
+    m_axes[1] = makeAxis(220, flowUnit == 0 ? QStringLiteral("volume flow") : QString(), kBlue);
+    m_axes[2] = makeAxis(1.1, QStringLiteral("velocity [m/s]"), kRed);
+    // Labels as short as their values: "55" rather than "55.0", "0.275" rather than "0.3".
+    m_axes[1]->setLabelFormat(QStringLiteral("%g"));
+    m_axes[2]->setLabelFormat(QStringLiteral("%g"));
+    m_axes[2]->setGridLineVisible(false);
+    m_chart->addAxis(m_axes[0], Qt::AlignBottom);
+    m_chart->addAxis(m_axes[1], Qt::AlignLeft);
+    m_chart->addAxis(m_axes[2], Qt::AlignRight);
+
+    // Actual values solid, setpoints dashed: the two kinds stay apart also where their colours meet.
+    const QColor colours[4] = {kBlue, kRed, kLightRed, kLightBlue};
+    for (int plot = 0; plot < TrendLog::PlotCount; ++plot) {
+        auto *series = new QLineSeries(m_chart);
+        series->setName(TrendLog::plotName(plot));
+        QPen pen(colours[plot]);
+        pen.setWidthF(2);
+        pen.setStyle(plot < 2 ? Qt::SolidLine : Qt::DashLine);
+        series->setPen(pen);
+        m_chart->addSeries(series);
+        series->attachAxis(m_axes[0]);
+        // Flows (plots 1 and 4) against the volume-flow axis, velocities against the velocity axis.
+        series->attachAxis(plot == 0 || plot == 3 ? m_axes[1] : m_axes[2]);
+        m_plots[static_cast<size_t>(plot)] = series;
+    }
+
+    m_view = new QChartView(m_chart, this);
+    m_view->setObjectName(QStringLiteral("CWGraph1"));
+    m_view->setRenderHint(QPainter::Antialiasing, true);
+    // Wide enough for the four plot names side by side in the legend.
+    m_view->setMinimumSize(960, 460);
+    // The report commands stay out of the window's layout, in the chart's context menu.
+    m_saveCsv = new QAction(QStringLiteral("Save points as CSV…"), m_view);
+    m_savePicture = new QAction(QStringLiteral("Save picture…"), m_view);
+    m_view->addAction(m_saveCsv);
+    m_view->addAction(m_savePicture);
+    m_view->setContextMenuPolicy(Qt::ActionsContextMenu);
+    connect(m_saveCsv, &QAction::triggered, this, &frmDiagramm::savePointsAsCsv);
+    connect(m_savePicture, &QAction::triggered, this, &frmDiagramm::savePicture);
+}
+
+QValueAxis *frmDiagramm::axis(int index) const
+{
+    return index >= 1 && index <= 3 ? m_axes[static_cast<size_t>(index - 1)] : nullptr;
+}
+
+QLineSeries *frmDiagramm::plot(int index) const
+{
+    return index >= 1 && index <= TrendLog::PlotCount ? m_plots[static_cast<size_t>(index - 1)] : nullptr;
+}
+
+void frmDiagramm::runChange(const char *name, const std::function<void()> &change)
+{
+    try {
+        change();
+    } catch (const std::exception &) {
+        Prompt::tell(QStringLiteral("error in Err_") + QLatin1String(name) + QStringLiteral("_Change"),
+                     DeviceWindowState::applicationTitle());
+    }
+}
+
+void frmDiagramm::setRed(QLineEdit *box, bool red)
+{
+    QPalette colours = box->palette();
+    colours.setColor(QPalette::Text, red ? kRed : palette().color(QPalette::Text));
+    box->setPalette(colours);
+}
+
+void frmDiagramm::setAxisMaximum(QValueAxis *axis, double maximum)
+{
+    // An axis needs room between its ends.
+    if (!std::isfinite(maximum) || maximum <= 0)
+        throw std::invalid_argument("axis range");
+    axis->setRange(0, maximum);
+}
+
+void frmDiagramm::txtPlotsEvery_Change()
+{
+    runChange("txtPlotsEvery", [this] {
+        const DiagramSettings::Interval interval =
+            DiagramSettings::plotsEveryChanged(txtPlotsEvery()->text());
+        setRed(txtPlotsEvery(), interval.red);
+        m_Timer1->setInterval(interval.ms);
+    });
+}
+
+void frmDiagramm::txt_X_Change()
+{
+    runChange("txt_X", [this] {
+        const DiagramSettings::Points points = DiagramSettings::xChanged(txt_X()->text());
+        setRed(txt_X(), points.red);
+        m_points = points.points;
+        applyTimeRange();
+    });
+}
+
+void frmDiagramm::txt_Y1_Change()
+{
+    runChange("txt_Y1", [this] { setAxisMaximum(m_axes[1], DiagramSettings::y1Maximum(txt_Y1()->text())); });
+}
+
+void frmDiagramm::txt_Y2_Change()
+{
+    runChange("txt_Y2", [this] { setAxisMaximum(m_axes[2], DiagramSettings::y2Maximum(txt_Y2()->text())); });
+}
+
+void frmDiagramm::applyTimeRange()
+{
+    // The newest point stays at the right edge once the plots hold more points than the axis shows.
+    const double newest = double(m_ticks - 1);
+    if (newest > m_points)
+        m_axes[0]->setRange(newest - m_points, newest);
+    else
+        m_axes[0]->setRange(0, m_points);
+}
+
+void frmDiagramm::cmdStart_Click()
+{
+    m_Timer1->start();
+    m_cmdStart->setEnabled(false);
+    m_cmdStop->setEnabled(true);
+    for (QWidget *control : {static_cast<QWidget *>(m_lblInfo.at(0)), static_cast<QWidget *>(txtPlotsEvery()),
+                             static_cast<QWidget *>(m_lbl.at(0)), static_cast<QWidget *>(m_cmdClear)})
+        control->setEnabled(false);
+}
+
+void frmDiagramm::cmdStop_Click()
+{
+    m_Timer1->stop();
+    m_cmdStop->setEnabled(false);
+    m_cmdStart->setEnabled(true);
+    for (QWidget *control : {static_cast<QWidget *>(m_lblInfo.at(0)), static_cast<QWidget *>(txtPlotsEvery()),
+                             static_cast<QWidget *>(m_lbl.at(0)), static_cast<QWidget *>(m_cmdClear)})
+        control->setEnabled(true);
+}
+
+void frmDiagramm::cmdClear_Click()
+{
+    for (QLineSeries *series : m_plots)
+        series->clear();
+    m_log.clear();
+    m_ticks = 0;
+    txt_X_Change();
+}
+
+void frmDiagramm::Timer1_Timer()
+{
+    try {
+        std::array<QString, TrendLog::PlotCount> texts;
+        for (int plot = 0; plot < TrendLog::PlotCount; ++plot)
+            texts[static_cast<size_t>(plot)] =
+                m_fields.txtMyNVCP(TrendLog::DisplayFields[static_cast<size_t>(plot)])->text();
+        const TrendTick tick = TrendLog::sample(QDateTime::currentDateTime(), texts);
+        if (!tick.values[0])
+            return; // plot 1 is read first: nothing was appended
+        const double x = double(m_ticks);
+        const double oldest = x - (TrendLog::Capacity - 1);
+        for (int plot : TrendLog::SamplingOrder) {
+            const std::optional<double> &value = tick.values[static_cast<size_t>(plot)];
+            if (!value)
+                break;
+            QLineSeries *series = m_plots[static_cast<size_t>(plot)];
+            series->append(x, *value);
+            int stale = 0;
+            while (stale < series->count() && series->at(stale).x() < oldest)
+                ++stale;
+            if (stale > 0)
+                series->removePoints(0, stale);
+        }
+        ++m_ticks;
+        m_log.append(tick);
+        applyTimeRange();
+    } catch (const std::exception &) {
+        // A failing tick ends silently; the next one tries again.
+    }
+}
+
+QString frmDiagramm::chooseFile(const QString &title, const QString &filter, const QString &suffix)
+{
+    const QString folder = m_lastFolder.isEmpty() ? QDir::homePath() : m_lastFolder;
+    QString path = PromptService::instance().chooseFile({title, folder, filter, true});
+    if (path.isEmpty())
+        return path;
+    if (QFileInfo(path).suffix().isEmpty())
+        path += QLatin1Char('.') + suffix;
+    m_lastFolder = QFileInfo(path).absolutePath();
+    return path;
+}
+
+bool frmDiagramm::savePointsAsCsv()
+{
+    const QString path = chooseFile(QStringLiteral("Save points as CSV"), QStringLiteral("CSV files (*.csv)"),
+                                    QStringLiteral("csv"));
+    if (path.isEmpty())
+        return false;
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly)) {
+        file.write(TrendLog::csv(m_log.ticks(), m_flowUnit).toUtf8());
+        if (file.commit())
+            return true;
+    }
+    Prompt::tell(QStringLiteral("The points could not be saved to ") + path + QStringLiteral(": ") +
+                     file.errorString(),
+                 DeviceWindowState::applicationTitle(), PromptIcon::Error);
+    return false;
+}
+
+bool frmDiagramm::savePicture()
+{
+    const QString path = chooseFile(QStringLiteral("Save picture"), QStringLiteral("PNG pictures (*.png)"),
+                                    QStringLiteral("png"));
+    if (path.isEmpty())
+        return false;
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly) && m_view->grab().toImage().save(&file, "PNG") && file.commit())
+        return true;
+    Prompt::tell(QStringLiteral("The picture could not be saved to ") + path + QStringLiteral(": ") +
+                     file.errorString(),
+                 DeviceWindowState::applicationTitle(), PromptIcon::Error);
+    return false;
+}
+
+void frmDiagramm::closeEvent(QCloseEvent *event)
+{
+    DiagramOpen = false;
+    m_Timer1->stop();
+    // The settings are kept as they stand, also when they are out of range.
+    const QStringList keys = DiagramSettings::keys();
+    for (int index = 0; index < 4; ++index)
+        ProfileFile::writeString(m_iniFile, DiagramSettings::section(), keys.at(index),
+                                 m_text[static_cast<size_t>(index)]->text().trimmed());
+    event->accept();
+}
+
+void frmDiagramm::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+bool frmDiagramm::eventFilter(QObject *watched, QEvent *event)
+{
+    // Focus on a settings box selects its whole text (after the click that gave the focus).
+    if (event->type() == QEvent::FocusIn) {
+        if (auto *box = qobject_cast<QLineEdit *>(watched))
+            QTimer::singleShot(0, box, [box] { box->selectAll(); });
+    }
+    return QWidget::eventFilter(watched, event);
+}

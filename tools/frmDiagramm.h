@@ -1,0 +1,108 @@
+#pragma once
+
+#include "TrendLog.h"
+
+#include <QList>
+#include <QWidget>
+#include <array>
+#include <functional>
+
+class DevicePages;
+class QAction;
+class QChart;
+class QChartView;
+class QLabel;
+class QLineEdit;
+class QLineSeries;
+class QPushButton;
+class QTimer;
+class QValueAxis;
+
+// The trend diagram: a strip chart of the actual volume flow (plot 1), the actual face velocity (2),
+// the face velocity setpoint (3) and the simultaneity volume flow setpoint (4), sampled from the main
+// window's display fields while it runs. The sampling interval, the points across the time axis and
+// the two vertical ranges are settings kept in the INI file. The chart's context menu saves the points
+// as CSV and the chart as a picture.
+class frmDiagramm : public QWidget
+{
+    Q_OBJECT
+public:
+    // Set while a diagram window is open (from its load until it is about to close).
+    inline static bool DiagramOpen = false;
+
+    // Loads the window: caption, chart, the stored settings (section "diagramm" of iniFile) and the
+    // sampling interval. fields: the main window's pages whose display fields are sampled; flowUnit: the
+    // unit the flows are shown in (the flow axis has its caption only in l/s).
+    frmDiagramm(DevicePages &fields, qint16 flowUnit, const QString &objectName, const QString &iniFile,
+                QWidget *parent = nullptr);
+    ~frmDiagramm() override;
+
+    QLineEdit *txtPlotsEvery() const { return m_text[0]; }
+    QLineEdit *txt_X() const { return m_text[1]; }
+    QLineEdit *txt_Y1() const { return m_text[2]; }
+    QLineEdit *txt_Y2() const { return m_text[3]; }
+    QLabel *lbl_info(int index) const { return m_lblInfo.value(index); }
+    QLabel *lbl(int index) const { return m_lbl.value(index); }
+    QPushButton *cmdStartStop(int index) const
+    {
+        return index == 0 ? m_cmdStart : index == 1 ? m_cmdStop : nullptr;
+    }
+    QPushButton *cmdClear() const { return m_cmdClear; }
+    QPushButton *cmdClose() const { return m_cmdClose; }
+    QTimer *Timer1() const { return m_Timer1; }
+    QChartView *CWGraph1() const { return m_view; }
+    QChart *chart() const { return m_chart; }
+    QValueAxis *axis(int index) const;  // 1 time, 2 volume flow, 3 velocity
+    QLineSeries *plot(int index) const; // 1..4
+    QAction *saveCsvAction() const { return m_saveCsv; }
+    QAction *savePictureAction() const { return m_savePicture; }
+    const TrendLog &log() const { return m_log; }
+
+    void cmdStart_Click();
+    void cmdStop_Click();
+    void cmdClear_Click();
+    void Timer1_Timer();
+    // The context menu commands: ask for a file, then write it. False when cancelled or not written.
+    bool savePointsAsCsv();
+    bool savePicture();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildChart(qint16 flowUnit);
+    // The change handlers of the four text boxes; a failure shows "error in Err_<name>_Change".
+    void txtPlotsEvery_Change();
+    void txt_X_Change();
+    void txt_Y1_Change();
+    void txt_Y2_Change();
+    void runChange(const char *name, const std::function<void()> &change);
+    void setRed(QLineEdit *box, bool red);
+    void applyTimeRange();
+    void setAxisMaximum(QValueAxis *axis, double maximum);
+    QString chooseFile(const QString &title, const QString &filter, const QString &suffix);
+
+    DevicePages &m_fields;
+    qint16 m_flowUnit;
+    QString m_iniFile;
+    std::array<QLineEdit *, 4> m_text{};
+    QList<QLabel *> m_lblInfo;
+    QList<QLabel *> m_lbl;
+    QPushButton *m_cmdStart = nullptr;
+    QPushButton *m_cmdStop = nullptr;
+    QPushButton *m_cmdClear = nullptr;
+    QPushButton *m_cmdClose = nullptr;
+    QTimer *m_Timer1 = nullptr;
+    QChart *m_chart = nullptr;
+    QChartView *m_view = nullptr;
+    std::array<QValueAxis *, 3> m_axes{};
+    std::array<QLineSeries *, TrendLog::PlotCount> m_plots{};
+    QAction *m_saveCsv = nullptr;
+    QAction *m_savePicture = nullptr;
+    TrendLog m_log;
+    double m_points = 500; // points across the time axis
+    qint64 m_ticks = 0;    // ticks that added points since the last clear; the newest is at m_ticks - 1
+    QString m_lastFolder;
+};
