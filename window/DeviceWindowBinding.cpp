@@ -26,6 +26,7 @@ DeviceWindowBinding::DeviceWindowBinding(const DeviceWindowControls &controls, D
     m_bits = new BitFieldBinding(m_controls, m_state, *m_applyCancel, this);
     m_fields = new FieldBinding(m_controls, m_state, *m_bits, *m_applyCancel, this);
     m_live = new LiveStatusView(m_controls, m_state, *m_applyCancel, this);
+    connect(m_applyCancel, &ApplyCancel::rawTakenOver, m_fields, &FieldBinding::refreshFromRaw);
 
     // The page change comes after the new page is shown, for a choice of the user or of code alike.
     connect(m_controls.pages, &QTabWidget::currentChanged, this, &DeviceWindowBinding::SSTab1_Click);
