@@ -7,6 +7,7 @@
 #include "platform/catalog/ResourceCatalog.h"
 #include "platform/registry/CRegistry.h"
 #include "platform/ui/EventLog.h"
+#include "platform/ui/ExclusiveWork.h"
 #include "platform/ui/Hourglass.h"
 #include "window/fMain.h"
 #include "window/fProgress.h"
@@ -37,7 +38,7 @@ DeviceSession &DeviceSession::attach(fMain &window)
     if (auto *existing = window.findChild<DeviceSession *>(QString(), Qt::FindDirectChildrenOnly))
         return *existing;
     auto *session = new DeviceSession(window);
-    connect(&window, &fMain::monitorChosen, session, &DeviceSession::SetMonitoring);
+    connect(&window, &fMain::monitorChosen, session, &DeviceSession::smnuMonitor_Click);
     // The tab change handler of tabData switches monitoring for the page now selected.
     connect(&window, &fMain::dataTabClicked, session,
             [session](int) { session->SetMonitoring(session->m_window.ConfiguredOnline); });
@@ -79,6 +80,18 @@ void DeviceSession::DisplayStatus(const QString &text)
 {
     emit statusDisplayed(text);
     fProgress::window().DisplayStatus(text);
+}
+
+void DeviceSession::smnuMonitor_Click(bool enable)
+{
+    // The switch lets events run; it does not start in the middle of other work (a command still
+    // setting up a device, an apply). The menu's check marks already show the unchanged state.
+    if (ExclusiveWork::busy()) {
+        QApplication::beep();
+        return;
+    }
+    ExclusiveWork::Scope work;
+    SetMonitoring(enable);
 }
 
 // --- Session start ---

@@ -3,11 +3,13 @@
 #include "PlugInInstanceObject.h"
 #include "ShutDown.h"
 #include "platform/core/LnsError.h"
+#include "platform/ui/ExclusiveWork.h"
 
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusServiceWatcher>
+#include <QPointer>
 #include <QTimer>
 
 namespace {
@@ -138,9 +140,12 @@ void PlugInService::releaseInstance(const QString &path)
         ownerHasMore = ownerHasMore || other.owner == instance.owner;
     if (!ownerHasMore)
         m_owners->removeWatchedService(instance.owner);
-    // Destroyed once the current call is done: a call of this instance may be running further up
-    // the stack while its progress window lets events run.
-    instance.object->deleteLater();
+    // Destroyed once running work has ended and the current call is done: a call of this instance
+    // may be running further up the stack while its progress window lets events run.
+    ExclusiveWork::whenIdle([object = QPointer<PlugInInstanceObject>(instance.object)] {
+        if (object)
+            object->deleteLater();
+    });
 }
 
 void PlugInService::ownerGone(const QString &owner)
