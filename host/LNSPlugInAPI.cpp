@@ -252,11 +252,23 @@ void LNSPlugInAPI::setRemote(bool remote)
     Session &session = Session::instance();
     lns::ObjectServer &server = objectServer();
     session.ObjectServerOpen = server.IsOpen();
-    if (session.ObjectServerOpen)
-        server.Close();
+    if (!session.ObjectServerOpen) {
+        server.setRemoteFlag(remote);
+        return;
+    }
+    server.Close();
+    // Closing the object server closed the network and its system: the flags say so, and the next
+    // networkName set opens them again instead of taking them as open.
+    session.NetworkOpen = false;
+    session.CurrentNetworkName.clear();
     server.setRemoteFlag(remote);
-    if (session.ObjectServerOpen)
+    try {
         server.Open();
+    } catch (...) {
+        // Not open after all: the next networkName set opens it.
+        session.ObjectServerOpen = false;
+        throw;
+    }
 }
 
 qint32 LNSPlugInAPI::Height() const
