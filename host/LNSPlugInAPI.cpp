@@ -236,7 +236,8 @@ void LNSPlugInAPI::OpenNetwork(const QString &name)
     } catch (const std::exception &) {
         session.NetworkOpen = false;
         session.CurrentNetworkName.clear();
-        throw LnsError(20006, QStringLiteral("Cannot open the network ") + name, Source());
+        throw LnsError(20006, QStringLiteral("Cannot open the network ") + LnsError::nameInText(name),
+                       Source());
     }
 }
 
