@@ -7,6 +7,7 @@
 #include "platform/catalog/ResourceCatalog.h"
 #include "platform/registry/CRegistry.h"
 #include "platform/ui/EventLog.h"
+#include "platform/ui/ExclusiveWork.h"
 #include "platform/ui/Hourglass.h"
 #include "window/fMain.h"
 #include "window/fProgress.h"
@@ -37,7 +38,7 @@ DeviceSession &DeviceSession::attach(fMain &window)
     if (auto *existing = window.findChild<DeviceSession *>(QString(), Qt::FindDirectChildrenOnly))
         return *existing;
     auto *session = new DeviceSession(window);
-    connect(&window, &fMain::monitorChosen, session, &DeviceSession::SetMonitoring);
+    connect(&window, &fMain::monitorChosen, session, &DeviceSession::smnuMonitor_Click);
     // The tab change handler of tabData switches monitoring for the page now selected.
     connect(&window, &fMain::dataTabClicked, session,
             [session](int) { session->SetMonitoring(session->m_window.ConfiguredOnline); });
@@ -79,6 +80,18 @@ void DeviceSession::DisplayStatus(const QString &text)
 {
     emit statusDisplayed(text);
     fProgress::window().DisplayStatus(text);
+}
+
+void DeviceSession::smnuMonitor_Click(bool enable)
+{
+    // The switch lets events run; it does not start in the middle of other work (a command still
+    // setting up a device, an apply). The menu's check marks already show the unchanged state.
+    if (ExclusiveWork::busy()) {
+        QApplication::beep();
+        return;
+    }
+    ExclusiveWork::Scope work;
+    SetMonitoring(enable);
 }
 
 // --- Session start ---
@@ -263,22 +276,37 @@ bool DeviceSession::InitDevice()
         return false;
     };
 
+    // A failing step without a text of its own that is ignored leaves its error's description as the
+    // state text; the state read then maps nothing, so the device is not taken as online.
+    QString stateText;
+    bool textSet = false;
+    auto ignoredStep = [&](const std::function<void()> &action) {
+        const Outcome result = step(action);
+        if (result.ignored() && !textSet) {
+            stateText = result.description;
+            textSet = true;
+        }
+        return result;
+    };
+
     m_window.ConfiguredOnline = false;
-    if (step([&] { theNvCpTable().init(m_window.rawFields()); }).aborted())
+    if (ignoredStep([&] { theNvCpTable().init(m_window.rawFields()); }).aborted())
         return aborted();
     // A new device replaces the previous one's variables even when they cannot be read. Their
     // monitoring ends first: their tags are the new device's tags, so their updates would land in the
-    // new device's fields.
+    // new device's fields. The flag, the menu and the status panels go with it, so a session that
+    // ends half-way shows nothing of the previous device as live.
     stopMonitoring(m_window.DeviceNvs);
     m_window.DeviceNvs.reset();
-    if (step([&] { m_window.DeviceNvs = device()->Interface()->NetworkVariables(); }).aborted())
+    m_window.MonitoringOn = false;
+    m_window.setMonitorChecks(false);
+    m_window.StatusBar1Panel(1)->clear();
+    m_window.StatusBar1Panel(2)->clear();
+    if (ignoredStep([&] { m_window.DeviceNvs = device()->Interface()->NetworkVariables(); }).aborted())
         return aborted();
     m_window.StatusBar1Panel(1)->setText(Session::instance().CurrentObjectName);
 
-    // A failing condition that is ignored counts as met: its branch's text is shown. A failing step
-    // without a text of its own leaves its error's description.
-    QString stateText;
-    bool textSet = false;
+    // A failing condition that is ignored counts as met: its branch's text is shown.
     bool condition = false;
     Outcome outcome = step([&] { condition = system()->NetworkMode() == 1; });
     if (outcome.aborted())
@@ -364,15 +392,15 @@ bool DeviceSession::ReadInitValues()
 {
     const QString title = StepErrorPrompt::routineTitle(QStringLiteral("ReadInitValues"));
     Hourglass hourglass;
-    lns::ConfigPropertiesPtr properties;
     NvCpTable &table = theNvCpTable();
     for (NvCpRecord &record : table) {
         if (record.kind != NvCpKind::Cp || !record.rawField)
             continue;
         const Outcome outcome = StepErrorPrompt::run(title, [&] {
-            if (!properties)
-                properties = device()->Interface()->ConfigProperties();
-            const lns::ConfigPropertyPtr property = properties->ItemByKey(record.lnsKey);
+            // Looked up per record in the window's current device: each status step lets events run,
+            // and nothing read here may come from a device the window no longer shows.
+            const lns::ConfigPropertyPtr property =
+                device()->Interface()->ConfigProperties()->ItemByKey(record.lnsKey);
             DisplayStatus(QStringLiteral("Reading Configuration Property: ") + property->Name() +
                           QStringLiteral("..."));
             record.rawField->setText(property->Value());
@@ -493,7 +521,11 @@ void DeviceSession::OnNvUpdate(int tag, const QString &value, const QString &)
 {
     if (tag < 1 || tag > NvCpTable::Count)
         return;
-    ShowNvValue(theNvCpTable()[tag - 1], value);
+    NvCpRecord &record = theNvCpTable()[tag - 1];
+    // An input variable's last value is also the last one the device sent, so cancelling an edit
+    // that was never applied puts the device's value back rather than an empty text.
+    if (ShowNvValue(record, value) && record.kind == NvCpKind::Nvi)
+        record.lastValue = record.rawField->text();
 }
 
 bool DeviceSession::ShowNvValue(const NvCpRecord &record, const QString &value)

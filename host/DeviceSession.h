@@ -39,6 +39,9 @@ public:
     bool EnableNvControls(bool online);
     bool SelectMonitorTab();
     bool SetMonitoring(bool enable);
+    // "&Enabled" (true) or "&Disabled" (false) chosen in the "&Monitor" menu: SetMonitoring, unless
+    // other work is running (then only a beep).
+    void smnuMonitor_Click(bool enable);
 
     // Object-server events.
     void OnRefresh();

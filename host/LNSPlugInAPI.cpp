@@ -6,6 +6,7 @@
 #include "Session.h"
 #include "ShutDown.h"
 #include "platform/core/LnsError.h"
+#include "platform/ui/ExclusiveWork.h"
 #include "platform/ui/Hourglass.h"
 #include "window/fMain.h"
 #include "window/fProgress.h"
@@ -15,7 +16,8 @@
 #include <cmath>
 
 namespace {
-qint16 theDirectorCount = 0;
+// Wide enough never to wrap, however many instances directors create.
+qint64 theDirectorCount = 0;
 QString theDevelopmentProgramId;
 
 LNSPlugInAPI::CommandDispatcher &dispatcher()
@@ -26,7 +28,7 @@ LNSPlugInAPI::CommandDispatcher &dispatcher()
 
 const QString kMovedWhileNotNormal =
     QStringLiteral("Plug-in can't be moved or sized while minimized or maximized");
-
+const QString kBusy = QStringLiteral("Plug-in is busy; try again when the current work has finished");
 
 fMain *mainWindow()
 {
@@ -83,24 +85,36 @@ void LNSPlugInAPI::Initialize()
 void LNSPlugInAPI::Terminate()
 {
     --theDirectorCount;
-    if (!Session::instance().mainWindowVisible() && theDirectorCount == 0)
-        ShutDown::EndPlugIn();
+    // Decided when running work has ended: a director may come back before then, and the work still
+    // uses the window.
+    ExclusiveWork::whenIdle([] {
+        if (!Session::instance().mainWindowVisible() && theDirectorCount == 0)
+            ShutDown::EndPlugIn();
+    });
 }
 
-qint16 LNSPlugInAPI::DirectorCount()
+qint64 LNSPlugInAPI::DirectorCount()
 {
     return theDirectorCount;
 }
 
+void LNSPlugInAPI::requireIdle()
+{
+    if (ExclusiveWork::busy())
+        throw LnsError(20006, kBusy, Source());
+}
+
 void LNSPlugInAPI::SendCommand(qint32 commandId, qint16 objectClassId, const QString &objectName)
 {
-    fProgress &progress = fProgress::window();
-    progress.show();
+    requireIdle();
+    ExclusiveWork::Scope work;
+    // The progress window is fetched anew after events ran rather than held across them.
+    fProgress::window().show();
     QCoreApplication::processEvents();
 
     // The registration commands (50, 51) are handled here once command registration exists; until
     // then they are looked up like any other id.
-    progress.setStatusLine(QStringLiteral("Initializing plug-in . . ."));
+    fProgress::window().setStatusLine(QStringLiteral("Initializing plug-in . . ."));
     QCoreApplication::processEvents();
     const QList<SupportedCommand> &table = Framework::SupportedCommands();
     bool known = false;
@@ -136,6 +150,8 @@ bool LNSPlugInAPI::Visible() const
 
 void LNSPlugInAPI::setVisible(bool visible)
 {
+    requireIdle();
+    ExclusiveWork::Scope work;
     fMain *window = mainWindow();
     if (visible) {
         window->show();
@@ -155,7 +171,15 @@ QString LNSPlugInAPI::networkName() const
 
 void LNSPlugInAPI::setNetworkName(const QString &name)
 {
+    requireIdle();
+    ExclusiveWork::Scope work;
     OpenNetwork(name);
+}
+
+void LNSPlugInAPI::setNetworkInterfaceName(const QString &name)
+{
+    requireIdle();
+    m_networkInterfaceName = name;
 }
 
 void LNSPlugInAPI::OpenNetwork(const QString &name)
@@ -214,7 +238,8 @@ void LNSPlugInAPI::OpenNetwork(const QString &name)
     } catch (const std::exception &) {
         session.NetworkOpen = false;
         session.CurrentNetworkName.clear();
-        throw LnsError(20006, QStringLiteral("Cannot open the network ") + name, Source());
+        throw LnsError(20006, QStringLiteral("Cannot open the network ") + LnsError::nameInText(name),
+                       Source());
     }
 }
 
@@ -225,14 +250,28 @@ bool LNSPlugInAPI::Remote() const
 
 void LNSPlugInAPI::setRemote(bool remote)
 {
+    requireIdle();
+    ExclusiveWork::Scope work;
     Session &session = Session::instance();
     lns::ObjectServer &server = objectServer();
     session.ObjectServerOpen = server.IsOpen();
-    if (session.ObjectServerOpen)
-        server.Close();
+    if (!session.ObjectServerOpen) {
+        server.setRemoteFlag(remote);
+        return;
+    }
+    server.Close();
+    // Closing the object server closed the network and its system: the flags say so, and the next
+    // networkName set opens them again instead of taking them as open.
+    session.NetworkOpen = false;
+    session.CurrentNetworkName.clear();
     server.setRemoteFlag(remote);
-    if (session.ObjectServerOpen)
+    try {
         server.Open();
+    } catch (...) {
+        // Not open after all: the next networkName set opens it.
+        session.ObjectServerOpen = false;
+        throw;
+    }
 }
 
 qint32 LNSPlugInAPI::Height() const
@@ -246,6 +285,7 @@ void LNSPlugInAPI::setHeight(qint32 pixels)
     fMain *window = mainWindow();
     if (window->hasFixedBorder())
         raiseReadOnly();
+    requireIdle();
     requireNormalState();
     const double tpp = twipsPerPixelY();
     window->resize(window->width(), pixelsFromTwips(pixels * tpp, tpp));
@@ -262,6 +302,7 @@ void LNSPlugInAPI::setWidth(qint32 pixels)
     fMain *window = mainWindow();
     if (window->hasFixedBorder())
         raiseReadOnly();
+    requireIdle();
     requireNormalState();
     const double tpp = twipsPerPixelX();
     window->resize(pixelsFromTwips(pixels * tpp, tpp), window->height());
@@ -275,6 +316,7 @@ qint32 LNSPlugInAPI::Left() const
 
 void LNSPlugInAPI::setLeft(qint32 pixels)
 {
+    requireIdle();
     requireNormalState();
     fMain *window = mainWindow();
     const double tpp = twipsPerPixelX();
@@ -288,6 +330,7 @@ bool LNSPlugInAPI::Minimized() const
 
 void LNSPlugInAPI::setMinimized(bool minimized)
 {
+    requireIdle();
     fMain *window = mainWindow();
     const Qt::WindowStates state = window->windowState();
     window->setWindowState(minimized ? state | Qt::WindowMinimized : state & ~Qt::WindowMinimized);
@@ -327,6 +370,7 @@ qint32 LNSPlugInAPI::Top() const
 
 void LNSPlugInAPI::setTop(qint32 pixels)
 {
+    requireIdle();
     requireNormalState();
     fMain *window = mainWindow();
     const double tpp = twipsPerPixelY();
@@ -345,6 +389,7 @@ QString LNSPlugInAPI::DevelopmentProgramId() const
 
 void LNSPlugInAPI::setDevelopmentProgramId(const QString &value)
 {
+    requireIdle();
     theDevelopmentProgramId = value.size() == 16 ? value : QString();
 }
 

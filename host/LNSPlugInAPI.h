@@ -40,7 +40,7 @@ public:
     QString networkName() const;
     void setNetworkName(const QString &name);
     QString NetworkInterfaceName() const { return m_networkInterfaceName; }
-    void setNetworkInterfaceName(const QString &name) { m_networkInterfaceName = name; }
+    void setNetworkInterfaceName(const QString &name);
     bool Remote() const;
     void setRemote(bool remote);
     qint32 Height() const;
@@ -70,7 +70,7 @@ public:
     void OpenNetwork(const QString &name);
 
     // Live instances in the process.
-    static qint16 DirectorCount();
+    static qint64 DirectorCount();
 
     // Geometry conversion: the window keeps its geometry in twips; twips per pixel is 1440 divided
     // by the screen's logical DPI.
@@ -80,6 +80,9 @@ public:
     static qint32 pixelsFromTwips(double twips, double twipsPerPixel);
 
 private:
+    // While other work runs (ExclusiveWork), SendCommand and every property set are refused with 20006
+    // "Plug-in is busy; ..."; reads are answered.
+    static void requireIdle();
     void Initialize();
     void Terminate();
     [[noreturn]] static void raiseReadOnly();

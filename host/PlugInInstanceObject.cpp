@@ -146,14 +146,15 @@ bool PlugInInstanceObject::handleMessage(const QDBusMessage &message, const QDBu
         else if (member == QLatin1String("GetAll"))
             reply = getAllProperties(message);
         else
-            reply = message.createErrorReply(kUnknownMethod, QStringLiteral("No such method: ") + member);
+            reply = message.createErrorReply(kUnknownMethod, QStringLiteral("No such method: ") +
+                                                                 LnsError::nameInText(member));
     } else if (interface == kIntrospectableInterface && member == QLatin1String("Introspect")) {
         return false; // the connection builds the document from introspect()
     } else if (interfaceMatches(interface)) {
         reply = callMethod(message);
     } else {
-        reply =
-            message.createErrorReply(kUnknownInterface, QStringLiteral("No such interface: ") + interface);
+        reply = message.createErrorReply(kUnknownInterface, QStringLiteral("No such interface: ") +
+                                                                LnsError::nameInText(interface));
     }
     connection.send(reply);
     return true;
@@ -162,8 +163,8 @@ bool PlugInInstanceObject::handleMessage(const QDBusMessage &message, const QDBu
 QDBusMessage PlugInInstanceObject::callMethod(const QDBusMessage &message)
 {
     if (message.member() != QLatin1String("SendCommand"))
-        return message.createErrorReply(kUnknownMethod,
-                                        QStringLiteral("No such method: ") + message.member());
+        return message.createErrorReply(kUnknownMethod, QStringLiteral("No such method: ") +
+                                                            LnsError::nameInText(message.member()));
     if (message.signature() != QLatin1String("ins"))
         return message.createErrorReply(kInvalidArgs, QStringLiteral("SendCommand takes (i commandId, "
                                                                      "n objectClassId, s objectName)"));
@@ -184,11 +185,12 @@ QDBusMessage PlugInInstanceObject::getProperty(const QDBusMessage &message)
     const QList<QVariant> args = message.arguments();
     if (!interfaceMatches(args.value(0).toString()))
         return message.createErrorReply(kUnknownInterface,
-                                        QStringLiteral("No such interface: ") + args.value(0).toString());
+                                        QStringLiteral("No such interface: ") +
+                                            LnsError::nameInText(args.value(0).toString()));
     const Property *property = findProperty(args.value(1).toString());
     if (!property)
-        return message.createErrorReply(kUnknownProperty,
-                                        QStringLiteral("No such property: ") + args.value(1).toString());
+        return message.createErrorReply(kUnknownProperty, QStringLiteral("No such property: ") +
+                                                              LnsError::nameInText(args.value(1).toString()));
     return guarded(message, [&] {
         return message.createReply(QVariant::fromValue(QDBusVariant(property->get(*m_api))));
     });
@@ -202,11 +204,12 @@ QDBusMessage PlugInInstanceObject::setProperty(const QDBusMessage &message)
     const QList<QVariant> args = message.arguments();
     if (!interfaceMatches(args.value(0).toString()))
         return message.createErrorReply(kUnknownInterface,
-                                        QStringLiteral("No such interface: ") + args.value(0).toString());
+                                        QStringLiteral("No such interface: ") +
+                                            LnsError::nameInText(args.value(0).toString()));
     const Property *property = findProperty(args.value(1).toString());
     if (!property)
-        return message.createErrorReply(kUnknownProperty,
-                                        QStringLiteral("No such property: ") + args.value(1).toString());
+        return message.createErrorReply(kUnknownProperty, QStringLiteral("No such property: ") +
+                                                              LnsError::nameInText(args.value(1).toString()));
     const QVariant value = args.value(2).value<QDBusVariant>().variant();
     if (signatureOf(value) != QLatin1String(property->signature))
         return message.createErrorReply(
@@ -223,8 +226,9 @@ QDBusMessage PlugInInstanceObject::getAllProperties(const QDBusMessage &message)
     if (message.signature() != QLatin1String("s"))
         return message.createErrorReply(kInvalidArgs, QStringLiteral("GetAll takes (s interface)"));
     if (!interfaceMatches(message.arguments().value(0).toString()))
-        return message.createErrorReply(kUnknownInterface, QStringLiteral("No such interface: ") +
-                                                               message.arguments().value(0).toString());
+        return message.createErrorReply(kUnknownInterface,
+                                        QStringLiteral("No such interface: ") +
+                                            LnsError::nameInText(message.arguments().value(0).toString()));
     return guarded(message, [&] {
         QVariantMap all;
         for (const Property &property : properties())

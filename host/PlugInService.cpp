@@ -3,11 +3,13 @@
 #include "PlugInInstanceObject.h"
 #include "ShutDown.h"
 #include "platform/core/LnsError.h"
+#include "platform/ui/ExclusiveWork.h"
 
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusServiceWatcher>
+#include <QPointer>
 #include <QTimer>
 
 namespace {
@@ -71,14 +73,16 @@ bool PlugInService::handleMessage(const QDBusMessage &message, const QDBusConnec
     QDBusMessage reply;
     if (!message.interface().isEmpty() && message.interface() != QLatin1String(FactoryInterface))
         reply = message.createErrorReply(QDBusError::UnknownInterface,
-                                         QStringLiteral("No such interface: ") + message.interface());
+                                         QStringLiteral("No such interface: ") +
+                                             LnsError::nameInText(message.interface()));
     else if (message.member() == QLatin1String("CreateInstance"))
         reply = createInstance(message);
     else if (message.member() == QLatin1String("Release"))
         reply = release(message);
     else
-        reply = message.createErrorReply(QDBusError::UnknownMethod,
-                                         QStringLiteral("No such method: ") + message.member());
+        reply =
+            message.createErrorReply(QDBusError::UnknownMethod, QStringLiteral("No such method: ") +
+                                                                    LnsError::nameInText(message.member()));
     if (reply.type() != QDBusMessage::InvalidMessage)
         connection.send(reply);
     return true;
@@ -116,11 +120,12 @@ QDBusMessage PlugInService::release(const QDBusMessage &message)
     const auto found = m_instances.constFind(path);
     if (found == m_instances.constEnd())
         return message.createErrorReply(QDBusError::UnknownObject,
-                                        QStringLiteral("No such instance: ") + path);
+                                        QStringLiteral("No such instance: ") + LnsError::nameInText(path));
     // An instance is its creator's; another client may not take it away.
     if (found->owner != message.service())
         return message.createErrorReply(QDBusError::AccessDenied,
-                                        QStringLiteral("The instance belongs to another client: ") + path);
+                                        QStringLiteral("The instance belongs to another client: ") +
+                                            LnsError::nameInText(path));
     // Answered first: the release may end the process.
     m_connection.send(message.createReply());
     releaseInstance(path);
@@ -138,9 +143,12 @@ void PlugInService::releaseInstance(const QString &path)
         ownerHasMore = ownerHasMore || other.owner == instance.owner;
     if (!ownerHasMore)
         m_owners->removeWatchedService(instance.owner);
-    // Destroyed once the current call is done: a call of this instance may be running further up
-    // the stack while its progress window lets events run.
-    instance.object->deleteLater();
+    // Destroyed once running work has ended and the current call is done: a call of this instance
+    // may be running further up the stack while its progress window lets events run.
+    ExclusiveWork::whenIdle([object = QPointer<PlugInInstanceObject>(instance.object)] {
+        if (object)
+            object->deleteLater();
+    });
 }
 
 void PlugInService::ownerGone(const QString &owner)

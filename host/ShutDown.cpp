@@ -2,6 +2,7 @@
 
 #include "LNSPlugInAPI.h"
 #include "Session.h"
+#include "platform/ui/ExclusiveWork.h"
 #include "platform/ui/PromptService.h"
 #include "window/fMain.h"
 
@@ -11,6 +12,7 @@
 
 namespace {
 bool theEnding = false;
+bool theEndWaiting = false; // asked for while other work ran; it follows when that work has ended
 
 std::function<void()> &processEnd()
 {
@@ -43,8 +45,18 @@ void endProcessByDefault()
 
 void ShutDown::EndPlugIn()
 {
-    if (theEnding)
+    if (theEnding || theEndWaiting)
         return;
+    // Work that lets events run (a command, an apply) still uses the window and the session objects;
+    // they are released once it has ended.
+    if (ExclusiveWork::busy()) {
+        theEndWaiting = true;
+        ExclusiveWork::whenIdle([] {
+            theEndWaiting = false;
+            EndPlugIn();
+        });
+        return;
+    }
     theEnding = true;
     Session &session = Session::instance();
     fMain *window = session.existingMainWindow();
@@ -90,7 +102,7 @@ void ShutDown::EndPlugIn()
 
 void ShutDown::mnuExit_Click()
 {
-    const qint16 count = LNSPlugInAPI::DirectorCount();
+    const qint64 count = LNSPlugInAPI::DirectorCount();
     if (count > 0) {
         const QString text =
             count == 1

@@ -236,6 +236,7 @@ bool ApplyCancel::apply()
         }
         record.lastValue = field->text();
         setMark(step.index, false);
+        emit rawTakenOver(step.index);
     }
     m_pending.finish();
     showPendingState();
@@ -251,6 +252,7 @@ void ApplyCancel::cancel()
         if (QLineEdit *field = rawField(step.index))
             field->setText(record.lastValue);
         setMark(step.index, false);
+        emit rawTakenOver(step.index);
         if (step.releaseEditHold) {
             // Cancel reports no errors of its own: a hold that cannot be released is left as it is.
             try {

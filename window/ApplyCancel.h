@@ -49,6 +49,9 @@ signals:
     void pendingStateChanged(bool changesPending);
     // MarkPending sounded the system beep.
     void beeped();
+    // An apply or cancel run has taken over the raw text of data point `index` (written or restored):
+    // its edit field or bit controls are to show it.
+    void rawTakenOver(int index);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

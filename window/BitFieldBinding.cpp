@@ -180,6 +180,9 @@ void BitFieldBinding::chkAutomatic_Click()
             return;
         const RawEdit edit = BitFieldSettings::automaticToRaw(checked);
         write(edit.position, edit.text);
+        // The whole text is replaced, the output lock item included: the controls show what will be
+        // written, so a lock that the new text clears is no longer shown as set.
+        showRaw(edit.position, edit.text);
     } catch (const std::exception &error) {
         Prompt::tell(descriptionOf(error), QStringLiteral("Error in chkAutomatic_Click"));
     }

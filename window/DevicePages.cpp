@@ -45,11 +45,20 @@ struct UnitRow
     QWidget *unit;
 };
 
+// The caption of a field's row; its buddy is the field, so Alt and the caption's key reach the field
+// and the caption can be found from the field.
+QLabel *captionOf(const QString &text, QLineEdit *field)
+{
+    auto *caption = new QLabel(text);
+    caption->setBuddy(field);
+    return caption;
+}
+
 template <typename Rows>
 int addFieldRows(QGridLayout *grid, int row, const Rows &rows, const QList<QLineEdit *> &fields)
 {
     for (const auto &r : rows) {
-        grid->addWidget(new QLabel(QLatin1String(r.caption)), row, 0);
+        grid->addWidget(captionOf(QLatin1String(r.caption), fields[r.field]), row, 0);
         grid->addWidget(fields[r.field], row, 1);
         if (QWidget *unit = unitWidget(r.unit))
             grid->addWidget(unit, row, 2);
@@ -307,7 +316,7 @@ QWidget *DevicePages::buildMode()
     m_lblVmax->setObjectName(QStringLiteral("lblVmax"));
     const struct
     {
-        QWidget *caption;
+        QLabel *caption;
         int field;
     } sourceRows[] = {
         {fixedLabel(QStringLiteral("LON")), 7},
@@ -317,12 +326,13 @@ QWidget *DevicePages::buildMode()
     };
     int row = 0;
     for (const auto &r : sourceRows) {
+        r.caption->setBuddy(m_txtMyNVCP[r.field]);
         sources->addWidget(r.caption, row, 0);
         sources->addWidget(m_txtMyNVCP[r.field], row, 1);
         ++row;
     }
     sources->setRowMinimumHeight(row++, 12);
-    sources->addWidget(fixedLabel(QStringLiteral("Priority (digital input / LON)")), row, 0);
+    sources->addWidget(captionOf(QStringLiteral("Priority (digital input / LON)"), m_txtMyNVCP[10]), row, 0);
     sources->addWidget(m_txtMyNVCP[10], row, 1);
     sources->setRowStretch(row + 1, 1);
 
@@ -359,9 +369,9 @@ QWidget *DevicePages::buildMode()
     m_lblVmax->setPalette(m_modeLabel.first()->palette());
 
     matrix->setRowMinimumHeight(ModeChangeCount + 1, 12);
-    matrix->addWidget(fixedLabel(QStringLiteral("Mode feedback")), ModeChangeCount + 2, 0);
+    matrix->addWidget(captionOf(QStringLiteral("Mode feedback"), m_txtMyNVCP[11]), ModeChangeCount + 2, 0);
     matrix->addWidget(m_txtMyNVCP[11], ModeChangeCount + 2, 1);
-    matrix->addWidget(fixedLabel(QStringLiteral("Mode actual")), ModeChangeCount + 3, 0);
+    matrix->addWidget(captionOf(QStringLiteral("Mode actual"), m_txtMyNVCP[12]), ModeChangeCount + 3, 0);
     matrix->addWidget(m_txtMyNVCP[12], ModeChangeCount + 3, 1);
     matrix->setRowStretch(ModeChangeCount + 4, 1);
 
@@ -456,16 +466,16 @@ QWidget *DevicePages::buildAiAo()
 
     QGroupBox *output = frame(QStringLiteral("Analog Output"));
     grid = rowGrid(output);
-    grid->addWidget(fixedLabel(QStringLiteral("max damper position")), 0, 0);
+    grid->addWidget(captionOf(QStringLiteral("max damper position"), m_txtMyNVCP[4]), 0, 0);
     grid->addWidget(m_txtMyNVCP[4], 0, 1);
-    grid->addWidget(fixedLabel(QStringLiteral("min damper position")), 1, 0);
+    grid->addWidget(captionOf(QStringLiteral("min damper position"), m_txtMyNVCP[5]), 1, 0);
     grid->addWidget(m_txtMyNVCP[5], 1, 1);
     grid->addWidget(fixedLabel(QStringLiteral("at 90° please enter 230, at 60° please enter 185")), 2, 0, 1,
                     4);
 
     QGroupBox *cValue = frame(QStringLiteral("C value"));
     grid = rowGrid(cValue);
-    grid->addWidget(fixedLabel(QStringLiteral("C value")), 0, 0);
+    grid->addWidget(captionOf(QStringLiteral("C value"), m_txtMyNVCP[6]), 0, 0);
     grid->addWidget(m_txtMyNVCP[6], 0, 1);
     grid->addWidget(fixedLabel(QStringLiteral("based on l/s")), 0, 2);
 
@@ -520,6 +530,8 @@ QWidget *DevicePages::buildControl()
     grid->addWidget(m_chkAutomatic, 0, 0, 1, 5);
 
     // The limits with the recommended values in a column of their own.
+    m_lblAutomatic[0]->setBuddy(m_txtMyNVCP[19]);
+    m_lblAutomatic[1]->setBuddy(m_txtMyNVCP[20]);
     grid->addWidget(m_lblAutomatic[4], 1, 3, 1, 2);
     grid->addWidget(m_lblAutomatic[0], 2, 0);
     grid->addWidget(m_txtMyNVCP[19], 2, 1);

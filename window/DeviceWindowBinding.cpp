@@ -8,7 +8,10 @@
 #include "model/FieldTable.h"
 #include "model/FlowUnit.h"
 #include "model/RecommendLimits.h"
+#include "platform/ui/ExclusiveWork.h"
 #include "platform/ui/PromptService.h"
+
+#include <QApplication>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -26,6 +29,7 @@ DeviceWindowBinding::DeviceWindowBinding(const DeviceWindowControls &controls, D
     m_bits = new BitFieldBinding(m_controls, m_state, *m_applyCancel, this);
     m_fields = new FieldBinding(m_controls, m_state, *m_bits, *m_applyCancel, this);
     m_live = new LiveStatusView(m_controls, m_state, *m_applyCancel, this);
+    connect(m_applyCancel, &ApplyCancel::rawTakenOver, m_fields, &FieldBinding::refreshFromRaw);
 
     // The page change comes after the new page is shown, for a choice of the user or of code alike.
     connect(m_controls.pages, &QTabWidget::currentChanged, this, &DeviceWindowBinding::SSTab1_Click);
@@ -77,14 +81,17 @@ void DeviceWindowBinding::ChangeUnits()
 
 void DeviceWindowBinding::SSTab1_Click()
 {
-    if (m_controls.cmdApply && m_controls.cmdApply->isEnabled()) {
+    // The question and the run it starts wait while other work runs (a director's command may be
+    // switching the device): the edits stay pending for the next page switch or button.
+    if (m_controls.cmdApply && m_controls.cmdApply->isEnabled() && !ExclusiveWork::busy()) {
+        ExclusiveWork::Scope work;
         const PromptAnswer answer =
             Prompt::ask(QStringLiteral("Do you want to apply the changes you made ?"),
                         DeviceWindowState::questionTitle(), PromptButtons::YesNo, PromptIcon::None);
         if (answer == PromptAnswer::Yes)
-            cmdApply_Click();
+            m_applyCancel->apply();
         else
-            cmdCancel_Click();
+            m_applyCancel->cancel();
     }
     DevicePages *pages = m_controls.pages;
     const QString caption = pages->tabText(pages->currentIndex());
@@ -106,10 +113,22 @@ void DeviceWindowBinding::RecommendLimits()
 
 void DeviceWindowBinding::cmdApply_Click()
 {
+    // Apply lets events run in its error boxes; it neither starts inside other work nor lets other
+    // work start inside it.
+    if (ExclusiveWork::busy()) {
+        QApplication::beep();
+        return;
+    }
+    ExclusiveWork::Scope work;
     m_applyCancel->apply();
 }
 
 void DeviceWindowBinding::cmdCancel_Click()
 {
+    if (ExclusiveWork::busy()) {
+        QApplication::beep();
+        return;
+    }
+    ExclusiveWork::Scope work;
     m_applyCancel->cancel();
 }

@@ -57,6 +57,21 @@ void FieldBinding::txtCp_Change(int position)
     }
 }
 
+void FieldBinding::refreshFromRaw(int index)
+{
+    if (index < 0 || index >= NvCpTable::Count)
+        return;
+    const int position = NvCpTable::rawPosition(index);
+    const bool live = m_state.WindowLive;
+    // Raw drives the fields while WindowLive is false, and the edit fields' change handlers write nothing.
+    m_state.WindowLive = false;
+    if (index >= NvCpTable::FirstCp)
+        txtCp_Change(position);
+    else if (index < NvCpTable::FirstNvo)
+        txtNvi_Change(position);
+    m_state.WindowLive = live;
+}
+
 void FieldBinding::txtNvi_Change(int position)
 {
     const QString text = m_controls.raw.nvi.at(position)->text();

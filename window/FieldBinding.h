@@ -21,6 +21,11 @@ public:
 
     // The change handlers, also callable directly.
     void txtCp_Change(int position);
+    // Shows the raw text of data point `index` (NvCpTable) in its edit field or bit controls, whatever
+    // WindowLive says and whether or not the raw text changed; nothing is written back or marked.
+    // Cancel and apply's take-over use it: setting a raw field to the text it already holds raises no
+    // change, yet the field may show something else (a typed flow that rounds to the same l/s).
+    void refreshFromRaw(int index);
     void txtNvi_Change(int position);
     void txtMyNVCP_Change(int field);
 

@@ -48,10 +48,19 @@ fProgress::fProgress()
         move(screen->availableGeometry().center() - rect().center());
 
     QApplication::setOverrideCursor(Qt::WaitCursor);
+    m_hourglass = true;
 }
 
 fProgress::~fProgress()
 {
+    releaseHourglass();
+}
+
+void fProgress::releaseHourglass()
+{
+    if (!m_hourglass)
+        return;
+    m_hourglass = false;
     QApplication::restoreOverrideCursor();
 }
 
@@ -76,7 +85,10 @@ void fProgress::closeWindow()
     fProgress *closing = window.data();
     window = nullptr;
     closing->hide();
-    delete closing;
+    closing->releaseHourglass();
+    // A caller further up the stack may be inside this window (its status step lets events run, and
+    // a nested routine may close it there): it goes once control is back in the event loop.
+    closing->deleteLater();
 }
 
 void fProgress::DisplayStatus(const QString &text)

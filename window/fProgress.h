@@ -6,7 +6,9 @@ class QLabel;
 class QProgressBar;
 
 // The small progress window that long routines report their steps to. One exists per process at
-// most; creating it shows the hourglass pointer and closing it restores the pointer.
+// most; creating it shows the hourglass pointer and closing it restores the pointer. The process-wide
+// pointer behind window() and current() is its one owner: a closed window is no longer current and
+// is destroyed from the event loop, never under a caller.
 class fProgress : public QDialog
 {
     Q_OBJECT
@@ -32,8 +34,11 @@ public:
 private:
     fProgress();
     ~fProgress() override;
+    // Restores the pointer that creating the window set, once.
+    void releaseHourglass();
 
     QLabel *m_caption;
     QProgressBar *m_bar;
     QLabel *m_status;
+    bool m_hourglass = false;
 };

@@ -4,3 +4,10 @@ LnsError::LnsError(int number, QString description, QString source)
     : m_number(number), m_description(std::move(description)), m_source(std::move(source)),
       m_what(QStringLiteral("error %1 (%2): %3").arg(m_number).arg(m_source, m_description).toUtf8())
 {}
+
+QString LnsError::nameInText(const QString &name)
+{
+    if (name.size() <= MaxNameInText)
+        return name;
+    return name.left(MaxNameInText) + QStringLiteral("... (cut, %1 characters in all)").arg(name.size());
+}

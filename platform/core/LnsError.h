@@ -17,6 +17,12 @@ public:
 
     static QString defaultSource() { return QStringLiteral("LNS Object Server"); }
 
+    // Longest outside name (a network, an object path, a property) that an error text repeats whole.
+    static constexpr int MaxNameInText = 256;
+    // The name as an error text shows it: unchanged up to MaxNameInText characters, else its first
+    // MaxNameInText characters marked as cut, so a huge name never makes a huge error reply.
+    static QString nameInText(const QString &name);
+
 private:
     int m_number;
     QString m_description;

@@ -81,7 +81,11 @@ void EmbeddedNetworkVariable::setMonitorSwitch(bool on)
 void EmbeddedNetworkVariable::setEditHold(bool hold)
 {
     m_context.core->enterSystem("NetworkVariable.setEditHold", m_context.systemId);
-    monitorPoint().editHold = hold;
+    MonitorPoint &point = monitorPoint();
+    // A released hold hands the device's current value back at the next tick, changed or not.
+    if (point.editHold && !hold)
+        point.delivered = false;
+    point.editHold = hold;
 }
 
 MonitorPoint &EmbeddedNetworkVariable::monitorPoint()

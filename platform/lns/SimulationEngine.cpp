@@ -318,6 +318,10 @@ void SimulationEngine::tick()
             const ValueCodec &codec = m_core.codec(sim.programId);
             for (const auto &key : *it) {
                 MonitorPoint &point = m_core.monitors[key];
+                // While the user edits the variable, no update overwrites the edit; releasing the hold
+                // delivers the current value again.
+                if (point.editHold)
+                    continue;
                 const NvInfo info = sim.nvs.value(point.nvIndex);
                 QString text;
                 try {

@@ -271,6 +271,20 @@ TEST_F(LNSPlugInAPITest, NetworkNameIsEmptyBeforeAndAfterAFailedOpen)
     EXPECT_EQ(api.networkName(), QString()) << "a failed open forgets the network opened before";
 }
 
+TEST_F(LNSPlugInAPITest, HugeNetworkNameIsCutInTheErrorText)
+{
+    LNSPlugInAPI api;
+    const QString name = QStringLiteral("N") + QString(8 * 1024 * 1024, QLatin1Char('x'));
+    const LnsError error = raised([&] { api.setNetworkName(name); });
+    EXPECT_EQ(error.number(), 20006);
+    EXPECT_EQ(error.description(), QStringLiteral("Cannot open the network ") + name.left(256) +
+                                       QStringLiteral("... (cut, 8388609 characters in all)"));
+    // Names of ordinary length are repeated whole.
+    const QString longest(256, QLatin1Char('y'));
+    EXPECT_EQ(raised([&] { api.setNetworkName(longest); }).description(),
+              QStringLiteral("Cannot open the network ") + longest);
+}
+
 TEST_F(LNSPlugInAPITest, NetworkNameReadsAsLnsSpellsIt)
 {
     LNSPlugInAPI api;

@@ -295,6 +295,21 @@ TEST_F(PlugInBusTest, WrongTypesAndUnknownNamesAreRefused)
     EXPECT_EQ(director.get(QStringLiteral("Visible")), QVariant(false));
 }
 
+TEST_F(PlugInBusTest, HugeOutsideNamesAreCutInErrorReplies)
+{
+    director.create();
+    const QString huge = QStringLiteral("H") + QString(4 * 1024 * 1024, QLatin1Char('x'));
+    const QString cut = huge.left(256) + QStringLiteral("... (cut, 4194305 characters in all)");
+    EXPECT_TRUE(isError(director.set(QStringLiteral("networkName"), huge),
+                        QStringLiteral("ZX01.LNSPlugInAPI.E20006"),
+                        QStringLiteral("KELM Zephyrax01: Cannot open the network ") + cut));
+    const QDBusMessage property = director.call(kProperties, QStringLiteral("Get"), {kInterface, huge});
+    EXPECT_EQ(property.errorName(), QStringLiteral("org.freedesktop.DBus.Error.UnknownProperty"));
+    EXPECT_EQ(property.errorMessage(), QStringLiteral("No such property: ") + cut);
+    const QDBusMessage interface = director.call(kProperties, QStringLiteral("GetAll"), {huge});
+    EXPECT_EQ(interface.errorMessage(), QStringLiteral("No such interface: ") + cut);
+}
+
 TEST_F(PlugInBusTest, LastReleaseWithHiddenWindowEndsTheProcess)
 {
     Director second(QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("second")));

@@ -62,6 +62,23 @@ TEST_F(ShutDownTest, ExitWithThreeDirectorsAnsweredNoChangesNothing)
     EXPECT_EQ(LNSPlugInAPI::DirectorCount(), 3);
 }
 
+TEST_F(ShutDownTest, DirectorCountDoesNotWrapBeyondSixteenBits)
+{
+    // 65,537 instances: a 16-bit count would stand at 1 here and end the plug-in at the next release.
+    chooseExit(65537, PromptAnswer::No);
+    EXPECT_EQ(LNSPlugInAPI::DirectorCount(), 65537);
+    ASSERT_EQ(prompts.requests().size(), 1);
+    EXPECT_EQ(prompts.requests()[0].text,
+              QStringLiteral("There are 65537 directors using this plug-in.  Exiting may cause the directors "
+                             "to experience errors.  Are you sure that you want to exit?"));
+    instances.pop_back();
+    EXPECT_EQ(processEnds, 0) << "65,536 directors still hold instances";
+    EXPECT_EQ(LNSPlugInAPI::DirectorCount(), 65536);
+    ASSERT_NE(window(), nullptr);
+    instances.clear();
+    EXPECT_EQ(processEnds, 1) << "the last release ends it";
+}
+
 TEST_F(ShutDownTest, ExitAnsweredYesEndsThePlugIn)
 {
     chooseExit(1, PromptAnswer::Yes);

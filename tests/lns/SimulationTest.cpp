@@ -131,6 +131,37 @@ TEST_F(SimulationTest, MonitoringDeliversOnlyWhileTheDeviceIsOnline)
     EXPECT_TRUE(spy.isEmpty());
 }
 
+TEST_F(SimulationTest, EditHeldVariableGetsNoUpdatesUntilReleased)
+{
+    SimulationEngine &sim = session.server->simulation();
+    sim.setInterval(1000000); // ticks by hand below
+    sim.setRefreshTicks(4);   // every fourth tick delivers every monitored value
+    QSignalSpy spy(session.server.get(), &ObjectServer::OnNvUpdate);
+    const auto hood7 = session.device(QStringLiteral("Hood7"));
+    monitorAll(hood7);
+    const auto nviMode = hood7->Interface()->NetworkVariables()->ItemByName(QStringLiteral("nviMode"));
+    nviMode->setEditHold(true);
+    auto deliveries = [&](int tag) {
+        int count = 0;
+        for (const auto &event : std::as_const(spy))
+            count += event.at(0).toInt() == tag ? 1 : 0;
+        return count;
+    };
+    for (int i = 0; i < 4; ++i)
+        sim.tick();
+    EXPECT_EQ(deliveries(1), 0) << "held: neither the first value nor a refresh reaches the edit";
+    EXPECT_GE(deliveries(4), 2) << "the other variables go on";
+    // A write by another party while held is not delivered either.
+    nviMode->setValue(closeLeft);
+    sim.tick();
+    EXPECT_EQ(deliveries(1), 0);
+
+    nviMode->setEditHold(false);
+    sim.tick(); // not a refresh tick: the release alone brings the value back
+    EXPECT_EQ(deliveries(1), 1);
+    EXPECT_EQ(latest(spy, 1), closeLeft);
+}
+
 TEST_F(SimulationTest, OnlyChangedValuesBetweenRefreshes)
 {
     SimulationEngine &sim = session.server->simulation();

@@ -6,6 +6,7 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
+#include <QDBusPendingCall>
 #include <QDBusServiceWatcher>
 #include <QDBusVariant>
 #include <QDir>
@@ -178,6 +179,104 @@ TEST_F(SessionBusTest, MissingResourceFilesAnsweredNoEndQuietly)
         log[0].startsWith(QStringLiteral("LNS Device Plug-in\tYesNo\tWarning\tThe device resource files "
                                          "required for this device are not present in this enviroment.")))
         << log[0].toStdString();
+}
+
+} // namespace
+
+namespace {
+
+// Two directors that send commands without waiting for the replies: while one command runs, the
+// plug-in lets events run, so the others arrive in the middle of it.
+class OverlappingCommandsTest : public SessionBusTest
+{
+protected:
+    void TearDown() override
+    {
+        QDBusConnection::disconnectFromBus(kSecond);
+        SessionBusTest::TearDown();
+    }
+
+    QDBusPendingCall sendAsync(QDBusConnection &bus, const QString &instance, const QString &object)
+    {
+        QDBusMessage message =
+            QDBusMessage::createMethodCall(kService, instance, kInterface, QStringLiteral("SendCommand"));
+        message.setArguments({QVariant(13), QVariant::fromValue(qint16(7)), QVariant(object)});
+        return bus.asyncCall(message, 60000);
+    }
+
+    const QString kSecond = QStringLiteral("second director");
+};
+
+TEST_F(OverlappingCommandsTest, EveryCommandSucceedsOrIsAnsweredBusyAndThePlugInLivesOn)
+{
+    start();
+    QDBusConnection second = QDBusConnection::connectToBus(QDBusConnection::SessionBus, kSecond);
+    ASSERT_TRUE(second.isConnected());
+    const QDBusMessage created = second.call(QDBusMessage::createMethodCall(
+        kService, QStringLiteral("/ZX01/LNSPlugInAPI"), QStringLiteral("ZX01.LNSPlugInAPI.Factory"),
+        QStringLiteral("CreateInstance")));
+    ASSERT_EQ(created.type(), QDBusMessage::ReplyMessage) << created.errorMessage().toStdString();
+    const QString secondPath = created.arguments().value(0).value<QDBusObjectPath>().path();
+
+    QDBusConnection first = QDBusConnection::sessionBus();
+    QList<QDBusPendingCall> calls;
+    for (int round = 0; round < 4; ++round) {
+        calls.append(sendAsync(first, path, QStringLiteral("Lab2/Floor3/Hood7")));
+        calls.append(sendAsync(second, secondPath, QStringLiteral("Lab2/Floor3/Hood8")));
+        calls.append(sendAsync(first, path, QStringLiteral("Lab2/Floor3/Hood8")));
+    }
+    int succeeded = 0;
+    int busy = 0;
+    for (QDBusPendingCall &call : calls) {
+        call.waitForFinished();
+        const QDBusMessage reply = call.reply();
+        if (reply.type() == QDBusMessage::ReplyMessage) {
+            ++succeeded;
+            continue;
+        }
+        EXPECT_EQ(reply.errorName(), QStringLiteral("ZX01.LNSPlugInAPI.E20006"))
+            << reply.errorMessage().toStdString();
+        EXPECT_EQ(reply.errorMessage(),
+                  QStringLiteral("KELM Zephyrax01: Plug-in is busy; try again when the current work has "
+                                 "finished"));
+        ++busy;
+    }
+    EXPECT_GE(succeeded, 1);
+    EXPECT_GE(busy, 1) << "the commands overlapped";
+    ASSERT_EQ(process.state(), QProcess::Running);
+
+    // No instance is left behind: when both directors have released theirs, the plug-in ends normally.
+    QDBusMessage release = QDBusMessage::createMethodCall(kService, QStringLiteral("/ZX01/LNSPlugInAPI"),
+                                                          QStringLiteral("ZX01.LNSPlugInAPI.Factory"),
+                                                          QStringLiteral("Release"));
+    release.setArguments({QVariant::fromValue(QDBusObjectPath(secondPath))});
+    EXPECT_EQ(second.call(release).type(), QDBusMessage::ReplyMessage);
+    release.setArguments({QVariant::fromValue(QDBusObjectPath(path))});
+    EXPECT_EQ(first.call(release).type(), QDBusMessage::ReplyMessage);
+    ASSERT_TRUE(process.waitForFinished(kStartMs));
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 0);
+}
+
+TEST_F(OverlappingCommandsTest, ReleaseDuringTheDirectorsOwnCommandEndsThePlugInAfterIt)
+{
+    start();
+    QDBusConnection first = QDBusConnection::sessionBus();
+    // The only director releases its instance without waiting for its command's reply.
+    QDBusPendingCall command = sendAsync(first, path, QStringLiteral("Lab2/Floor3/Hood7"));
+    QDBusMessage release = QDBusMessage::createMethodCall(kService, QStringLiteral("/ZX01/LNSPlugInAPI"),
+                                                          QStringLiteral("ZX01.LNSPlugInAPI.Factory"),
+                                                          QStringLiteral("Release"));
+    release.setArguments({QVariant::fromValue(QDBusObjectPath(path))});
+    QDBusPendingCall released = first.asyncCall(release);
+    command.waitForFinished();
+    released.waitForFinished();
+    EXPECT_EQ(command.reply().type(), QDBusMessage::ReplyMessage)
+        << command.reply().errorMessage().toStdString();
+    EXPECT_EQ(released.reply().type(), QDBusMessage::ReplyMessage);
+    ASSERT_TRUE(process.waitForFinished(kStartMs)) << "the last release ends the plug-in";
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 0);
 }
 
 } // namespace

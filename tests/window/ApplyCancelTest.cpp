@@ -69,6 +69,28 @@ TEST_F(ApplyCancelTest, CancelRestoresRawTextsFieldsAndBitControls)
     EXPECT_EQ(cp(31)->text(), QStringLiteral("200")) << "edits flow again after the cancel";
 }
 
+TEST_F(ApplyCancelTest, CancelShowsTheRestoredValueEvenWhenTheRawTextDidNotChange)
+{
+    state.WindowLive = false;
+    readCp(30, QStringLiteral("28")); // UCPTsetVmax, shown as 101 m³/h
+    state.WindowLive = true;
+    ASSERT_EQ(field(42)->text(), QStringLiteral("101"));
+    // 100 m³/h is 27.78 l/s, which rounds to the 28 the raw field already holds.
+    field(42)->selectAll();
+    QTest::keyClicks(field(42), QStringLiteral("100"));
+    ASSERT_EQ(cp(30)->text(), QStringLiteral("28"));
+    ASSERT_TRUE(pending().ChangesPending());
+    // A bit control whose click left the text as it was (the option already chosen) is shown again too.
+    pages->optDi2(0)->click();
+    ASSERT_EQ(cp(BitFieldSettings::ConfigDi2)->text(), QStringLiteral("0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,1"));
+    cp(BitFieldSettings::ConfigDi2)->setText(typicalCpTexts().at(BitFieldSettings::ConfigDi2));
+
+    cmdCancel->click();
+    EXPECT_EQ(field(42)->text(), QStringLiteral("101"));
+    EXPECT_TRUE(pages->optDi2(10)->isChecked()) << "sash window contact, as the device has it";
+    EXPECT_FALSE(pending().ChangesPending());
+}
+
 TEST_F(ApplyCancelTest, ApplyWithNothingPendingDoesNothing)
 {
     cmdApply->click();

@@ -116,6 +116,39 @@ TEST_F(ApplyObjectServerTest, AbortLeavesThatAndLaterFieldsPending)
     EXPECT_EQ(site.cpValue(table, SetVmax), QStringLiteral("310"));
 }
 
+TEST_F(ApplyObjectServerTest, LogLineOfEachValueComesBeforeItsWrite)
+{
+    field(FieldTimeOpen)->setText(QStringLiteral("abc")); // rejected by the object server
+    field(FieldVmax)->setText(QStringLiteral("310"));
+    prompts.addAnswer(PromptAnswer::Ignore);
+    cmdApply->click();
+    QStringList order;
+    for (const EventLog::Entry &entry : echLog->entries())
+        order.append((entry.error ? QStringLiteral("error: ") : QStringLiteral("message: ")) + entry.text);
+    ASSERT_EQ(order.size(), 3) << order.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(order.at(0).startsWith(QStringLiteral("message: "))) << "logged before the write failed";
+    EXPECT_TRUE(order.at(0).endsWith(QStringLiteral(" = abc")));
+    EXPECT_TRUE(order.at(1).startsWith(QStringLiteral("error: ")));
+    EXPECT_EQ(order.at(2), QStringLiteral("message: UCPTsetVmax = 310"));
+    // The error list holds the same lines in the same order.
+    ASSERT_EQ(lstErrors->count(), 3);
+    EXPECT_TRUE(lstErrors->item(0)->text().endsWith(QStringLiteral(" = abc")));
+    EXPECT_EQ(lstErrors->item(2)->text(), QStringLiteral("UCPTsetVmax = 310"));
+}
+
+TEST_F(ApplyObjectServerTest, AppliedFieldShowsTheValueTheDeviceTookOver)
+{
+    // A flow typed with a fraction is written as whole l/s; after the apply the field shows what the
+    // device holds, not what was typed.
+    field(FieldVmax)->setText(QLocale::system().toString(320.4));
+    ASSERT_EQ(rawOf(SetVmax)->text(), QStringLiteral("320"));
+    cmdApply->click();
+    EXPECT_EQ(site.cpValue(table, SetVmax), QStringLiteral("320"));
+    EXPECT_EQ(field(FieldVmax)->text(), QStringLiteral("320"));
+    EXPECT_FALSE(binding->applyCancel().ChangesPending()) << "showing it is no new edit";
+    EXPECT_TRUE(state.WindowLive);
+}
+
 TEST_F(ApplyObjectServerTest, RetryRunsTheFailedStepAgain)
 {
     site.server().faults().arm(QStringLiteral("ConfigProperty.setValue"), 4242, QStringLiteral("Device busy"),

@@ -126,7 +126,7 @@ TEST_F(BitFieldBindingTest, LockPaintsTheWindowAndWritesItemFour)
     EXPECT_EQ(cp(B::ConfigControl)->text(), QStringLiteral("1,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0"));
 }
 
-TEST_F(BitFieldBindingTest, AutomaticOffEnablesTheLimitsAndClearsEveryItem)
+TEST_F(BitFieldBindingTest, AutomaticOffEnablesTheLimitsClearsEveryItemAndShowsTheLockCleared)
 {
     readCp(B::ConfigControl, QStringLiteral("1,0,0,1,0,0,0,0,0,0,0,0,0,0,0,0"));
     EXPECT_EQ(background(window), QColor(255, 0, 0)) << "a locked device shows red from its value";
@@ -137,7 +137,15 @@ TEST_F(BitFieldBindingTest, AutomaticOffEnablesTheLimitsAndClearsEveryItem)
     for (int i = 0; i < 7; ++i)
         EXPECT_TRUE(pages->lblAutomatic(i)->isEnabled()) << i;
     EXPECT_EQ(cp(B::ConfigControl)->text(), AllClear);
-    EXPECT_EQ(pages->check_LockAO()->checkState(), Qt::Checked) << "the lock box keeps its state";
+    // The whole text is written, the lock item included: the controls show what apply will write.
+    EXPECT_EQ(pages->check_LockAO()->checkState(), Qt::Unchecked);
+    EXPECT_EQ(background(window), QApplication::palette().color(QPalette::Button));
+    EXPECT_EQ(pages->chkAutomatic()->checkState(), Qt::Unchecked);
+    EXPECT_TRUE(marked(B::ConfigControl));
+    // Locking again from there writes the lock item into the new text.
+    pages->check_LockAO()->click();
+    EXPECT_EQ(cp(B::ConfigControl)->text(), QStringLiteral("0,0,0,1,0,0,0,0,0,0,0,0,0,0,0,0"));
+    EXPECT_EQ(background(window), QColor(255, 0, 0));
 }
 
 TEST_F(BitFieldBindingTest, ClicksBeforeActivationOnlyEnableAndPaint)
