@@ -4,6 +4,7 @@
 #include "platform/core/LnsPaths.h"
 #include "platform/lns/ControllerModel.h"
 #include "platform/lns/SimulationEngine.h"
+#include "tests/support/WaitFor.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -216,8 +217,7 @@ TEST(LnsCliTest, SimSetReachesARunningSimulationAndShowPrintsIt)
         runLns({QStringLiteral("sim"), QStringLiteral("set"), QStringLiteral("Lab2/Floor3/Hood7"),
                 QStringLiteral("sash"), QStringLiteral("1")});
     ASSERT_EQ(set.exitCode, 0) << qPrintable(set.errText());
-    QTRY_VERIFY_WITH_TIMEOUT(!spy.isEmpty() && ControllerModel::itemSet(spy.last().at(1).toString(), 1),
-                             5000);
+    ZX_TRY_VERIFY(!spy.isEmpty() && ControllerModel::itemSet(spy.last().at(1).toString(), 1), 5000);
 
     const ToolRun show =
         runLns({QStringLiteral("sim"), QStringLiteral("show"), QStringLiteral("Lab2/Floor3/Hood7")});

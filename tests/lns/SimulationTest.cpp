@@ -2,6 +2,7 @@
 
 #include "platform/lns/ControllerModel.h"
 #include "platform/lns/SimulationEngine.h"
+#include "tests/support/WaitFor.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -57,17 +58,17 @@ TEST_F(SimulationTest, ModeWriteReachesModeActualAndTheFlowMovesToVmin)
     QSignalSpy spy(session.server.get(), &ObjectServer::OnNvUpdate);
     const auto hood7 = session.device(QStringLiteral("Hood7"));
     monitorAll(hood7);
-    QTRY_VERIFY_WITH_TIMEOUT(!latest(spy, 12).isEmpty(), 5000);
+    ZX_TRY_VERIFY(!latest(spy, 12).isEmpty(), 5000);
     const int dayFlow = latest(spy, 12).toInt();
     EXPECT_EQ(latest(spy, 13), QStringLiteral("188")); // 0.5 m/s over the sash opening
 
     hood7->Interface()->NetworkVariables()->ItemByName(QStringLiteral("nviMode"))->setValue(closeLeft);
-    QTRY_COMPARE_WITH_TIMEOUT(latest(spy, 5), closeRight, 5000);             // nvoMode_act
-    EXPECT_EQ(latest(spy, 4), closeRight);                                   // nvoMode_FB
-    QTRY_COMPARE_WITH_TIMEOUT(latest(spy, 13), QStringLiteral("100"), 5000); // nvoV_set = UCPTsetVmin
+    ZX_TRY_COMPARE(latest(spy, 5), closeRight, 5000);             // nvoMode_act
+    EXPECT_EQ(latest(spy, 4), closeRight);                        // nvoMode_FB
+    ZX_TRY_COMPARE(latest(spy, 13), QStringLiteral("100"), 5000); // nvoV_set = UCPTsetVmin
     // The flow falls towards Vmin without jumping there.
-    QTRY_VERIFY_WITH_TIMEOUT(latest(spy, 12).toInt() < dayFlow && latest(spy, 12).toInt() > 100, 5000);
-    QTRY_VERIFY_WITH_TIMEOUT(latest(spy, 12).toInt() <= 101, 10000);
+    ZX_TRY_VERIFY(latest(spy, 12).toInt() < dayFlow && latest(spy, 12).toInt() > 100, 5000);
+    ZX_TRY_VERIFY(latest(spy, 12).toInt() <= 101, 10000);
     // Every event names its variable.
     for (const auto &event : std::as_const(spy)) {
         if (event.at(0).toInt() == 12) {
@@ -81,15 +82,15 @@ TEST_F(SimulationTest, InputChangedByAnotherConnectionSetsStateItem1)
     QSignalSpy spy(session.server.get(), &ObjectServer::OnNvUpdate);
     const auto hood7 = session.device(QStringLiteral("Hood7"));
     monitorAll(hood7);
-    QTRY_VERIFY_WITH_TIMEOUT(!latest(spy, 6).isEmpty(), 5000);
+    ZX_TRY_VERIFY(!latest(spy, 6).isEmpty(), 5000);
     EXPECT_FALSE(ControllerModel::itemSet(latest(spy, 6), 1));
 
     // A separate connection, as `lns sim set Lab2/Floor3/Hood7 sash 1` uses.
     NetworkAdmin other(site.lonWorks());
     other.setInput(other.findDevice(QStringLiteral("Lab2/Floor3/Hood7")), QStringLiteral("sash"), true);
-    QTRY_VERIFY_WITH_TIMEOUT(ControllerModel::itemSet(latest(spy, 6), 1), 5000);
+    ZX_TRY_VERIFY(ControllerModel::itemSet(latest(spy, 6), 1), 5000);
     // The raised sash calls for more air: the day setpoint reaches Vmax.
-    QTRY_COMPARE_WITH_TIMEOUT(latest(spy, 13), QStringLiteral("300"), 5000);
+    ZX_TRY_COMPARE(latest(spy, 13), QStringLiteral("300"), 5000);
 }
 
 TEST_F(SimulationTest, VelocitySensorFaultMakesTheVelocityUnreadable)
@@ -100,9 +101,9 @@ TEST_F(SimulationTest, VelocitySensorFaultMakesTheVelocityUnreadable)
     NetworkAdmin other(site.lonWorks());
     other.setInput(other.findDevice(QStringLiteral("Lab2/Floor3/Hood7")), QStringLiteral("velocity-sensor"),
                    true);
-    QTRY_VERIFY_WITH_TIMEOUT(!errors.isEmpty(), 5000);
+    ZX_TRY_VERIFY(!errors.isEmpty(), 5000);
     EXPECT_EQ(errors.first().at(0).toInt(), 15); // nvoVeloc_act
-    QTRY_VERIFY_WITH_TIMEOUT(ControllerModel::itemSet(latest(updates, 6), 11), 5000);
+    ZX_TRY_VERIFY(ControllerModel::itemSet(latest(updates, 6), 11), 5000);
 }
 
 TEST_F(SimulationTest, MonitoringDeliversOnlyWhileTheDeviceIsOnline)
@@ -197,8 +198,8 @@ TEST_F(SimulationTest, ConfigurationWrittenByThePlugInDrivesTheModel)
         ->ItemByName(QStringLiteral("nviMode"))
         ->setValue(QStringLiteral("0,0,0,0,0,0,0,0,0,0,0,1,0,0,0,0")); // open
     // A read without monitoring is answered by the simulation as well.
-    QTRY_COMPARE_WITH_TIMEOUT(interface->NetworkVariables()->ItemByName(QStringLiteral("nvoV_set"))->Value(),
-                              QStringLiteral("320"), 5000);
+    ZX_TRY_COMPARE(interface->NetworkVariables()->ItemByName(QStringLiteral("nvoV_set"))->Value(),
+                   QStringLiteral("320"), 5000);
 }
 
 TEST(SimulationWithoutResourceFiles, RunsOnTheModelDefaults)

@@ -9,6 +9,7 @@
 #include "platform/lns/SimulationEngine.h"
 #include "platform/registry/CRegistry.h"
 #include "platform/ui/EventLog.h"
+#include "tests/support/WaitFor.h"
 #include "window/fMain.h"
 #include "window/fProgress.h"
 
@@ -113,7 +114,7 @@ TEST_F(DeviceSessionTest, OnlineDeviceIsReadMonitoredAndReceivesUpdates)
     server().simulation().setInterval(10);
     for (int index = 0; index < NvCpTable::NvCount; ++index) {
         const QString initial = theNvCpTable()[index].name + QLatin1Char(':');
-        QTRY_VERIFY_WITH_TIMEOUT(nvField(index)->text() != initial, 10000);
+        ZX_TRY_VERIFY(nvField(index)->text() != initial, 10000);
     }
     EXPECT_TRUE(w.txtNvo(8)->text().toInt() > 0) << w.txtNvo(8)->text().toStdString();
 }
@@ -404,7 +405,7 @@ TEST_F(DeviceSessionTest, NextDeviceDoesNotShowThePreviousDevicesUpdates)
 {
     startSession();
     server().simulation().setInterval(10);
-    QTRY_VERIFY_WITH_TIMEOUT(window().txtNvo(8)->text() != QStringLiteral("nvoV_act:"), 10000);
+    ZX_TRY_VERIFY(window().txtNvo(8)->text() != QStringLiteral("nvoV_act:"), 10000);
     startSession(QStringLiteral("Lab2/Floor3/Hood8"));
     for (int index = 0; index < NvCpTable::NvCount; ++index)
         nvField(index)->setText(QStringLiteral("Hood8"));
@@ -512,7 +513,7 @@ TEST_F(UpdateErrorTest, FailingSensorOfALiveDeviceIsLogged)
     startSession();
     server().simulation().setInterval(10);
     admin().setInput(admin().findDevice(kHood7), QStringLiteral("velocity-sensor"), true);
-    QTRY_VERIFY_WITH_TIMEOUT(logErrors().contains(QStringLiteral("Nv update error: nvoVeloc_act")), 10000);
+    ZX_TRY_VERIFY(logErrors().contains(QStringLiteral("Nv update error: nvoVeloc_act")), 10000);
     EXPECT_TRUE(listLines().contains(QStringLiteral("Nv update error: nvoVeloc_act")));
 }
 

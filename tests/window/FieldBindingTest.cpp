@@ -3,6 +3,7 @@
 #include "WindowFixture.h"
 
 #include "model/BitFieldSettings.h"
+#include "tests/support/WaitFor.h"
 #include "window/ApplyCancel.h"
 
 #include <QCheckBox>
@@ -154,5 +155,5 @@ TEST_F(FieldBindingTest, FocusSelectsTheWholeText)
     pages->setCurrentIndex(DevicePages::Setpoints);
     field(FieldVmax)->deselect();
     QTest::mouseClick(field(FieldVmax), Qt::LeftButton, {}, QPoint(4, 4));
-    QTRY_COMPARE(field(FieldVmax)->selectedText(), QStringLiteral("300"));
+    ZX_TRY_COMPARE(field(FieldVmax)->selectedText(), QStringLiteral("300"), 5000);
 }
