@@ -3,11 +3,13 @@
 #include "CommandDispatch.h"
 #include "DemoScreenshot.h"
 #include "DemoTour.h"
+#include "RegistrationHost.h"
 #include "Session.h"
 #include "ShutDown.h"
 #include "platform/core/LnsError.h"
 #include "platform/ui/ExclusiveWork.h"
 #include "platform/ui/Hourglass.h"
+#include "registration/CommandRegistration.h"
 #include "window/fMain.h"
 #include "window/fProgress.h"
 
@@ -112,8 +114,26 @@ void LNSPlugInAPI::SendCommand(qint32 commandId, qint16 objectClassId, const QSt
     fProgress::window().show();
     QCoreApplication::processEvents();
 
-    // The registration commands (50, 51) are handled here once command registration exists; until
-    // then they are looked up like any other id.
+    // The registration commands: all their work is command registration's.
+    if (commandId == 50 || commandId == 51) {
+        RegistrationHost context;
+        CommandRegistration registration(context);
+        if (commandId == 50) {
+            fProgress::window().setStatusLine(QStringLiteral("Registering plug-in . . ."));
+            QCoreApplication::processEvents();
+            // The progress window stays open with the error, as the registration left it.
+            if (!registration.RegisterCommands())
+                throw LnsError(20000, QStringLiteral("Unable to register Supported Commands"), Source());
+        } else {
+            fProgress::window().setStatusLine(QStringLiteral("Unregistering plug-in . . ."));
+            QCoreApplication::processEvents();
+            registration.DeregisterCommands(false, true);
+        }
+        fProgress::closeWindow();
+        QCoreApplication::processEvents();
+        return;
+    }
+
     fProgress::window().setStatusLine(QStringLiteral("Initializing plug-in . . ."));
     QCoreApplication::processEvents();
     const QList<SupportedCommand> &table = Framework::SupportedCommands();
@@ -383,6 +403,11 @@ void LNSPlugInAPI::setName(const QString &)
 }
 
 QString LNSPlugInAPI::DevelopmentProgramId() const
+{
+    return theDevelopmentProgramId;
+}
+
+QString LNSPlugInAPI::currentDevelopmentProgramId()
 {
     return theDevelopmentProgramId;
 }

@@ -65,6 +65,8 @@ public:
     void setName(const QString &value);
     QString DevelopmentProgramId() const;
     void setDevelopmentProgramId(const QString &value);
+    // The process-wide DevelopmentProgramId, for command registration.
+    static QString currentDevelopmentProgramId();
 
     // Opens the object server, the named network and its first system (behind setNetworkName).
     void OpenNetwork(const QString &name);

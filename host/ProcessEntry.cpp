@@ -1,11 +1,60 @@
 #include "ProcessEntry.h"
 
 #include "PlugInService.h"
+#include "RegistrationHost.h"
+#include "Session.h"
+#include "ShutDown.h"
 #include "model/PlugInSettings.h"
+#include "platform/ui/ConsolePrompts.h"
+#include "registration/ActivationFile.h"
+#include "registration/PlugInRegistration.h"
+#include "registration/fRegisterPlugIn.h"
 
 #include <QApplication>
 #include <QDBusConnection>
 #include <QTextStream>
+#include <memory>
+
+namespace {
+
+QTextStream &err()
+{
+    static QTextStream stream(stderr);
+    return stream;
+}
+
+QString noDisplayText()
+{
+    return QStringLiteral("zx01: no display to show a window on (DISPLAY, WAYLAND_DISPLAY and "
+                          "QT_QPA_PLATFORM are not set); the registration switches run without one, see "
+                          "zx01 --help");
+}
+
+// Boxes of a registration switch on a platform without a screen are written to standard output: there
+// is nobody to press a button.
+void promptOnConsoleWithoutScreen()
+{
+    const QString platform = QGuiApplication::platformName();
+    if (qEnvironmentVariableIsSet("ZX_PROMPT_SCRIPT") ||
+        (platform != QLatin1String("offscreen") && platform != QLatin1String("minimal")))
+        return;
+    static ConsolePrompts console;
+    PromptService::install(&console);
+}
+
+// Releases what a registration run took (the hidden main window and its object server) without ending
+// the process from inside.
+void releaseSession()
+{
+    if (!Session::instance().existingMainWindow())
+        return;
+    ShutDown::setProcessEnd([] {});
+    ShutDown::EndPlugIn();
+    ShutDown::setProcessEnd({});
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+} // namespace
 
 bool ProcessEntry::startedByAutomation(const QStringList &args)
 {
@@ -17,22 +66,202 @@ bool ProcessEntry::startedByAutomation(const QStringList &args)
     return false;
 }
 
-int ProcessEntry::run(const QStringList &args)
+ProcessEntry::CommandLine ProcessEntry::parse(const QStringList &args)
 {
-    loadStartupSettings();
+    if (startedByAutomation(args))
+        return {Action::Automation, 0};
+    const QString line = args.join(QLatin1Char(' ')).trimmed().toLower();
+    if (line == QLatin1String("/regplugin"))
+        return {Action::RegPlugIn, 0};
+    if (line == QLatin1String("/deregplugin") || line == QLatin1String("/deregplugin /deregmode:0"))
+        return {Action::DeregPlugIn, PlugInRegistration::CompleteMode};
+    if (line == QLatin1String("/deregplugin /deregmode:-1"))
+        return {Action::DeregPlugIn, PlugInRegistration::MinimalMode};
+    if (line == QLatin1String("/deregplugin /deregmode:1"))
+        return {Action::DeregPlugIn, PlugInRegistration::ExhaustiveMode};
+    if (line == QLatin1String("/regserver"))
+        return {Action::RegServer, 0};
+    if (line == QLatin1String("/unregserver"))
+        return {Action::UnregServer, 0};
+    if (line == QLatin1String("--help") || line == QLatin1String("-h"))
+        return {Action::Help, 0};
+    return {Action::Window, 0};
+}
 
-    if (!startedByAutomation(args)) {
-        QTextStream(stderr) << "zx01: registration is not available in this build\n";
+bool ProcessEntry::displayAvailable()
+{
+    const bool x11 = !qEnvironmentVariableIsEmpty("DISPLAY");
+    const bool wayland = !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+    const QString platforms = qEnvironmentVariable("QT_QPA_PLATFORM");
+    if (platforms.isEmpty())
+        return x11 || wayland;
+    // A list of platforms is tried in order; one that can start is enough.
+    for (const QString &platform : platforms.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        if (platform.startsWith(QLatin1String("xcb"))) {
+            if (x11)
+                return true;
+        } else if (platform.startsWith(QLatin1String("wayland"))) {
+            if (wayland)
+                return true;
+        } else {
+            return true; // offscreen, vnc, minimal, eglfs, linuxfb need no display server
+        }
+    }
+    return false;
+}
+
+QString ProcessEntry::usage()
+{
+    return QStringLiteral(
+        "usage: zx01 [switch]\n"
+        "The LNS device plug-in \"KELM Zephyrax01\" (automation server ZX01.LNSPlugInAPI).\n"
+        "\n"
+        "  (none)                        show the registration window (needs a display); the\n"
+        "                                automation server is registered with the session bus too\n"
+        "  /regplugin                    register the plug-in: its registry record and its automation\n"
+        "                                server; no window, no messages\n"
+        "  /deregplugin                  remove the plug-in's commands from every network, then its\n"
+        "                                registration (the same as /deregplugin /deregmode:0)\n"
+        "  /deregplugin /deregmode:-1    remove the registration only\n"
+        "  /deregplugin /deregmode:1     as mode 0 (without a window no template is offered for removal)\n"
+        "  /regserver                    write the D-Bus activation file of the automation server\n"
+        "  /unregserver                  remove it\n"
+        "  -Embedding                    serve directors on the session bus (the bus starts it so)\n"
+        "  --help                        this text\n"
+        "\n"
+        "Switches are compared whole and without regard to case; the two parts of the /deregmode form\n"
+        "are separated by one blank. Without a display, the boxes of /deregplugin are written to standard\n"
+        "output.\n");
+}
+
+int ProcessEntry::main(int argc, char **argv)
+{
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args.append(QString::fromLocal8Bit(argv[i]));
+    const CommandLine command = parse(args);
+    RegistrationHost::setCommandLine(args.join(QLatin1Char(' ')).trimmed());
+
+    switch (command.action) {
+    case Action::Help: {
+        QCoreApplication app(argc, argv);
+        QTextStream(stdout) << usage();
+        return 0;
+    }
+    case Action::RegServer:
+    case Action::UnregServer: {
+        QCoreApplication app(argc, argv);
+        app.setApplicationName(QStringLiteral("zx01"));
+        loadStartupSettings();
+        QString error;
+        const bool done = command.action == Action::RegServer
+                              ? ActivationFile::write(QCoreApplication::applicationFilePath(), error)
+                              : ActivationFile::remove(error);
+        if (!done) {
+            err() << "zx01: " << error << Qt::endl;
+            return 1;
+        }
+        return 0;
+    }
+    case Action::RegPlugIn:
+    case Action::DeregPlugIn: {
+        // An installer runs these on machines without a display as well.
+        if (!displayAvailable())
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        QApplication app(argc, argv);
+        app.setApplicationName(QStringLiteral("zx01"));
+        loadStartupSettings();
+        promptOnConsoleWithoutScreen();
+        return runRegistrationSwitch(command);
+    }
+    case Action::Automation: {
+        if (!displayAvailable()) {
+            err() << noDisplayText() << Qt::endl;
+            return 1;
+        }
+        QApplication app(argc, argv);
+        app.setApplicationName(QStringLiteral("zx01"));
+        loadStartupSettings();
+        return runAutomation();
+    }
+    case Action::Window:
+        break;
+    }
+    if (!displayAvailable()) {
+        err() << noDisplayText() << Qt::endl;
         return 1;
     }
+    QApplication app(argc, argv);
+    app.setApplicationName(QStringLiteral("zx01"));
+    loadStartupSettings();
+    return runWindow();
+}
 
+int ProcessEntry::runAutomation()
+{
     // The process lives for its automation objects; windows closing do not end it.
     QApplication::setQuitOnLastWindowClosed(false);
     PlugInService service(QDBusConnection::sessionBus());
     if (!service.start()) {
-        QTextStream(stderr) << "zx01: " << service.errorText() << '\n';
+        err() << "zx01: " << service.errorText() << Qt::endl;
         return 1;
     }
     service.endWithConnection(true);
+    return QApplication::exec();
+}
+
+int ProcessEntry::runRegistrationSwitch(const CommandLine &command)
+{
+    RegistrationHost context;
+    PlugInRegistration registration(context);
+    int exitCode = 0;
+    try {
+        if (command.action == Action::RegPlugIn) {
+            switch (registration.RegisterPlugIn(false)) {
+            case PlugInRegistration::Outcome::Registered:
+            case PlugInRegistration::Outcome::Updated:
+                break;
+            case PlugInRegistration::Outcome::NewerVersionRegistered:
+                err() << "zx01: a newer version of the plug-in is already registered; nothing was written"
+                      << Qt::endl;
+                exitCode = 1;
+                break;
+            case PlugInRegistration::Outcome::SelfRegistrationFailed:
+                err() << "zx01: the automation server registration (zx01 /regserver) could not be started; "
+                         "the plug-in record was written"
+                      << Qt::endl;
+                exitCode = 1;
+                break;
+            }
+        } else {
+            registration.DeregisterPlugIn(command.deregisterMode, false);
+        }
+    } catch (const std::exception &error) {
+        releaseSession();
+        // A failure shows the registration window, where there is a screen to show it on.
+        err() << "zx01: " << QString::fromLocal8Bit(error.what()) << Qt::endl;
+        if (QGuiApplication::platformName() == QLatin1String("offscreen") ||
+            QGuiApplication::platformName() == QLatin1String("minimal"))
+            return 1;
+        return runWindow();
+    }
+    releaseSession();
+    return exitCode;
+}
+
+int ProcessEntry::runWindow()
+{
+    // A start by hand registers the automation server, as automation executables do on every start, so
+    // a plug-in registered from the window can be started by a director.
+    QString error;
+    if (!ActivationFile::write(QCoreApplication::applicationFilePath(), error))
+        err() << "zx01: the automation server could not be registered: " << error << Qt::endl;
+
+    RegistrationHost context;
+    PlugInRegistration registration(context);
+    auto window = std::make_unique<fRegisterPlugIn>(registration);
+    // Closing the window ends the plug-in, however it is closed.
+    QObject::connect(window.get(), &fRegisterPlugIn::unloaded, window.get(), [] { ShutDown::EndPlugIn(); });
+    window->show();
     return QApplication::exec();
 }

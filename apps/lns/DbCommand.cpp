@@ -27,6 +27,10 @@ const char usageText[] =
     "  device set NETWORK/SUBSYSTEM/DEVICE state N | commission yes|no | test yes|no\n"
     "  template list NETWORK\n"
     "  template import NETWORK NAME XIF [--convert]   (--convert writes a missing XFB first)\n"
+    "  app list NETWORK                    component applications the network's directors see: place\n"
+    "                                      (server, system, template:T, object:T/O), name, program\n"
+    "                                      identifier, command, object class, description, version,\n"
+    "                                      manufacturer ID, default action\n"
     "  interface list\n"
     "  interface add NAME\n"
     "  fault OPERATION NUMBER DESCRIPTION [--times N]  make an operation (\"System.Open\") fail\n"
@@ -115,7 +119,8 @@ int networkCommand(lns::NetworkAdmin &admin, QStringList args)
     if (verb == QStringLiteral("add")) {
         expectCount(args, 2);
         admin.ensureNetwork(args[1]);
-        out() << "network " << args[1] << " (folder " << admin.folderPath(args[1]) << ")\n";
+        out() << "network " << args[1] << " (folder " << admin.folderPath(args[1]) << ", parameter files "
+              << admin.drawingsFolder(args[1]) << ")\n";
         return 0;
     }
     if (verb == QStringLiteral("mode")) {
@@ -229,6 +234,23 @@ int templateCommand(lns::NetworkAdmin &admin, QStringList args)
     throw UsageError(QStringLiteral("unknown template command '%1'").arg(verb));
 }
 
+int appCommand(lns::NetworkAdmin &admin, QStringList args)
+{
+    const QString verb = args.value(0);
+    if (verb == QStringLiteral("list")) {
+        expectCount(args, 2);
+        out() << "place\tname\tprogram identifier\tcommand\tobject class\tdescription\tversion\t"
+                 "manufacturer ID\tdefault action\n";
+        for (const auto &app : admin.componentApps(args[1])) {
+            out() << app.place << '\t' << app.name << '\t' << app.programIdentifier << '\t' << app.commandId
+                  << '\t' << app.objectClassId << '\t' << app.description << '\t' << app.version << '\t'
+                  << app.manufacturerId << '\t' << (app.defaultAction ? "yes" : "no") << '\n';
+        }
+        return 0;
+    }
+    throw UsageError(QStringLiteral("unknown app command '%1'").arg(verb));
+}
+
 int interfaceCommand(lns::NetworkAdmin &admin, QStringList args)
 {
     const QString verb = args.value(0);
@@ -313,6 +335,8 @@ int runDb(const QStringList &arguments)
             return deviceCommand(admin, args);
         if (command == QStringLiteral("template"))
             return templateCommand(admin, args);
+        if (command == QStringLiteral("app"))
+            return appCommand(admin, args);
         if (command == QStringLiteral("interface"))
             return interfaceCommand(admin, args);
         if (command == QStringLiteral("fault"))

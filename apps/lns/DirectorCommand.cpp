@@ -197,13 +197,17 @@ int runDirector(const QStringList &args)
     const QCommandLineOption remote(QStringLiteral("remote"), QStringLiteral("open the network remotely"));
     const QCommandLineOption network(QStringLiteral("network"), QStringLiteral("network name"),
                                      QStringLiteral("NET"));
-    const QCommandLineOption command(QStringLiteral("command"), QStringLiteral("command id"),
-                                     QStringLiteral("ID"));
-    const QCommandLineOption objectClass(QStringLiteral("class"), QStringLiteral("object class id"),
+    const QCommandLineOption command(
+        QStringLiteral("command"),
+        QStringLiteral("command id (50 registers the plug-in's commands in the network, 51 removes them)"),
+        QStringLiteral("ID"));
+    const QCommandLineOption objectClass(QStringLiteral("class"),
+                                         QStringLiteral("object class id (not needed for 50 and 51)"),
                                          QStringLiteral("ID"));
-    const QCommandLineOption object(QStringLiteral("object"),
-                                    QStringLiteral("object path, e.g. Lab2/Floor3/Hood7"),
-                                    QStringLiteral("PATH"));
+    const QCommandLineOption object(
+        QStringLiteral("object"),
+        QStringLiteral("object path, e.g. Lab2/Floor3/Hood7 (not needed for 50 and 51)"),
+        QStringLiteral("PATH"));
     const QCommandLineOption show(QStringLiteral("show"),
                                   QStringLiteral("make the plug-in's window visible"));
     const QCommandLineOption wait(QStringLiteral("wait"), QStringLiteral("wait until the window is closed"));
@@ -213,7 +217,7 @@ int runDirector(const QStringList &args)
         return usage(parser, parser.errorText());
     if (!parser.positionalArguments().isEmpty())
         return usage(parser, QStringLiteral("unexpected argument ") + parser.positionalArguments().first());
-    for (const QCommandLineOption &required : {network, command, objectClass, object}) {
+    for (const QCommandLineOption &required : {network, command}) {
         if (!parser.isSet(required))
             return usage(parser,
                          QStringLiteral("--") + required.names().first() + QStringLiteral(" is required"));
@@ -221,9 +225,17 @@ int runDirector(const QStringList &args)
     bool commandOk = false;
     bool classOk = false;
     const qint32 commandId = parser.value(command).toInt(&commandOk);
-    const int classId = parser.value(objectClass).toInt(&classOk);
     if (!commandOk)
         return usage(parser, QStringLiteral("--command takes a whole number"));
+    // The registration commands (50 register, 51 deregister) concern the network, not an object.
+    const bool networkCommand = commandId == 50 || commandId == 51;
+    for (const QCommandLineOption &required : {objectClass, object}) {
+        if (!networkCommand && !parser.isSet(required))
+            return usage(parser,
+                         QStringLiteral("--") + required.names().first() + QStringLiteral(" is required"));
+    }
+    const int classId = parser.isSet(objectClass) ? parser.value(objectClass).toInt(&classOk) : 0;
+    classOk = classOk || !parser.isSet(objectClass);
     if (!classOk || classId < -32768 || classId > 32767)
         return usage(parser, QStringLiteral("--class takes a whole number from -32768 to 32767"));
 

@@ -2,6 +2,7 @@
 
 #include "LnsObjectServer.h"
 
+#include "ComponentOwner.h"
 #include "ObjectServerErrors.h"
 #include "TemplateImporter.h"
 #include "platform/core/LnsPaths.h"
@@ -125,8 +126,7 @@ qint64 NetworkAdmin::ensureNetwork(const QString &name)
 void NetworkAdmin::ensureDrawingsFolder(const QString &network) const
 {
     // Where plug-ins keep one parameter file per device; they never create it themselves.
-    const QString root = LnsPaths::drawingsFolder(m_lonWorksFolder);
-    const QString folder = root.isEmpty() ? QString() : LnsPaths::childPath(root, network);
+    const QString folder = drawingsFolder(network);
     if (!folder.isEmpty() && !QDir().mkpath(folder))
         throw LnsError(errors::DatabaseError,
                        QStringLiteral("The drawings folder %1 cannot be created").arg(folder));
@@ -370,6 +370,54 @@ QString NetworkAdmin::folderPath(const QString &network) const
     auto statement = m_db.prepare("SELECT folder_path FROM systems WHERE id = ?");
     statement.bind(systemId(network));
     return statement.next() ? statement.text(0) : QString();
+}
+
+QString NetworkAdmin::drawingsFolder(const QString &network) const
+{
+    const QString root = LnsPaths::drawingsFolder(m_lonWorksFolder);
+    return root.isEmpty() ? QString() : LnsPaths::childPath(root, network);
+}
+
+QList<NetworkAdmin::ComponentAppRow> NetworkAdmin::componentApps(const QString &network) const
+{
+    const qint64 system = systemId(network);
+    return rowsOf<ComponentAppRow>(
+        m_db,
+        "SELECT c.owner_kind, COALESCE(t.name, lt.name, ''), COALESCE(lo.name, ''), c.name, "
+        "c.program_identifier, c.command_id, c.object_class_id, c.description, c.version, "
+        "c.manufacturer_id, c.default_action FROM component_apps c "
+        "LEFT JOIN templates t ON c.owner_kind = 2 AND t.id = c.owner_id "
+        "LEFT JOIN lonmark_objects lo ON c.owner_kind = 3 AND lo.id = c.owner_id "
+        "LEFT JOIN templates lt ON lo.template_id = lt.id "
+        "WHERE c.owner_kind = 0 OR (c.owner_kind = 1 AND c.owner_id = ?) OR (c.owner_kind = 2 AND "
+        "t.system_id = ?) OR (c.owner_kind = 3 AND lt.system_id = ?) "
+        "ORDER BY c.owner_kind, c.owner_id, c.id",
+        {system, system, system}, [](const SqlStatement &row) {
+            ComponentAppRow app;
+            switch (static_cast<ComponentOwner>(row.integer(0))) {
+            case ComponentOwner::ObjectServer:
+                app.place = QStringLiteral("server");
+                break;
+            case ComponentOwner::System:
+                app.place = QStringLiteral("system");
+                break;
+            case ComponentOwner::DeviceTemplate:
+                app.place = QStringLiteral("template:") + row.text(1);
+                break;
+            case ComponentOwner::LonMarkObject:
+                app.place = QStringLiteral("object:") + row.text(1) + QLatin1Char('/') + row.text(2);
+                break;
+            }
+            app.name = row.text(3);
+            app.programIdentifier = row.text(4);
+            app.commandId = static_cast<int>(row.integer(5));
+            app.objectClassId = static_cast<int>(row.integer(6));
+            app.description = row.text(7);
+            app.version = row.text(8);
+            app.manufacturerId = row.text(9);
+            app.defaultAction = row.integer(10) != 0;
+            return app;
+        });
 }
 
 NetworkAdmin::DeviceRef NetworkAdmin::findDevice(const QString &path) const

@@ -66,6 +66,22 @@ public:
         int deviceCount = 0;
     };
 
+    // A component application that the network's directors see: the object server's (place "server"),
+    // the system's ("system"), a device template's ("template:<template>") or a LonMark object's
+    // ("object:<template>/<object>").
+    struct ComponentAppRow
+    {
+        QString place;
+        QString name;
+        QString programIdentifier;
+        int commandId = 0;
+        int objectClassId = 0;
+        QString description;
+        QString version;
+        QString manufacturerId;
+        bool defaultAction = false;
+    };
+
     // The inputs of a simulated controller (sim_inputs).
     struct Inputs
     {
@@ -105,8 +121,13 @@ public:
     QStringList networkInterfaces() const;
     QList<DeviceRow> devices(const QString &network) const;
     QList<TemplateRow> templates(const QString &network) const;
+    // Server, system, template and LonMark object applications, in that order, each by owner and age.
+    QList<ComponentAppRow> componentApps(const QString &network) const;
     int networkMode(const QString &network) const;
     QString folderPath(const QString &network) const;
+    // Where the parameter files of a network's devices go: the LonWorks folder's path up to its
+    // "/LonWorks" element, then "/Lm/Drawings/<network>" (empty when the path has no such element).
+    QString drawingsFolder(const QString &network) const;
 
     // "NETWORK/SUBSYSTEM/DEVICE"; throws LnsError when a part is missing.
     DeviceRef findDevice(const QString &path) const;

@@ -42,6 +42,32 @@ QMessageBox::Icon toIcon(PromptIcon icon)
     }
     return QMessageBox::NoIcon;
 }
+
+// Texts break lines with CR, LF or both; a label breaks them at LF only.
+QString displayText(const QString &text)
+{
+    QString shown = text;
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return shown;
+}
+
+// "Files (*.XIF)" lists upper-case names only on a file system that tells case apart; a pattern is
+// offered in both cases, as a Windows dialog would match it.
+QString anyCaseFilter(const QString &filter)
+{
+    const qsizetype open = filter.lastIndexOf(QLatin1Char('('));
+    const qsizetype close = filter.lastIndexOf(QLatin1Char(')'));
+    if (open < 0 || close < open)
+        return filter;
+    QStringList patterns = filter.mid(open + 1, close - open - 1).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    for (const QString &pattern : QStringList(patterns)) {
+        for (const QString &variant : {pattern.toLower(), pattern.toUpper()}) {
+            if (!patterns.contains(variant))
+                patterns.append(variant);
+        }
+    }
+    return filter.left(open + 1) + patterns.join(QLatin1Char(' ')) + filter.mid(close);
+}
 } // namespace
 
 PromptAnswer MessageBoxPrompts::ask(const PromptRequest &request)
@@ -52,7 +78,8 @@ PromptAnswer MessageBoxPrompts::ask(const PromptRequest &request)
     else if (request.buttons == PromptButtons::AbortRetryIgnore)
         buttons = QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore;
 
-    QMessageBox box(toIcon(request.icon), request.title, request.text, buttons, QApplication::activeWindow());
+    QMessageBox box(toIcon(request.icon), request.title, displayText(request.text), buttons,
+                    QApplication::activeWindow());
     if (request.defaultButton != PromptAnswer::None)
         box.setDefaultButton(toButton(request.defaultButton));
     switch (box.exec()) {
@@ -79,5 +106,5 @@ QString MessageBoxPrompts::chooseFile(const FileRequest &request)
         return QFileDialog::getSaveFileName(QApplication::activeWindow(), request.title, request.folder,
                                             request.filter);
     return QFileDialog::getOpenFileName(QApplication::activeWindow(), request.title, request.folder,
-                                        request.filter);
+                                        anyCaseFilter(request.filter));
 }

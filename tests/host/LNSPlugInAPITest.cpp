@@ -382,10 +382,8 @@ TEST_F(LNSPlugInAPITest, UnsupportedCommandsAndClassesRaiseTheirErrors)
         int number;
         const char *description;
     };
-    for (const Case &c :
-         {Case{12, 7, 20003, "Command not supported"},
-          Case{13, 5, 20004, "Object type not supported for this command"},
-          Case{50, 7, 20003, "Command not supported"}, Case{51, 0, 20003, "Command not supported"}}) {
+    for (const Case &c : {Case{12, 7, 20003, "Command not supported"},
+                          Case{13, 5, 20004, "Object type not supported for this command"}}) {
         const LnsError error = raised([&] {
             api.SendCommand(c.command, static_cast<qint16>(c.objectClass),
                             QStringLiteral("Lab2/Floor3/Hood7"));
@@ -397,6 +395,22 @@ TEST_F(LNSPlugInAPITest, UnsupportedCommandsAndClassesRaiseTheirErrors)
         EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     }
     EXPECT_EQ(dispatched, 0);
+}
+
+TEST_F(LNSPlugInAPITest, RegistrationCommandsAreNotLookedUpInTheTable)
+{
+    LNSPlugInAPI api;
+    int dispatched = 0;
+    LNSPlugInAPI::setCommandDispatcher([&](const LNSPlugInAPI::DispatchRequest &) { ++dispatched; });
+    // 51 without an open network has nothing to remove and ends quietly, whatever its arguments.
+    api.SendCommand(51, 5, QStringLiteral("anything"));
+    EXPECT_EQ(fProgress::current(), nullptr);
+    // 50 needs an open network; without one the director learns why.
+    const LnsError error = raised([&] { api.SendCommand(50, 7, QStringLiteral("Lab2/Floor3/Hood7")); });
+    EXPECT_EQ(error.number(), 91);
+    EXPECT_TRUE(error.description().contains(QStringLiteral("networkName")));
+    EXPECT_EQ(dispatched, 0);
+    fProgress::closeWindow();
 }
 
 TEST_F(LNSPlugInAPITest, MatchedCommandGoesToTheDispatcherAndItsErrorsReachTheDirector)

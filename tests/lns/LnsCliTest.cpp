@@ -123,6 +123,62 @@ TEST(LnsCliTest, BadInputGivesAMessageAndANonZeroExit)
     EXPECT_EQ(admin.networks().size(), 2);
 }
 
+TEST(LnsCliTest, NetworksGetTheirParameterFileFolderAndListTheirComponentApplications)
+{
+    TempLnsRoot root;
+    ASSERT_EQ(runLns(demoArgs()).exitCode, 0);
+    ASSERT_EQ(runLns({QStringLiteral("db"), QStringLiteral("network"), QStringLiteral("add"),
+                      QStringLiteral("Lab4")})
+                  .exitCode,
+              0);
+    for (const char *network : {"Lab2", "Lab3", "Lab4"})
+        EXPECT_TRUE(
+            QFileInfo(LnsPaths::root() + QStringLiteral("/Lm/Drawings/") + QLatin1String(network)).isDir())
+            << network;
+
+    // One line per application, server first, then the system's, the templates' and the objects'.
+    {
+        EmbeddedObjectServer server(LnsPaths::defaultLonWorksFolder());
+        server.Open();
+        const NetworkPtr network = server.Networks()->Item(QStringLiteral("Lab2"));
+        network->Open();
+        const SystemPtr system = network->Systems()->Item(1);
+        system->Open();
+        const DeviceTemplatePtr zx01 =
+            system->TemplateLibrary()->deviceTemplates()->Item(QStringLiteral("KELM ZX01"));
+        zx01->Interface()->LonMarkObjects()->Item(1)->componentApps()->Add(QStringLiteral("D"),
+                                                                           QStringLiteral("P.D"), 28);
+        const ComponentAppPtr c = zx01->componentApps()->Add(QStringLiteral("C"), QStringLiteral("P.C"), 7);
+        c->setCommandId(13);
+        c->setDescription(QStringLiteral("Configure"));
+        c->setVersion(QStringLiteral("2.1"));
+        c->setManufacturerId(QStringLiteral("179"));
+        c->setDefaultAction(true);
+        system->componentApps()->Add(QStringLiteral("B"), QStringLiteral("P.B"), 3);
+        server.componentApps()->Add(QStringLiteral("A"), QStringLiteral("P.A"), 0);
+        server.Close();
+    }
+    const ToolRun list =
+        runLns({QStringLiteral("db"), QStringLiteral("app"), QStringLiteral("list"), QStringLiteral("Lab2")});
+    ASSERT_EQ(list.exitCode, 0) << qPrintable(list.errText());
+    const QStringList lines = list.outText().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 5) << qPrintable(list.outText());
+    EXPECT_EQ(lines[0], QStringLiteral("place\tname\tprogram identifier\tcommand\tobject class\tdescription\t"
+                                       "version\tmanufacturer ID\tdefault action"));
+    EXPECT_EQ(lines[1], QStringLiteral("server\tA\tP.A\t0\t0\t\t\t\tno"));
+    EXPECT_EQ(lines[2], QStringLiteral("system\tB\tP.B\t0\t3\t\t\t\tno"));
+    EXPECT_EQ(lines[3], QStringLiteral("template:KELM ZX01\tC\tP.C\t13\t7\tConfigure\t2.1\t179\tyes"));
+    EXPECT_TRUE(lines[4].startsWith(QStringLiteral("object:KELM ZX01/"))) << qPrintable(lines[4]);
+    // The server's applications belong to every network; Lab3 has nothing else.
+    const ToolRun lab3 =
+        runLns({QStringLiteral("db"), QStringLiteral("app"), QStringLiteral("list"), QStringLiteral("Lab3")});
+    EXPECT_EQ(lab3.outText().count(QLatin1Char('\n')), 2);
+    EXPECT_EQ(
+        runLns({QStringLiteral("db"), QStringLiteral("app"), QStringLiteral("list"), QStringLiteral("Lab9")})
+            .exitCode,
+        1);
+}
+
 TEST(LnsCliTest, DeviceStateCommissionAndNetworkModeReachTheServer)
 {
     TempLnsRoot root;

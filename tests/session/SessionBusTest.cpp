@@ -148,10 +148,10 @@ TEST_F(SessionBusTest, ObjectPathsResolveOrAnswerObjectNotFound)
         }
     }
     EXPECT_TRUE(promptLog().isEmpty()) << promptLog().join(QLatin1Char('\n')).toStdString();
-    // The registration commands are not carried out by this build and succeed nowhere.
-    EXPECT_EQ(sendCommand(QStringLiteral("Lab2/Floor3/Hood7"), 50).errorName(),
-              QStringLiteral("ZX01.LNSPlugInAPI.E20003"));
-    EXPECT_EQ(sendCommand(QString(), 51, 0).errorName(), QStringLiteral("ZX01.LNSPlugInAPI.E20003"));
+    // The registration commands take no object: 50 registers in the open network, 51 removes it again.
+    EXPECT_EQ(sendCommand(QStringLiteral("Lab2/Floor3/Hood99"), 50).type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(sendCommand(QString(), 51, 0).type(), QDBusMessage::ReplyMessage);
+    EXPECT_TRUE(promptLog().isEmpty()) << promptLog().join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(SessionBusTest, FailedStepIsAnsweredFromTheScript)
