@@ -22,8 +22,11 @@ public:
     const QString &file() const { return m_file; }
     sqlite3 *handle() const { return m_db; }
 
-    SqlStatement prepare(const char *sql) const { return SqlStatement(m_db, sql); }
-    void execute(const char *sql) const; // a statement without parameters
+    // A statement for this text; the connection keeps it prepared for the next user of the same text.
+    SqlStatement prepare(const char *sql) const { return SqlStatement(m_db, *m_statements, sql); }
+    // Statements without parameters: several separated by ";" (run by sqlite3_exec), or one (kept).
+    void execute(const char *sql) const;
+    void executeOne(const char *sql) const { prepare(sql).exec(); }
 
     // Changes whenever another connection commits; reading it costs no disk access.
     qint64 dataVersion() const;
@@ -59,6 +62,7 @@ private:
 
     QString m_file;
     sqlite3 *m_db = nullptr;
+    std::unique_ptr<StatementCache> m_statements;
     int m_depth = 0;
     bool m_rollbackOnly = false;
 };
