@@ -74,6 +74,9 @@ const ValueCodec &ServerCore::codec(const QString &programId)
 void ServerCore::resetFormats()
 {
     m_formats.clear();
+    // Texts formatted with the old formats are formatted again.
+    for (MonitorPoint &point : monitors)
+        point.lastRaw.clear();
 }
 
 } // namespace lns

@@ -26,7 +26,8 @@ struct MonitorPoint
     int tag = 0;
     bool switchOn = false;
     bool editHold = false;
-    QString lastText; // the value last delivered
+    QString lastText;   // the value last delivered
+    QByteArray lastRaw; // the bytes lastText was formatted from
     bool delivered = false;
     bool failing = false; // the last read failed
 
