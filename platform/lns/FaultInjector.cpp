@@ -12,7 +12,7 @@ const char *const generationKey = "faults_generation";
 }
 
 FaultInjector::FaultInjector(NetworkDatabase &db)
-    : m_db(db), m_signal(db.file()), m_counter(m_signal.address())
+    : m_db(db), m_signal(db.file(), "faults"), m_counter(m_signal.address())
 {}
 
 void FaultInjector::arm(const QString &operation, int number, const QString &description, int times)

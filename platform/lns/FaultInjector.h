@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FaultSignal.h"
+#include "SharedCounter.h"
 
 #include <QList>
 #include <QString>
@@ -13,7 +13,7 @@ class NetworkDatabase;
 // Failures on demand: a fault armed for an operation ("System.Open", "AppDevice.Test",
 // "ConfigProperty.setValue", ...) makes the next calls of that operation throw LnsError(number,
 // description), in every process that works on the same network database. The table is cached; every
-// change of it raises a counter in shared memory (FaultSignal), so with nothing armed a check is one
+// change of it raises a counter in shared memory (SharedCounter), so with nothing armed a check is one
 // comparison of that counter with the value it had when the table was last found empty, and a fault
 // armed by another process is seen by the next check.
 class FaultInjector
@@ -45,7 +45,7 @@ public:
 
 private:
     // No counter value equals it: the table must be looked at.
-    static constexpr quint64 Armed = FaultSignal::Limit;
+    static constexpr quint64 Armed = SharedCounter::Limit;
 
     void checkTable(const char *operation);
     void refresh();
@@ -53,10 +53,10 @@ private:
     void changed();
 
     NetworkDatabase &m_db;
-    FaultSignal m_signal;
+    SharedCounter m_signal;
     quint64 *m_counter;
     quint64 m_quiet = Armed; // the counter's value when the table was last found empty
-    quint64 m_seen = FaultSignal::Unknown;
+    quint64 m_seen = SharedCounter::Unknown;
     qint64 m_dataVersion = -1;
     qint64 m_generation = -1;
     QList<Fault> m_cache;

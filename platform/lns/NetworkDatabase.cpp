@@ -194,6 +194,14 @@ qint64 NetworkDatabase::dataVersion() const
     return statement.next() ? statement.integer(0) : 0;
 }
 
+void NetworkDatabase::afterCommit(std::function<void()> action)
+{
+    if (m_depth == 0)
+        action();
+    else
+        m_afterCommit.push_back(std::move(action));
+}
+
 qint64 NetworkDatabase::counter(const char *name) const
 {
     SqlStatement statement = prepare("SELECT value FROM meta WHERE key = ?");
@@ -224,6 +232,7 @@ NetworkDatabase::Transaction::~Transaction()
     if (!m_done)
         m_db.m_rollbackOnly = true;
     if (m_outer && (!m_done || m_db.m_rollbackOnly)) {
+        m_db.m_afterCommit.clear();
         try {
             m_db.executeOne("ROLLBACK");
         } catch (const LnsError &) {
@@ -241,6 +250,12 @@ void NetworkDatabase::Transaction::commit()
         m_db.executeOne("COMMIT"); // on failure the destructor rolls back
     }
     m_done = true;
+    if (m_outer) {
+        const std::vector<std::function<void()>> actions = std::move(m_db.m_afterCommit);
+        m_db.m_afterCommit.clear();
+        for (const auto &action : actions)
+            action();
+    }
 }
 
 QString NetworkDatabase::lonWorksFolder()

@@ -3,7 +3,9 @@
 #include "SqlStatement.h"
 
 #include <QString>
+#include <functional>
 #include <memory>
+#include <vector>
 
 namespace lns {
 
@@ -30,6 +32,10 @@ public:
 
     // Changes whenever another connection commits; reading it costs no disk access.
     qint64 dataVersion() const;
+
+    // Runs the action once the change being made is committed: at once outside a transaction, else when
+    // the outermost transaction commits (not at all when it rolls back).
+    void afterCommit(std::function<void()> action);
 
     // A counter in the meta table, raised by bumpCounter inside the caller's transaction.
     qint64 counter(const char *name) const;
@@ -65,6 +71,7 @@ private:
     std::unique_ptr<StatementCache> m_statements;
     int m_depth = 0;
     bool m_rollbackOnly = false;
+    std::vector<std::function<void()>> m_afterCommit;
 };
 
 } // namespace lns

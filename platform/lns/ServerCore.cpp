@@ -26,6 +26,13 @@ FaultInjector &ServerCore::faults()
     return *m_faults;
 }
 
+InterfaceCache &ServerCore::interfaces()
+{
+    if (!m_interfaces)
+        m_interfaces = std::make_unique<InterfaceCache>(db());
+    return *m_interfaces;
+}
+
 void ServerCore::enter(const char *operation)
 {
     if (!open)

@@ -1,10 +1,11 @@
-#include "FaultSignal.h"
+#include "SharedCounter.h"
 
 #include <atomic>
 
 namespace lns {
 
-FaultSignal::FaultSignal(const QString &databaseFile) : m_file(databaseFile + QStringLiteral("-faults"))
+SharedCounter::SharedCounter(const QString &databaseFile, const char *name)
+    : m_file(databaseFile + QLatin1Char('-') + QLatin1String(name))
 {
     if (!m_file.open(QIODevice::ReadWrite))
         return;
@@ -21,18 +22,18 @@ FaultSignal::FaultSignal(const QString &databaseFile) : m_file(databaseFile + QS
         std::atomic_ref<quint64>(*m_shared).store(0);
 }
 
-FaultSignal::~FaultSignal()
+SharedCounter::~SharedCounter()
 {
     if (m_shared)
         m_file.unmap(reinterpret_cast<uchar *>(m_shared));
 }
 
-quint64 FaultSignal::value() const
+quint64 SharedCounter::value() const
 {
     return m_shared ? std::atomic_ref<quint64>(*m_shared).load(std::memory_order_acquire) : Unknown;
 }
 
-void FaultSignal::raise()
+void SharedCounter::raise()
 {
     if (!m_shared)
         return;

@@ -6,18 +6,18 @@
 
 namespace lns {
 
-// A counter in shared memory beside the network database (the file "<database>-faults", mapped by
-// every process that opens the database). Whoever changes the fault table raises it after the change is
-// committed; every process reads it before each operation, which costs one memory read, and looks at
-// the fault table again only when it moved. When the file cannot be mapped the counter reads as
-// "always moved", and checks fall back to asking the database.
-class FaultSignal
+// A counter in shared memory beside the network database (the file "<database>-<name>", mapped by every
+// process that opens the database). Whoever changes what it stands for (the fault table, the device
+// interfaces) raises it after the change is committed; a process that keeps a copy of that data reads
+// the counter, one memory read, and reads the data again only when it moved. When the file cannot be
+// mapped the counter reads Unknown, and users ask the database as they would without it.
+class SharedCounter
 {
 public:
-    explicit FaultSignal(const QString &databaseFile);
-    ~FaultSignal();
-    FaultSignal(const FaultSignal &) = delete;
-    FaultSignal &operator=(const FaultSignal &) = delete;
+    SharedCounter(const QString &databaseFile, const char *name);
+    ~SharedCounter();
+    SharedCounter(const SharedCounter &) = delete;
+    SharedCounter &operator=(const SharedCounter &) = delete;
 
     // What the word reads when it is not shared; the counter itself stays below Limit.
     static constexpr quint64 Unknown = ~quint64(0);

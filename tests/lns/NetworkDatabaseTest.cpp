@@ -1,6 +1,9 @@
-// The network database's kept statements and the cost of the fault check.
-#include "platform/lns/NetworkDatabase.h"
+// The network database's kept statements, the cost of the fault check, and the kept device interfaces.
+#include "LnsTestSite.h"
+
 #include "platform/lns/FaultInjector.h"
+#include "platform/lns/InterfaceCache.h"
+#include "platform/lns/NetworkDatabase.h"
 #include "platform/lns/ObjectServerErrors.h"
 
 #include <QDir>
@@ -141,4 +144,53 @@ TEST_F(NetworkDatabaseTest, WithoutTheSharedCounterFaultsAreStillSeen)
     }
     other.clear();
     faults.check("AppDevice.Test");
+}
+
+TEST(InterfaceCacheTest, InterfacesAreReadOnceAndAgainWhenAnotherProcessChangesThem)
+{
+    LnsTestSite site;
+    auto session = site.open();
+    const auto device = session.device(QStringLiteral("Hood7"));
+    const auto cps = device->Interface()->ConfigProperties();
+    const auto nvs = device->Interface()->NetworkVariables();
+    const int setVmax = 0x1000001e;
+    ASSERT_EQ(cps->ItemByKey(setVmax)->Name(), QStringLiteral("UCPTsetVmax"));
+    ASSERT_EQ(nvs->ItemByName(QStringLiteral("nvoV_act"))->Name(), QStringLiteral("nvoV_act"));
+
+    // A change that does not say so is not seen: the interface is kept.
+    NetworkDatabase &other = site.admin().db();
+    other.execute("UPDATE template_cps SET name = 'Renamed' WHERE cp_key = 268435486");
+    other.execute("UPDATE template_nvs SET name = 'nvoRenamed' WHERE name = 'nvoV_act'");
+    EXPECT_EQ(cps->ItemByKey(setVmax)->Name(), QStringLiteral("UCPTsetVmax"));
+
+    // Said through the shared counter, as an import or a removal does: seen by the next lookup.
+    InterfaceCache::changed(other);
+    EXPECT_EQ(cps->ItemByKey(setVmax)->Name(), QStringLiteral("Renamed"));
+    EXPECT_EQ(nvs->ItemByName(QStringLiteral("nvoRenamed"))->Name(), QStringLiteral("nvoRenamed"));
+    EXPECT_THROW(nvs->ItemByName(QStringLiteral("nvoV_act")), LnsError);
+
+    // An import says so by itself.
+    device->DeviceTemplate()->Import(site.lonWorks() + QStringLiteral("/ObjectServer/Import/Zx01.xif"));
+    EXPECT_EQ(cps->ItemByKey(setVmax)->Name(), QStringLiteral("UCPTsetVmax"));
+    EXPECT_EQ(nvs->ItemByName(QStringLiteral("nvoV_act"))->Name(), QStringLiteral("nvoV_act"));
+}
+
+TEST(InterfaceCacheTest, NothingIsAnnouncedBeforeTheChangeIsCommitted)
+{
+    QTemporaryDir dir;
+    NetworkDatabase db(dir.filePath(QStringLiteral("lns.db")));
+    SharedCounter counter(db.file(), "interfaces");
+    const quint64 before = counter.value();
+    {
+        NetworkDatabase::Transaction transaction(db);
+        InterfaceCache::changed(db);
+        EXPECT_EQ(counter.value(), before) << "not before the commit";
+    } // rolled back
+    EXPECT_EQ(counter.value(), before) << "not for a change that was undone";
+    {
+        NetworkDatabase::Transaction transaction(db);
+        InterfaceCache::changed(db);
+        transaction.commit();
+    }
+    EXPECT_NE(counter.value(), before);
 }
