@@ -20,7 +20,14 @@ struct PairedResult
 PairedResult runPaired(int rounds, const std::function<double()> &subject,
                        const std::function<double()> &baseline);
 
+// The result of figures measured in pairs elsewhere (subjects[i] and baselines[i] in one round).
+PairedResult pairedOf(std::vector<double> subjects, std::vector<double> baselines);
+
 double medianOf(std::vector<double> values);
+
+// CPU time of the calling thread in ms: on a machine shared with other work, what a piece of work costs
+// without the time it waited for the processor.
+double threadCpuMs();
 
 // Prints three lines: the subject's median, the baseline's median, and the ratio with what it means.
 // unit is printed after the numbers ("/s", " ms"); decimals for both numbers.
