@@ -33,6 +33,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QThread>
 #include <algorithm>
 #include <sqlite3.h>
 #include <vector>
@@ -282,6 +283,10 @@ int main(int argc, char **argv)
         err << "session_bench: lns setup or lns db demo failed\n";
         return 1;
     }
+    // In use the platform's files (registry, resource files) were written long before a session; files
+    // written in the last two seconds are read afresh each time (their stamps could still change within
+    // one clock tick), so the figures are taken once the new files have rested.
+    QThread::msleep(2500);
     int status = inProcess(rounds, updates);
     if (status == 0)
         status = residentMemory();
