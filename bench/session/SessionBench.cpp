@@ -192,7 +192,9 @@ int inProcess(int rounds, int updatesPerRound)
             deliver(update);
         return kUpdates / (static_cast<double>(clock.nsecsElapsed()) / 1e9);
     };
-    QLineEdit bareFields[2];
+    // The bare counterpart of each update: its text into a raw field and into the display field behind it.
+    QLineEdit bareRaw[2];
+    QLineEdit bareDisplay[2];
     const PairedResult updates = runPaired(
         rounds,
         [&] {
@@ -200,10 +202,17 @@ int inProcess(int rounds, int updatesPerRound)
                 emit server->OnNvUpdate(12 + update % 2, flows[update % 3], QString()); // nvoV_act, nvoV_set
             });
         },
-        [&] { return rate([&](int update) { bareFields[update % 2].setText(flows[update % 3]); }); });
-    std::printf("NV updates through OnNvUpdate into the raw fields (window hidden), per second:\n");
-    printPaired("OnNvUpdate: session handler, raw field and its change handlers",
-                "the same texts set into two bare text fields", "/s", 0, updates);
+        [&] {
+            return rate([&](int update) {
+                bareRaw[update % 2].setText(flows[update % 3]);
+                bareDisplay[update % 2].setText(flows[update % 3]);
+            });
+        });
+    std::printf(
+        "NV updates through OnNvUpdate into the raw fields and their display fields (window hidden), per "
+        "second:\n");
+    printPaired("OnNvUpdate: session handler, raw field, change handlers, display field",
+                "the same texts set into a bare raw field and a bare display field", "/s", 0, updates);
     if (window.txtNvo(8)->text() != flows[(kUpdates - 2) % 3]) {
         err << "session_bench: updates did not reach the raw field\n";
         return 1;
