@@ -399,7 +399,8 @@ QWidget *DevicePages::buildDiagnostics()
     for (int i = 0; i < StateCount; ++i, ++row) {
         auto *state = new QLabel(QStringLiteral("---"));
         state->setObjectName(indexedName("lblState", i));
-        state->setMinimumWidth(stateWidth);
+        // Its text changes with every state value: a size of its own keeps the page from laying out.
+        state->setFixedSize(stateWidth, state->sizeHint().height());
         m_lblState.append(state);
         states->addWidget(fixedLabel(stateCaptions.at(i)), row, 0);
         states->addWidget(state, row, 1);

@@ -2,12 +2,15 @@
 
 #include "DevicePages.h"
 #include "DeviceWindowBinding.h"
+#include "LegiblePalette.h"
 #include "frmOption.h"
 #include "model/PlugInSettings.h"
 #include "platform/ui/EventLog.h"
+#include "platform/ui/RepaintPacer.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFormLayout>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -30,8 +33,9 @@ QString &markerFileOverride()
     static QString path;
     return path;
 }
-constexpr QSize kWindowSize(760, 620);
-constexpr int kStripHeight = 130;
+// The window is at least this wide; its height is what its content needs.
+constexpr int kMinimumWidth = 760;
+constexpr int kStripHeight = 120;
 } // namespace
 
 fMain::fMain(QWidget *parent) : QMainWindow(parent)
@@ -40,6 +44,9 @@ fMain::fMain(QWidget *parent) : QMainWindow(parent)
     // Fixed single border: title, system menu, minimise and close, no maximise.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+
+    // Display-only values are disabled text: drawn dark enough to read.
+    setPalette(LegiblePalette::from(palette()));
 
     auto *central = new QWidget(this);
     auto *column = new QVBoxLayout(central);
@@ -60,16 +67,27 @@ fMain::fMain(QWidget *parent) : QMainWindow(parent)
     }
     column->addLayout(m_tabArea, 1);
 
-    // The error list and the event log share one strip.
-    auto *strip = new QHBoxLayout();
+    // The error list and the event log share one strip, each under its caption.
+    auto *strip = new QGridLayout();
+    strip->setVerticalSpacing(2);
     m_lstErrors = new QListWidget(central);
     m_lstErrors->setObjectName(QStringLiteral("lst_Errors"));
     m_EchLog = new EventLog(central);
     m_EchLog->setObjectName(QStringLiteral("EchLog"));
     m_lstErrors->setFixedHeight(kStripHeight);
     m_EchLog->setFixedHeight(kStripHeight);
-    strip->addWidget(m_lstErrors, 1);
-    strip->addWidget(m_EchLog, 2);
+    auto *errorsCaption = new QLabel(QStringLiteral("Errors"), central);
+    errorsCaption->setObjectName(QStringLiteral("lblErrors"));
+    errorsCaption->setBuddy(m_lstErrors);
+    auto *logCaption = new QLabel(QStringLiteral("Event log"), central);
+    logCaption->setObjectName(QStringLiteral("lblEchLog"));
+    logCaption->setBuddy(m_EchLog);
+    strip->addWidget(errorsCaption, 0, 0);
+    strip->addWidget(logCaption, 0, 1);
+    strip->addWidget(m_lstErrors, 1, 0);
+    strip->addWidget(m_EchLog, 1, 1);
+    strip->setColumnStretch(0, 1);
+    strip->setColumnStretch(1, 2);
     column->addLayout(strip);
 
     m_buttonRow = new QWidget(central);
@@ -127,6 +145,8 @@ fMain::fMain(QWidget *parent) : QMainWindow(parent)
 
     FlowUnit = flowUnit();
     m_binding = new DeviceWindowBinding(controls(), *this, theNvCpTable(), this);
+    // Live values change the fields as they arrive; the window paints at most once per display frame.
+    m_pacer = new RepaintPacer(this);
     connect(m_tabData, &QTabWidget::currentChanged, this, &fMain::dataTabClicked);
     connect(m_cmdToggleTabs, &QPushButton::clicked, this, &fMain::cmdToggleTabs_Click);
     connect(m_mnuOptions, &QAction::triggered, this, &fMain::mnuOptions_Click);
@@ -144,8 +164,9 @@ QWidget *fMain::buildRawFieldPage()
     auto *scroll = new QScrollArea();
     scroll->setWidgetResizable(true);
     auto *list = new QWidget(scroll);
-    auto *layout = new QVBoxLayout(list);
-    layout->setSpacing(2);
+    auto *layout = new QFormLayout(list);
+    layout->setVerticalSpacing(2);
+    layout->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
 
     // The names give the fields their initial text, so the list is readable before values arrive.
     const NvCpTable names;
@@ -173,9 +194,12 @@ QWidget *fMain::buildRawFieldPage()
             m_txtCp.append(field);
             break;
         }
-        layout->addWidget(field);
+        // The field's text becomes the value; the name stays beside it.
+        auto *name = new QLabel(record.name, list);
+        name->setObjectName(QStringLiteral("lbl") + field->objectName());
+        name->setBuddy(field);
+        layout->addRow(name, field);
     }
-    layout->addStretch(1);
     scroll->setWidget(list);
     return scroll;
 }
@@ -255,10 +279,6 @@ QString fMain::markerFile()
 void fMain::load()
 {
     setWindowTitle(QStringLiteral("KELM Zephyrax01"));
-    // Wide enough for the ten page captions side by side.
-    setFixedSize(kWindowSize.expandedTo(QSize(m_SSTab1->sizeHint().width() + 24, 0)));
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
 
     m_accessMode = accessModeFromMarkerFile(markerFile());
     m_accessView = accessModeView(m_accessMode);
@@ -271,7 +291,19 @@ void fMain::load()
     m_cmdToggleTabs->setVisible(m_accessView.toggleTabsVisible);
 
     m_binding->loadPages();
+    fitToContent();
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
     m_Timer1->start();
+}
+
+void fMain::fitToContent()
+{
+    // The fixed single border: exactly the size the content asks for, so no page is squeezed (the
+    // largest page sets the tab control's size), and at least wide enough for the ten page captions.
+    layout()->activate();
+    const QSize content = sizeHint().expandedTo(minimumSizeHint());
+    setFixedSize(content.expandedTo(QSize(kMinimumWidth, 0)));
 }
 
 void fMain::cmdToggleTabs_Click()

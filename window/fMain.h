@@ -23,6 +23,7 @@ class QMenu;
 class QPushButton;
 class QTabWidget;
 class QTimer;
+class RepaintPacer;
 
 // The plug-in's device window. This is its frame: the tab control for the user pages (SSTab1) and,
 // in the same place and hidden, the raw-field tab control (tabData); the error list and event log;
@@ -90,6 +91,10 @@ public:
 
     // The fixed single border: the window cannot be sized by the user.
     bool hasFixedBorder() const;
+    // Fixes the window's size to what its content needs (done when it loads).
+    void fitToContent();
+    // Holds the window's paints to one per display frame.
+    RepaintPacer *repaintPacer() const { return m_pacer; }
 
     // The object server control of the window; the window owns it.
     lns::ObjectServer *lcaOS() const { return m_lcaOS; }
@@ -187,6 +192,7 @@ private:
 
     QPointer<lns::ObjectServer> m_lcaOS;
     DeviceWindowBinding *m_binding = nullptr;
+    RepaintPacer *m_pacer = nullptr;
     AccessMode m_accessMode = AccessMode::CustomerMode;
     AccessModeView m_accessView;
     bool m_activated = false;

@@ -1,11 +1,16 @@
 #include "fProgress.h"
 
+#include "CachedTextLabel.h"
+#include "platform/ui/RepaintPacer.h"
+
 #include <QApplication>
 #include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
 #include <QRandomGenerator>
 #include <QScreen>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QVBoxLayout>
 
 namespace {
@@ -14,13 +19,45 @@ QPointer<fProgress> &theWindow()
     static QPointer<fProgress> window;
     return window;
 }
+
+// Where the window's parts go. Every progress window looks the same, so a layout works it out once
+// per process; measuring the texts costs more than all else a short-lived window does.
+struct ProgressGeometry
+{
+    bool known = false;
+    QSize window;
+    QRect caption;
+    QRect bar;
+    QRect status;
+};
+
+ProgressGeometry &progressGeometry()
+{
+    static ProgressGeometry known;
+    return known;
+}
+
+// The bar shows activity with a random value, so each paint draws a new bar: the classic style draws it
+// as plain blocks, at a small part of the cost of shaded and rounded styles.
+QStyle *barStyle()
+{
+    static QPointer<QStyle> style = [] {
+        QStyle *created = QStyleFactory::create(QStringLiteral("Windows"));
+        if (created)
+            created->setParent(qApp);
+        return created;
+    }();
+    return style.data();
+}
 } // namespace
 
 fProgress::fProgress()
-    : QDialog(nullptr, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_caption(new QLabel(this)),
-      m_bar(new QProgressBar(this)), m_status(new QLabel(this))
+    : QDialog(nullptr, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+      m_caption(new CachedTextLabel(this)), m_bar(new QProgressBar(this)), m_status(new CachedTextLabel(this))
 {
     setObjectName(QStringLiteral("fProgress"));
+    // It reports progress and takes no input: showing it leaves the active window active.
+    setAttribute(Qt::WA_ShowWithoutActivating);
     setWindowTitle(QStringLiteral("KELM Zephyrax01"));
     setModal(false);
 
@@ -31,21 +68,43 @@ fProgress::fProgress()
     big.setBold(true);
     m_caption->setFont(big);
 
+    if (QStyle *style = barStyle())
+        m_bar->setStyle(style);
     m_bar->setRange(0, 99);
     m_bar->setValue(0);
     m_bar->setTextVisible(false);
 
+    m_status->setObjectName(QStringLiteral("lblStatus"));
     m_status->setText(QString::fromLatin1(InitialStatus));
-    m_status->setMinimumWidth(420);
 
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(m_caption);
-    layout->addWidget(m_bar);
-    layout->addWidget(m_status);
-    setFixedSize(sizeHint());
+    ProgressGeometry &parts = progressGeometry();
+    if (!parts.known) {
+        // The status line gets a size of its own: a new line repaints the label and lays out nothing.
+        m_status->setFixedSize(m_status->sizeHint().expandedTo(QSize(420, 0)));
+        auto *layout = new QVBoxLayout(this);
+        layout->addWidget(m_caption);
+        layout->addWidget(m_bar);
+        layout->addWidget(m_status);
+        parts.window = sizeHint();
+        resize(parts.window);
+        layout->activate();
+        parts.caption = m_caption->geometry();
+        parts.bar = m_bar->geometry();
+        parts.status = m_status->geometry();
+        parts.known = true;
+        delete layout; // the parts keep their places
+    }
+    m_caption->setGeometry(parts.caption);
+    m_bar->setGeometry(parts.bar);
+    m_status->setFixedSize(parts.status.size());
+    m_status->move(parts.status.topLeft());
+    setFixedSize(parts.window);
 
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
+    // A session writes dozens of lines in a few milliseconds; the window paints the newest one at most
+    // every 50 ms (and before any prompt), which is all anyone can read.
+    m_pacer = new RepaintPacer(this, StatusPaintIntervalMs);
 
     QApplication::setOverrideCursor(Qt::WaitCursor);
     m_hourglass = true;

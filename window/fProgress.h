@@ -4,6 +4,7 @@
 
 class QLabel;
 class QProgressBar;
+class RepaintPacer;
 
 // The small progress window that long routines report their steps to. One exists per process at
 // most; creating it shows the hourglass pointer and closing it restores the pointer. The process-wide
@@ -15,6 +16,8 @@ class fProgress : public QDialog
 public:
     static constexpr const char *InitialStatus =
         "Initializating plug-in . . . ...................... .................. ............ ..... A";
+    // The window paints at most this often; every line is written at once all the same.
+    static constexpr int StatusPaintIntervalMs = 50;
 
     // The process's progress window, created (hidden) when there is none.
     static fProgress &window();
@@ -24,12 +27,15 @@ public:
     static void closeWindow();
 
     // Shows the window when hidden, writes the status line, moves the bar to a random position
-    // (it shows activity, not progress) and lets pending events run.
+    // (it shows activity, not progress) and lets pending events run. The paint may come up to
+    // StatusPaintIntervalMs later (a prompt paints it at once).
     void DisplayStatus(const QString &text);
     // Writes the status line only.
     void setStatusLine(const QString &text);
     QString statusLine() const;
     int barValue() const;
+    // Holds the window's paints to the interval.
+    RepaintPacer *repaintPacer() const { return m_pacer; }
 
 private:
     fProgress();
@@ -41,4 +47,5 @@ private:
     QProgressBar *m_bar;
     QLabel *m_status;
     bool m_hourglass = false;
+    RepaintPacer *m_pacer = nullptr;
 };

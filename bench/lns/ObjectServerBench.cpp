@@ -1,8 +1,17 @@
-// Figures of the embedded object server: monitored NV updates delivered per second, CP read and write
-// round trips per second, and the time to import Zx01.xif. Runs on a temporary LNS root.
+// Figures of the embedded object server, each against raw SQLite doing the same row work on the same
+// database file in the same run (paired rounds, medians):
+//  - CP reads per second (ConfigProperty.Value) against a prepared read of the same value row;
+//  - CP writes per second (ConfigProperty.setValue) against a prepared write of the same row;
+//  - NV updates delivered per second (16 monitored, tick interval 0) against one prepared read of a
+//    value row per update;
+// and the time to import Zx01.xif. Runs on a temporary LNS root.
+//   bin/lns_bench [rounds]
+#include "bench/support/PairedRounds.h"
+
 #include "platform/catalog/ResourceInstaller.h"
 #include "platform/lns/EmbeddedObjectServer.h"
 #include "platform/lns/NetworkAdmin.h"
+#include "platform/lns/NetworkDatabase.h"
 #include "platform/lns/SimulationEngine.h"
 #include "platform/xif/XfbFile.h"
 #include "platform/xif/XifReader.h"
@@ -12,18 +21,15 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QTextStream>
 #include <QTimer>
+#include <cstdio>
+#include <sqlite3.h>
 
 using namespace lns;
 
 namespace {
 
-QTextStream &out()
-{
-    static QTextStream stream(stdout);
-    return stream;
-}
+constexpr qint64 kSetVmaxKey = 0x1000001e; // UCPTsetVmax
 
 struct Session
 {
@@ -48,7 +54,127 @@ Session open(const QString &lonWorks)
     return s;
 }
 
-void nvUpdates(const QString &lonWorks)
+// The baseline: a connection of its own to the network database, with the statements prepared once.
+class RawDatabase
+{
+public:
+    explicit RawDatabase(const QString &file)
+    {
+        sqlite3_open_v2(QFile::encodeName(file).constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr);
+        sqlite3_busy_timeout(m_db, 10000);
+        // The settings the object server's connection uses (WAL is a property of the file).
+        sqlite3_exec(m_db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+        sqlite3_prepare_v2(m_db, "SELECT id FROM devices WHERE name = 'Hood7'", -1, &m_statement, nullptr);
+        if (sqlite3_step(m_statement) == SQLITE_ROW)
+            m_device = sqlite3_column_int64(m_statement, 0);
+        sqlite3_finalize(m_statement);
+        sqlite3_prepare_v2(m_db,
+                           "SELECT kind, key FROM datapoint_values WHERE device_id = ? ORDER BY kind, key",
+                           -1, &m_statement, nullptr);
+        sqlite3_bind_int64(m_statement, 1, m_device);
+        while (sqlite3_step(m_statement) == SQLITE_ROW)
+            m_rows.push_back({sqlite3_column_int(m_statement, 0), sqlite3_column_int64(m_statement, 1)});
+        sqlite3_finalize(m_statement);
+        sqlite3_prepare_v2(m_db,
+                           "SELECT raw FROM datapoint_values WHERE device_id = ? AND kind = ? AND key = ?",
+                           -1, &m_read, nullptr);
+        sqlite3_prepare_v2(m_db,
+                           "INSERT INTO datapoint_values(device_id, kind, key, raw) VALUES(?, ?, ?, ?) "
+                           "ON CONFLICT(device_id, kind, key) DO UPDATE SET raw = excluded.raw",
+                           -1, &m_write, nullptr);
+    }
+    ~RawDatabase()
+    {
+        sqlite3_finalize(m_read);
+        sqlite3_finalize(m_write);
+        sqlite3_close(m_db);
+    }
+
+    size_t rowCount() const { return m_rows.size(); }
+
+    // One prepared read of a value row; the bytes are copied out, as any reader would.
+    QByteArray read(int kind, qint64 key)
+    {
+        sqlite3_bind_int64(m_read, 1, m_device);
+        sqlite3_bind_int(m_read, 2, kind);
+        sqlite3_bind_int64(m_read, 3, key);
+        QByteArray raw;
+        if (sqlite3_step(m_read) == SQLITE_ROW)
+            raw = QByteArray(static_cast<const char *>(sqlite3_column_blob(m_read, 0)),
+                             sqlite3_column_bytes(m_read, 0));
+        sqlite3_reset(m_read);
+        return raw;
+    }
+    QByteArray readRow(size_t index)
+    {
+        return read(m_rows[index % m_rows.size()].kind, m_rows[index % m_rows.size()].key);
+    }
+
+    void write(int kind, qint64 key, const QByteArray &raw)
+    {
+        sqlite3_bind_int64(m_write, 1, m_device);
+        sqlite3_bind_int(m_write, 2, kind);
+        sqlite3_bind_int64(m_write, 3, key);
+        sqlite3_bind_blob(m_write, 4, raw.constData(), static_cast<int>(raw.size()), SQLITE_TRANSIENT);
+        sqlite3_step(m_write);
+        sqlite3_reset(m_write);
+    }
+
+private:
+    struct Row
+    {
+        int kind;
+        qint64 key;
+    };
+    sqlite3 *m_db = nullptr;
+    sqlite3_stmt *m_statement = nullptr;
+    sqlite3_stmt *m_read = nullptr;
+    sqlite3_stmt *m_write = nullptr;
+    qint64 m_device = 0;
+    std::vector<Row> m_rows;
+};
+
+template <typename Work> double ratePerSecond(int count, Work work)
+{
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < count; ++i)
+        work(i);
+    return count / (static_cast<double>(clock.nsecsElapsed()) / 1e9);
+}
+
+void cpFigures(const QString &lonWorks, RawDatabase &raw, int rounds)
+{
+    Session s = open(lonWorks);
+    const auto cp = s.hood7->Interface()->ConfigProperties()->ItemByKey(kSetVmaxKey);
+    constexpr int kOperations = 4000;
+    cp->setValue(QStringLiteral("300"));
+    const QByteArray stored = raw.read(1, kSetVmaxKey);
+
+    std::printf("CP read (UCPTsetVmax of Hood7), reads per second:\n");
+    printPaired("object server ConfigProperty.Value", "raw SQLite: prepared read of the same row", "/s", 0,
+                runPaired(
+                    rounds, [&] { return ratePerSecond(kOperations, [&](int) { cp->Value(); }); },
+                    [&] { return ratePerSecond(kOperations, [&](int) { raw.read(1, kSetVmaxKey); }); }));
+
+    std::printf("CP write (UCPTsetVmax of Hood7), writes per second:\n");
+    const QStringList texts{QStringLiteral("300"), QStringLiteral("301")};
+    QByteArray other = stored;
+    if (!other.isEmpty())
+        other[other.size() - 1] = static_cast<char>(other.at(other.size() - 1) ^ 1);
+    printPaired(
+        "object server ConfigProperty.setValue", "raw SQLite: prepared write of the same row", "/s", 0,
+        runPaired(
+            rounds,
+            [&] { return ratePerSecond(kOperations / 4, [&](int i) { cp->setValue(texts[i % 2]); }); },
+            [&] {
+                return ratePerSecond(kOperations / 4,
+                                     [&](int i) { raw.write(1, kSetVmaxKey, i % 2 ? other : stored); });
+            }));
+    cp->setValue(QStringLiteral("300"));
+}
+
+void nvFigures(const QString &lonWorks, RawDatabase &raw, int rounds)
 {
     Session s = open(lonWorks);
     SimulationEngine &sim = s.server->simulation();
@@ -62,39 +188,20 @@ void nvUpdates(const QString &lonWorks)
         nvs->ItemByKey(i + 3)->setMonitorTag(i + 1);
         nvs->ItemByKey(i + 3)->setMonitorSwitch(true);
     }
-    QElapsedTimer clock;
-    clock.start();
-    QEventLoop loop;
-    QTimer::singleShot(2000, &loop, &QEventLoop::quit);
-    loop.exec();
-    const double seconds = clock.nsecsElapsed() / 1e9;
-    out() << "NV updates delivered (16 monitored, tick interval 0): " << qRound64(updates / seconds)
-          << " per second (" << updates << " in " << QString::number(seconds, 'f', 2) << " s)\n";
-}
-
-void cpRoundTrips(const QString &lonWorks)
-{
-    Session s = open(lonWorks);
-    const auto cp = s.hood7->Interface()->ConfigProperties()->ItemByKey(0x1000001e); // UCPTsetVmax
-    const int rounds = 2000;
-    QElapsedTimer clock;
-    clock.start();
-    for (int i = 0; i < rounds; ++i)
-        cp->Value();
-    const double readSeconds = clock.nsecsElapsed() / 1e9;
-    clock.restart();
-    for (int i = 0; i < rounds; ++i)
-        cp->setValue(QString::number(200 + i % 100));
-    const double writeSeconds = clock.nsecsElapsed() / 1e9;
-    clock.restart();
-    for (int i = 0; i < rounds; ++i) {
-        cp->setValue(QString::number(200 + i % 100));
-        cp->Value();
-    }
-    const double bothSeconds = clock.nsecsElapsed() / 1e9;
-    out() << "CP reads: " << qRound64(rounds / readSeconds) << " per second\n";
-    out() << "CP writes: " << qRound64(rounds / writeSeconds) << " per second\n";
-    out() << "CP write + read back: " << qRound64(rounds / bothSeconds) << " per second\n";
+    auto delivered = [&] {
+        updates = 0;
+        QElapsedTimer clock;
+        clock.start();
+        QEventLoop loop;
+        QTimer::singleShot(400, &loop, &QEventLoop::quit);
+        loop.exec();
+        return updates / (static_cast<double>(clock.nsecsElapsed()) / 1e9);
+    };
+    std::printf("NV updates delivered (16 monitored on Hood7, tick interval 0), updates per second:\n");
+    printPaired("object server OnNvUpdate", "raw SQLite: one prepared read of a value row per update", "/s",
+                0, runPaired(rounds, delivered, [&] {
+                    return ratePerSecond(60000, [&](int i) { raw.readRow(static_cast<size_t>(i)); });
+                }));
 }
 
 void importTime(const QString &lonWorks, const QString &xif)
@@ -112,8 +219,8 @@ void importTime(const QString &lonWorks, const QString &xif)
     for (int i = 0; i < rounds; ++i)
         XfbFile::write(XifReader::read(xif), XfbFile::pathFor(xif));
     const double convertMs = clock.nsecsElapsed() / 1e6 / rounds;
-    out() << "Import of Zx01.xif (from its XFB): " << QString::number(ms, 'f', 2) << " ms\n";
-    out() << "Conversion of Zx01.xif to XFB: " << QString::number(convertMs, 'f', 2) << " ms\n";
+    std::printf("Import of Zx01.xif (from its XFB): %.2f ms\n", ms);
+    std::printf("Conversion of Zx01.xif to XFB: %.2f ms\n", convertMs);
 }
 
 } // namespace
@@ -121,6 +228,7 @@ void importTime(const QString &lonWorks, const QString &xif)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    const int rounds = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 7;
     QTemporaryDir root;
     qputenv("LNS_ROOT", QFile::encodeName(root.path()));
     const QString lonWorks = root.path() + QStringLiteral("/LonWorks");
@@ -131,8 +239,22 @@ int main(int argc, char **argv)
     admin.createDemoSite(source + QStringLiteral("/resources/Zx01.xif"));
     const QString xif = lonWorks + QStringLiteral("/ObjectServer/Import/Zx01.xif");
 
-    nvUpdates(lonWorks);
-    cpRoundTrips(lonWorks);
+    {
+        // Stored rows for the baselines to read: the first 16 CPs of Hood7 written with their own values.
+        Session s = open(lonWorks);
+        const auto cps = s.hood7->Interface()->ConfigProperties();
+        for (int i = 0; i < 16; ++i) {
+            const auto cp = cps->ItemByKey(0x10000000 + i);
+            cp->setValue(cp->Value());
+        }
+    }
+    RawDatabase raw(NetworkDatabase::defaultFile(lonWorks));
+    if (raw.rowCount() == 0) {
+        std::fprintf(stderr, "lns_bench: Hood7 has no stored values\n");
+        return 1;
+    }
+    cpFigures(lonWorks, raw, rounds);
+    nvFigures(lonWorks, raw, rounds);
     importTime(lonWorks, xif);
     return 0;
 }

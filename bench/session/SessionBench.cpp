@@ -1,10 +1,13 @@
 // Figures of the device session on the demo site:
-//  - time from SendCommand(13) until all 37 CP raw fields are filled and monitoring is on
-//    (median of N in-process sessions on the embedded object server);
+//  - time from SendCommand(13) until all 37 CP raw fields are filled and monitoring is on (in-process
+//    sessions on the embedded object server, progress window, status lines and event runs included),
+//    against the bare read of the same 37 CP values with prepared statements from the same database
+//    file (open, read, close), in paired rounds of the same run;
 //  - network-variable updates per second through OnNvUpdate into the raw fields (and the window's
 //    change handlers behind them);
 //  - resident memory of zx01 -Embedding with Hood7 open through D-Bus (needs a session bus).
-// Run: dbus-run-session -- bin/session_bench [sessions]
+// Run: dbus-run-session -- bin/session_bench [rounds] [updates per round]
+#include "bench/support/PairedRounds.h"
 #include "bench/support/ResidentMemory.h"
 
 #include "host/DeviceSession.h"
@@ -13,6 +16,7 @@
 #include "host/Session.h"
 #include "host/ShutDown.h"
 #include "platform/lns/EmbeddedObjectServer.h"
+#include "platform/lns/NetworkDatabase.h"
 #include "platform/ui/ScriptedPrompts.h"
 #include "window/fMain.h"
 
@@ -29,7 +33,9 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QThread>
 #include <algorithm>
+#include <sqlite3.h>
 #include <vector>
 
 namespace {
@@ -53,10 +59,53 @@ bool runLns(const QStringList &args)
     return lns.exitStatus() == QProcess::NormalExit && lns.exitCode() == 0;
 }
 
-double median(std::vector<double> values)
+// The baseline: the 37 CP values of Hood7 (its own value, else the template's default) read with one
+// prepared statement from the network database: open, 37 reads, close. Returns ms, or -1 on failure.
+double bareCpRead(const QString &databaseFile, double *cpuMs = nullptr)
 {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
+    const double cpuStart = threadCpuMs();
+    QElapsedTimer clock;
+    clock.start();
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(databaseFile).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) !=
+        SQLITE_OK) {
+        sqlite3_close(db);
+        return -1;
+    }
+    sqlite3_stmt *ids = nullptr;
+    sqlite3_prepare_v2(db, "SELECT id, template_id FROM devices WHERE name = 'Hood7'", -1, &ids, nullptr);
+    qint64 device = 0;
+    qint64 templateId = 0;
+    if (sqlite3_step(ids) == SQLITE_ROW) {
+        device = sqlite3_column_int64(ids, 0);
+        templateId = sqlite3_column_int64(ids, 1);
+    }
+    sqlite3_finalize(ids);
+    sqlite3_stmt *read = nullptr;
+    sqlite3_prepare_v2(
+        db,
+        "SELECT COALESCE(v.raw, c.default_raw) FROM template_cps c LEFT JOIN datapoint_values v "
+        "ON v.device_id = ?1 AND v.kind = 1 AND v.key = c.cp_key "
+        "WHERE c.template_id = ?2 AND c.cp_key = ?3",
+        -1, &read, nullptr);
+    int found = 0;
+    for (int position = 0; position < NvCpTable::CpCount; ++position) {
+        sqlite3_bind_int64(read, 1, device);
+        sqlite3_bind_int64(read, 2, templateId);
+        sqlite3_bind_int64(read, 3, 0x10000000 + position);
+        if (sqlite3_step(read) == SQLITE_ROW) {
+            const QByteArray raw(static_cast<const char *>(sqlite3_column_blob(read, 0)),
+                                 sqlite3_column_bytes(read, 0));
+            found += raw.isEmpty() ? 0 : 1;
+        }
+        sqlite3_reset(read);
+    }
+    sqlite3_finalize(read);
+    sqlite3_close(db);
+    const double ms = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+    if (cpuMs)
+        *cpuMs = threadCpuMs() - cpuStart;
+    return found == NvCpTable::CpCount ? ms : -1;
 }
 
 bool sessionReady(const fMain &window)
@@ -69,7 +118,7 @@ bool sessionReady(const fMain &window)
     return window.MonitoringOn;
 }
 
-int inProcess(int sessions)
+int inProcess(int rounds, int updatesPerRound)
 {
     ScriptedPrompts prompts;
     PromptService::install(&prompts);
@@ -77,47 +126,93 @@ int inProcess(int sessions)
     LNSPlugInAPI api;
     api.setNetworkName(QStringLiteral("Lab2"));
     fMain &window = *Session::instance().existingMainWindow();
+    const QString databaseFile = lns::NetworkDatabase::defaultFile(lns::NetworkDatabase::lonWorksFolder());
 
-    std::vector<double> times;
-    for (int run = 0; run < sessions; ++run) {
-        // SendCommand is synchronous: when it returns, the fields are read and monitoring is switched.
-        // The fields keep their texts between runs (clearing them would feed the window's change
-        // handlers empty values); readiness is checked against the placeholders "<name>:".
+    bool failed = false;
+    std::vector<double> sessionCpu;
+    std::vector<double> bareCpu;
+    // SendCommand is synchronous: when it returns, the fields are read and monitoring is switched.
+    // The fields keep their texts between runs (clearing them would feed the window's change handlers
+    // empty values); readiness is checked against the placeholders "<name>:".
+    auto session = [&] {
         window.MonitoringOn = false;
+        const double cpuStart = threadCpuMs();
         QElapsedTimer clock;
         clock.start();
         api.SendCommand(13, 7, kHood7);
         const double ms = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+        sessionCpu.push_back(threadCpuMs() - cpuStart);
         if (!sessionReady(window) || !prompts.requests().isEmpty()) {
             err << "session_bench: the session did not fill the fields or asked a question\n";
             for (const PromptRequest &request : prompts.requests())
                 err << "  asked: " << request.title << ": " << request.text << '\n';
             err << "  monitoring " << window.MonitoringOn << ", txtCp(0) \"" << window.txtCp(0)->text()
                 << "\"\n";
-            return 1;
+            err.flush();
+            failed = true;
         }
-        times.push_back(ms);
+        return ms;
+    };
+    session(); // the first session also loads the resource files and builds what later ones reuse
+    if (failed || bareCpRead(databaseFile) < 0) {
+        err << "session_bench: the warm-up failed\n";
+        return 1;
     }
-    out << "SendCommand(13) until 37 CP fields filled and monitoring on: median "
-        << QString::number(median(times), 'f', 1) << " ms, min "
-        << QString::number(*std::min_element(times.begin(), times.end()), 'f', 1) << " ms, max "
-        << QString::number(*std::max_element(times.begin(), times.end()), 'f', 1) << " ms (" << sessions
-        << " sessions)\n";
+    sessionCpu.clear();
+    const PairedResult start = runPaired(rounds, session, [&] {
+        double cpu = 0;
+        const double ms = bareCpRead(databaseFile, &cpu);
+        bareCpu.push_back(cpu);
+        return ms;
+    });
+    if (failed)
+        return 1;
+    const PairedResult startCpu = pairedOf(sessionCpu, bareCpu);
+    out << "Session start: SendCommand(13) until 37 CP raw fields are filled and monitoring is on\n"
+        << "(the session shows 57 status lines and lets events run after each), wall-clock time:\n";
+    out.flush();
+    printPaired("SendCommand(13) on Lab2/Floor3/Hood7",
+                "bare read of the same 37 CP values (open, read, close)", " ms", 2, start);
+    std::printf("the same, CPU time of the thread (no time spent waiting for the processor):\n");
+    printPaired("SendCommand(13) on Lab2/Floor3/Hood7",
+                "bare read of the same 37 CP values (open, read, close)", " ms", 2, startCpu);
+    std::printf("goal (<= 4 x the bare read): %s by wall-clock time, %s by CPU time\n",
+                start.ratio <= 4 ? "met" : "not met", startCpu.ratio <= 4 ? "met" : "not met");
+    std::fflush(stdout);
 
     // Updates as the object server delivers them: the signal, the session's handler, the raw field
-    // and every change handler behind it.
+    // and every change handler behind it; against the same texts set into two bare text fields.
     lns::ObjectServer *server = window.lcaOS();
     const QStringList flows = {QStringLiteral("187"), QStringLiteral("188"), QStringLiteral("189")};
-    constexpr int kUpdates = 100000;
-    QElapsedTimer clock;
-    clock.start();
-    for (int update = 0; update < kUpdates; ++update) {
-        const int tag = 12 + update % 2; // nvoV_act and nvoV_set
-        emit server->OnNvUpdate(tag, flows[update % 3], QString());
-    }
-    const double seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
-    out << "NV updates through OnNvUpdate into the raw fields: "
-        << QString::number(kUpdates / seconds, 'f', 0) << " per second\n";
+    const int kUpdates = std::max(2, updatesPerRound);
+    auto rate = [&](auto deliver) {
+        QElapsedTimer clock;
+        clock.start();
+        for (int update = 0; update < kUpdates; ++update)
+            deliver(update);
+        return kUpdates / (static_cast<double>(clock.nsecsElapsed()) / 1e9);
+    };
+    // The bare counterpart of each update: its text into a raw field and into the display field behind it.
+    QLineEdit bareRaw[2];
+    QLineEdit bareDisplay[2];
+    const PairedResult updates = runPaired(
+        rounds,
+        [&] {
+            return rate([&](int update) {
+                emit server->OnNvUpdate(12 + update % 2, flows[update % 3], QString()); // nvoV_act, nvoV_set
+            });
+        },
+        [&] {
+            return rate([&](int update) {
+                bareRaw[update % 2].setText(flows[update % 3]);
+                bareDisplay[update % 2].setText(flows[update % 3]);
+            });
+        });
+    std::printf(
+        "NV updates through OnNvUpdate into the raw fields and their display fields (window hidden), per "
+        "second:\n");
+    printPaired("OnNvUpdate: session handler, raw field, change handlers, display field",
+                "the same texts set into a bare raw field and a bare display field", "/s", 0, updates);
     if (window.txtNvo(8)->text() != flows[(kUpdates - 2) % 3]) {
         err << "session_bench: updates did not reach the raw field\n";
         return 1;
@@ -188,7 +283,8 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const int sessions = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 50;
+    const int rounds = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 21;
+    const int updates = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 30000;
     QTemporaryDir root;
     qputenv("LNS_ROOT", QFile::encodeName(root.path()));
     qputenv("XDG_DATA_HOME", QFile::encodeName(root.path() + QStringLiteral("/data")));
@@ -196,7 +292,11 @@ int main(int argc, char **argv)
         err << "session_bench: lns setup or lns db demo failed\n";
         return 1;
     }
-    int status = inProcess(sessions);
+    // In use the platform's files (registry, resource files) were written long before a session; files
+    // written in the last two seconds are read afresh each time (their stamps could still change within
+    // one clock tick), so the figures are taken once the new files have rested.
+    QThread::msleep(2500);
+    int status = inProcess(rounds, updates);
     if (status == 0)
         status = residentMemory();
     if (Session::instance().existingMainWindow())

@@ -1,31 +1,75 @@
 // Figures of the device window:
-//  1. network-variable updates per second through the whole window: a value text written into a raw
-//     output field and carried to its display field, lamp or labels, with the window shown;
+//  1. network-variable updates per second through the whole window as a user sees them: value texts
+//     written into the raw output fields txtNvo(0..12) in batches of 13 (one batch per round of the
+//     monitored outputs), the event loop running after each batch, so the window paints as it does when
+//     running (at most once per display frame) and its timer ticks. Measured on the busiest pages,
+//     "Mode" (with its blinking timer) and "Diagnostics", each against a bare Qt page holding the same
+//     controls, which takes each text into a hidden field and its display control with nothing else,
+//     painted at the same rate, in paired rounds of the same run;
 //  2. resident memory (VmRSS) of a process with the window open on the demo device, against a process
-//     with a bare window holding one tab control. Each runs as a child process of this program, so
-//     both figures come from fresh processes in one run.
+//     with a bare window holding one tab control. Each runs as a child process of this program.
+//   bin/window_bench [rounds] [ms per round]
+#include "bench/support/PairedRounds.h"
 #include "bench/support/ResidentMemory.h"
 
+#include "model/LiveStatus.h"
 #include "model/NvCpTable.h"
 #include "platform/catalog/ResourceInstaller.h"
 #include "platform/core/LnsPaths.h"
 #include "platform/lns/EmbeddedObjectServer.h"
 #include "platform/lns/NetworkAdmin.h"
+#include "platform/ui/RepaintPacer.h"
 #include "window/DevicePages.h"
+#include "window/Lamp.h"
 #include "window/fMain.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QVBoxLayout>
 #include <cstdio>
 
 namespace {
+
+// Two value sets per output, alternating, so every write is a change.
+const QStringList kFirst{QStringLiteral("1,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0"),
+                         QStringLiteral("0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,1"),
+                         QStringLiteral("1,0,0,0,1,0,0,0,1,0,0,0,0,0,0,0"),
+                         QStringLiteral("5.23"),
+                         QStringLiteral("4.10"),
+                         QStringLiteral("2.02"),
+                         QStringLiteral("0.51"),
+                         QStringLiteral("0.0 0"),
+                         QStringLiteral("301"),
+                         QStringLiteral("300"),
+                         QStringLiteral("0"),
+                         QStringLiteral("0.498"),
+                         QStringLiteral("0.500")};
+const QStringList kSecond{QStringLiteral("0,1,0,0,0,0,0,0,0,0,0,0,0,0,0,0"),
+                          QStringLiteral("0,0,0,0,0,0,0,0,0,0,0,0,0,0,1,0"),
+                          QStringLiteral("0,1,0,0,0,0,0,0,0,1,0,0,0,0,0,0"),
+                          QStringLiteral("5.25"),
+                          QStringLiteral("4.12"),
+                          QStringLiteral("2.04"),
+                          QStringLiteral("0.52"),
+                          QStringLiteral("100.0 1"),
+                          QStringLiteral("299"),
+                          QStringLiteral("150"),
+                          QStringLiteral("12"),
+                          QStringLiteral("0.502"),
+                          QStringLiteral("0.300")};
+constexpr int kOutputs = 13;
 
 // The demo site in a temporary LNS root; the window gets Lab2/Floor3/Hood7 and its configuration.
 struct DemoSession
@@ -65,7 +109,210 @@ struct DemoSession
     }
 };
 
-int runWindow(int updates)
+// A bare Qt page with the controls of the window's live pages: a hidden field per output and the
+// display controls its text goes to (the same widget kinds, sizes and frames), with no value logic:
+// each display text is worked out before the run.
+class BarePage : public QWidget
+{
+public:
+    BarePage()
+    {
+        setWindowTitle(QStringLiteral("bare"));
+        auto *column = new QVBoxLayout(this);
+        m_tabs = new QTabWidget(this);
+        column->addWidget(m_tabs);
+        for (int output = 0; output < kOutputs; ++output) {
+            auto *raw = new QLineEdit(this);
+            raw->hide();
+            m_raw.append(raw);
+        }
+        const int fieldWidth = fontMetrics().horizontalAdvance(QStringLiteral("0000000000")) + 16;
+        auto field = [&](bool enabled) {
+            auto *edit = new QLineEdit(QStringLiteral("---"));
+            edit->setAlignment(Qt::AlignCenter);
+            edit->setFixedWidth(fieldWidth);
+            edit->setEnabled(enabled);
+            return edit;
+        };
+        auto page = [&](const QString &caption, QGridLayout *&grid) {
+            auto *content = new QWidget;
+            auto *box = new QGroupBox(caption, content);
+            grid = new QGridLayout(box);
+            auto *outer = new QVBoxLayout(content);
+            outer->addWidget(box);
+            outer->addStretch(1);
+            m_tabs->addTab(content, caption);
+        };
+        QGridLayout *grid = nullptr;
+        page(QStringLiteral("Actual alues"), grid);
+        for (int i = 0; i < 6; ++i) {
+            grid->addWidget(new QLabel(QStringLiteral("value %1 :").arg(i)), i, 0);
+            m_fields.insert(35 + i, field(false));
+            grid->addWidget(m_fields.value(35 + i), i, 1);
+        }
+        page(QStringLiteral("Mode"), grid);
+        for (int i = 0; i < 7; ++i) {
+            const int f = i < 6 ? 7 + i : 48;
+            grid->addWidget(new QLabel(QStringLiteral("row %1").arg(i)), i, 0);
+            m_fields.insert(f, field(false));
+            grid->addWidget(m_fields.value(f), i, 1);
+        }
+        for (int r = 0; r < 5; ++r) {
+            grid->addWidget(new QLabel(QStringLiteral("mode %1").arg(r)), r, 2);
+            grid->addWidget(new QComboBox, r, 3);
+        }
+        page(QStringLiteral("Diagnostics"), grid);
+        const int stateWidth = fontMetrics().horizontalAdvance(QStringLiteral("not active")) + 8;
+        for (int i = 0; i < 4; ++i) {
+            auto *state = new QLabel(QStringLiteral("---"));
+            state->setFixedSize(stateWidth, state->sizeHint().height());
+            m_states.append(state);
+            grid->addWidget(new QLabel(QStringLiteral("state %1 :").arg(i)), i, 0);
+            grid->addWidget(state, i, 1);
+            m_lamps.append(new Lamp(QColor(255, 255, 128)));
+            grid->addWidget(m_lamps.last(), 4 + i, 1);
+        }
+        m_alarm = new Lamp(QColor(255, 255, 128));
+        grid->addWidget(m_alarm, 8, 1);
+        for (int i = 0; i < 5; ++i) {
+            m_fields.insert(30 + i, field(false));
+            grid->addWidget(m_fields.value(30 + i), i, 2);
+        }
+        grid->addWidget(new QCheckBox(QStringLiteral("lock analog output voltage")), 5, 2);
+
+        // What each text shows, worked out once.
+        for (int set = 0; set < 2; ++set) {
+            for (int output = 0; output < kOutputs; ++output) {
+                const QString text = (set ? kSecond : kFirst).at(output);
+                m_display[set][output] = LiveStatus::outputChanged(output, text, 0);
+            }
+        }
+        for (int output = 0; output < kOutputs; ++output)
+            connect(m_raw.at(output), &QLineEdit::textChanged, this, [this, output](const QString &text) {
+                display(output, text == kSecond.at(output) ? 1 : 0);
+            });
+        new RepaintPacer(this);
+    }
+
+    QTabWidget *tabs() const { return m_tabs; }
+    QLineEdit *raw(int output) const { return m_raw.at(output); }
+
+private:
+    static QColor colourOf(StatusColour colour)
+    {
+        const std::optional<Rgb> rgb = fixedRgb(colour);
+        return rgb ? QColor(rgb->red, rgb->green, rgb->blue) : QColor(Qt::lightGray);
+    }
+    void display(int output, int set)
+    {
+        const OutputDisplay &d = m_display[set][output];
+        if (d.field >= 0)
+            m_fields.value(d.field)->setText(d.fieldText);
+        if (d.alarmLamp)
+            m_alarm->setColor(colourOf(*d.alarmLamp));
+        if (d.state) {
+            for (int i = 0; i < 4; ++i) {
+                m_states.at(i)->setText(d.state->stateTexts[static_cast<size_t>(i)]);
+                m_lamps.at(i)->setColor(colourOf(d.state->faultLamps[static_cast<size_t>(i)]));
+            }
+        }
+    }
+
+    QTabWidget *m_tabs = nullptr;
+    QList<QLineEdit *> m_raw;
+    QHash<int, QLineEdit *> m_fields;
+    QList<QLabel *> m_states;
+    QList<Lamp *> m_lamps;
+    Lamp *m_alarm = nullptr;
+    OutputDisplay m_display[2][kOutputs];
+};
+
+// Writes the 13 outputs round after round for a while, letting events run after each round, and
+// returns the updates per second.
+template <typename RawField> double updatesPerSecond(int ms, RawField rawField)
+{
+    QElapsedTimer clock;
+    clock.start();
+    const qint64 limit = qint64(ms) * 1000000;
+    qint64 updates = 0;
+    for (int round = 0; clock.nsecsElapsed() < limit; ++round) {
+        const QStringList &texts = round % 2 ? kSecond : kFirst;
+        for (int output = 0; output < kOutputs; ++output)
+            rawField(output)->setText(texts.at(output));
+        updates += kOutputs;
+        QCoreApplication::processEvents();
+    }
+    return updates / (static_cast<double>(clock.nsecsElapsed()) / 1e9);
+}
+
+// Counts the paints one widget receives.
+class PaintCounter : public QObject
+{
+public:
+    explicit PaintCounter(QWidget *widget) { widget->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++count;
+        return false;
+    }
+};
+
+int runThroughput(int rounds, int ms)
+{
+    fMain window;
+    theNvCpTable().init(window.rawFields());
+    DemoSession session;
+    session.openOn(window);
+    window.show();
+    BarePage bare;
+    bare.show();
+    if (!QTest::qWaitForWindowExposed(&window) || !QTest::qWaitForWindowExposed(&bare))
+        return 1;
+
+    const struct
+    {
+        int page;
+        int barePage;
+        const char *name;
+        int watchedField; // a field of the page that changes with every round
+    } pages[] = {{DevicePages::Mode, 1, "Mode", 12}, {DevicePages::Diagnostics, 2, "Diagnostics", 30}};
+    bool goalsMet = true;
+    for (const auto &p : pages) {
+        window.SSTab1()->setCurrentIndex(p.page);
+        bare.tabs()->setCurrentIndex(p.barePage);
+        QCoreApplication::processEvents();
+        PaintCounter paints(window.SSTab1()->txtMyNVCP(p.watchedField));
+        QElapsedTimer windowTime;
+        qint64 windowNs = 0;
+        const PairedResult result = runPaired(
+            rounds,
+            [&] {
+                windowTime.start();
+                const double rate = updatesPerSecond(ms, [&](int output) { return window.txtNvo(output); });
+                windowNs += windowTime.nsecsElapsed();
+                return rate;
+            },
+            [&] { return updatesPerSecond(ms, [&](int output) { return bare.raw(output); }); });
+        std::printf(
+            "NV updates per second through the window, page \"%s\", painted once per display frame:\n",
+            p.name);
+        printPaired("device window (raw field, change handlers, display, timer)",
+                    "bare Qt page with the same controls (text into field and display)", "/s", 0, result);
+        std::printf("  %-68s %12.1f/s\n", "paints of a changing field of the window",
+                    paints.count / (static_cast<double>(windowNs) / 1e9));
+        goalsMet = goalsMet && result.subject >= 72000 && result.ratio >= 0.8;
+    }
+    std::printf("goals (>= 72000 updates/s and >= 0.8 x the bare page on both pages): %s\n",
+                goalsMet ? "met" : "not met");
+    std::fflush(stdout);
+    return 0;
+}
+
+int runWindowMemory()
 {
     fMain window;
     theNvCpTable().init(window.rawFields());
@@ -74,58 +321,13 @@ int runWindow(int updates)
     window.show();
     if (!QTest::qWaitForWindowExposed(&window))
         return 1;
-
-    // Two value sets per output, alternating, so every write is a change.
-    const QStringList first{QStringLiteral("1,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0"),
-                            QStringLiteral("0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,1"),
-                            QStringLiteral("1,0,0,0,1,0,0,0,1,0,0,0,0,0,0,0"),
-                            QStringLiteral("5.23"),
-                            QStringLiteral("4.10"),
-                            QStringLiteral("2.02"),
-                            QStringLiteral("0.51"),
-                            QStringLiteral("0.0 0"),
-                            QStringLiteral("301"),
-                            QStringLiteral("300"),
-                            QStringLiteral("0"),
-                            QStringLiteral("0.498"),
-                            QStringLiteral("0.500")};
-    const QStringList second{QStringLiteral("0,1,0,0,0,0,0,0,0,0,0,0,0,0,0,0"),
-                             QStringLiteral("0,0,0,0,0,0,0,0,0,0,0,0,0,0,1,0"),
-                             QStringLiteral("0,1,0,0,0,0,0,0,0,1,0,0,0,0,0,0"),
-                             QStringLiteral("5.25"),
-                             QStringLiteral("4.12"),
-                             QStringLiteral("2.04"),
-                             QStringLiteral("0.52"),
-                             QStringLiteral("100.0 1"),
-                             QStringLiteral("299"),
-                             QStringLiteral("150"),
-                             QStringLiteral("12"),
-                             QStringLiteral("0.502"),
-                             QStringLiteral("0.300")};
-    window.SSTab1()->setCurrentIndex(DevicePages::Diagnostics);
-    // Once with the window repainting after each round of the 13 outputs, as between monitoring events,
-    // once with the change handlers alone (one repaint at the end).
-    for (const bool repaint : {true, false}) {
-        QElapsedTimer clock;
-        clock.start();
-        for (int n = 0; n < updates; ++n) {
-            const int output = n % 13;
-            window.txtNvo(output)->setText(((n / 13) % 2 ? second : first).at(output));
-            if (repaint && output == 12)
-                QCoreApplication::processEvents();
-        }
-        QCoreApplication::processEvents();
-        const double seconds = clock.nsecsElapsed() / 1e9;
-        std::printf("nv updates through the window (%s): %d in %.3f s = %.0f updates/s (%.1f us each)\n",
-                    repaint ? "repainted every 13 updates" : "change handlers only", updates, seconds,
-                    updates / seconds, seconds * 1e6 / updates);
-    }
+    QCoreApplication::processEvents();
     std::printf("rss %ld\n", residentKiB());
     std::fflush(stdout);
     return 0;
 }
 
-int runBare()
+int runBareMemory()
 {
     QWidget window;
     auto *tabs = new QTabWidget(&window);
@@ -140,23 +342,19 @@ int runBare()
     return 0;
 }
 
-long rssOf(const QString &mode, int updates, QString *output)
+long rssOf(const QString &mode)
 {
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--child"), mode, QString::number(updates)});
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child"), mode});
     if (!child.waitForFinished(120000) || child.exitCode() != 0)
         return -1;
     const QString text = QString::fromLocal8Bit(child.readAllStandardOutput());
-    long rss = -1;
     for (const QString &line : text.split(QLatin1Char('\n'))) {
         if (line.startsWith(QStringLiteral("rss ")))
-            rss = line.mid(4).toLong();
-        else if (!line.isEmpty() && output)
-            output->append(line + QLatin1Char('\n'));
+            return line.mid(4).toLong();
     }
-    return rss;
+    return -1;
 }
 
 } // namespace
@@ -172,14 +370,15 @@ int main(int argc, char **argv)
     }
     QApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments();
-    if (args.size() >= 4 && args.at(1) == QStringLiteral("--child"))
-        return args.at(2) == QStringLiteral("window") ? runWindow(args.at(3).toInt()) : runBare();
+    if (args.size() >= 3 && args.at(1) == QStringLiteral("--child"))
+        return args.at(2) == QStringLiteral("window") ? runWindowMemory() : runBareMemory();
 
-    const int updates = args.size() > 1 ? args.at(1).toInt() : 200000;
-    QString figures;
-    const long windowRss = rssOf(QStringLiteral("window"), updates, &figures);
-    const long bareRss = rssOf(QStringLiteral("bare"), 0, nullptr);
-    std::printf("%s", figures.toLocal8Bit().constData());
+    const int rounds = args.size() > 1 ? std::max(1, args.at(1).toInt()) : 7;
+    const int ms = args.size() > 2 ? std::max(50, args.at(2).toInt()) : 500;
+    if (runThroughput(rounds, ms) != 0)
+        return 1;
+    const long windowRss = rssOf(QStringLiteral("window"));
+    const long bareRss = rssOf(QStringLiteral("bare"));
     std::printf("resident memory, window open on Lab2/Floor3/Hood7: %ld KiB\n", windowRss);
     std::printf("resident memory, bare window with one tab control: %ld KiB\n", bareRss);
     std::printf("difference: %ld KiB\n", windowRss - bareRss);

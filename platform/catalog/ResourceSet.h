@@ -16,7 +16,8 @@ public:
     // Loads the one type file ("*.typ", any case) of the folder and the profile file of the same
     // base name ("*.fpt"). Throws ResourceFileError (file, line, reason) on a missing or bad file.
     static ResourceSet load(const QString &folder);
-    // Loads a given type file and the profile file beside it with the same base name.
+    // Loads a given type file and the profile file beside it with the same base name. A set loaded
+    // before is reused while neither file nor their folder changed.
     static ResourceSet loadTypeFile(const QString &typeFilePath);
 
     bool hasType(const QString &name) const;
@@ -31,6 +32,8 @@ public:
     const FunctionalProfile *profile(int key) const;
 
 private:
+    static ResourceSet parseTypeFile(const QString &typeFilePath);
+
     QString m_programIdKey;
     int m_scope = 0;
     QString m_typeFile;

@@ -24,11 +24,21 @@ ConfigPropertyPtr EmbeddedConfigProperties::ItemByKey(int key) const
     m_rows.enter("ConfigProperties.ItemByKey");
     // Keys are unsigned 32-bit values handed out through a signed int.
     const quint32 cpKey = static_cast<quint32>(key);
+    auto missing = [cpKey] {
+        notFound(QStringLiteral("Configuration property with key 0x%1 not found")
+                     .arg(cpKey, 8, 16, QLatin1Char('0')));
+    };
+    if (const InterfaceCache::Interface *known =
+            m_context.core->interfaces().interfaceOf(m_context.templateId)) {
+        const auto cp = known->cps.constFind(cpKey);
+        if (cp == known->cps.cend())
+            missing();
+        return std::make_shared<EmbeddedConfigProperty>(m_context, cpKey, cp->name, cp->type, cp->size);
+    }
     auto row = m_rows.lookup("name, type_name, size", "cp_key");
     row.bind(static_cast<qint64>(cpKey));
     if (!row.next())
-        notFound(QStringLiteral("Configuration property with key 0x%1 not found")
-                     .arg(cpKey, 8, 16, QLatin1Char('0')));
+        missing();
     return std::make_shared<EmbeddedConfigProperty>(m_context, cpKey, row.text(0), row.text(1),
                                                     static_cast<int>(row.integer(2)));
 }

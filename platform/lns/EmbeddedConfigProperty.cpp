@@ -21,25 +21,15 @@ QString EmbeddedConfigProperty::Value() const
 {
     ServerCore &core = *m_context.core;
     core.enterSystem("ConfigProperty.Value", m_context.systemId);
-    QByteArray raw;
-    bool found = false;
-    if (m_context.deviceId) {
-        auto statement = core.db().prepare(
-            "SELECT raw FROM datapoint_values WHERE device_id = ? AND kind = ? AND key = ?");
-        statement.bind(m_context.deviceId).bind(int(CpValue)).bind(m_key);
-        if (statement.next()) {
-            raw = statement.blob(0);
-            found = true;
-        }
-    }
-    if (!found) {
-        auto statement =
-            core.db().prepare("SELECT default_raw FROM template_cps WHERE template_id = ? AND cp_key = ?");
-        statement.bind(m_context.templateId).bind(m_key);
-        if (!statement.next())
-            notFound(QStringLiteral("Configuration property '%1' no longer exists").arg(m_name));
-        raw = statement.blob(0);
-    }
+    // The device's own value, else the template's default, in one statement that stops at the first.
+    auto statement =
+        core.db().prepare("SELECT raw FROM datapoint_values WHERE device_id = ?1 AND kind = ?2 AND "
+                          "key = ?3 UNION ALL SELECT default_raw FROM template_cps WHERE "
+                          "template_id = ?4 AND cp_key = ?3 LIMIT 1");
+    statement.bind(m_context.deviceId).bind(int(CpValue)).bind(m_key).bind(m_context.templateId);
+    if (!statement.next())
+        notFound(QStringLiteral("Configuration property '%1' no longer exists").arg(m_name));
+    const QByteArray raw = statement.blob(0);
     return core.codec(m_context.programId).format(m_type, raw);
 }
 

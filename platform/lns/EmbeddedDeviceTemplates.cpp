@@ -2,6 +2,7 @@
 
 #include "ComponentOwner.h"
 #include "EmbeddedDeviceTemplate.h"
+#include "InterfaceCache.h"
 #include "ObjectServerErrors.h"
 
 namespace lns {
@@ -55,6 +56,7 @@ void EmbeddedDeviceTemplates::Remove(const QString &name)
         .bind(id)
         .exec();
     db.prepare("DELETE FROM templates WHERE id = ?").bind(id).exec();
+    InterfaceCache::changed(db);
     transaction.commit();
 }
 

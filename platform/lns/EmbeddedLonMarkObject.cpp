@@ -27,6 +27,11 @@ int EmbeddedLonMarkObject::Mode() const
 void EmbeddedLonMarkObject::setMode(int scope)
 {
     m_core->enterSystem("LonMarkObject.setMode", m_systemId);
+    // Every device session sets the same mode again: a read costs far less than a write transaction.
+    if (objectRow(*m_core, "SELECT name, profile_key, mode FROM lonmark_objects WHERE id = ?", m_id,
+                  "LonMark object")
+            .integer(2) == scope)
+        return;
     m_core->db().prepare("UPDATE lonmark_objects SET mode = ? WHERE id = ?").bind(scope).bind(m_id).exec();
 }
 

@@ -27,13 +27,40 @@ int EmbeddedNetworkVariables::Count() const
 NetworkVariablePtr EmbeddedNetworkVariables::ItemByName(const QString &name) const
 {
     m_rows.enter("NetworkVariables.ItemByName");
-    return make(m_rows.find(columns, "name", name, "Network variable '%1' not found"));
+    const char *missing = "Network variable '%1' not found";
+    if (const InterfaceCache::Interface *known =
+            m_context.core->interfaces().interfaceOf(m_context.templateId)) {
+        const auto nv = known->nvsByName.constFind(name);
+        if (nv == known->nvsByName.cend())
+            notFound(QString(QLatin1String(missing)).arg(name));
+        return make(*nv);
+    }
+    return make(m_rows.find(columns, "name", name, missing));
 }
 
 NetworkVariablePtr EmbeddedNetworkVariables::ItemByKey(int key) const
 {
     m_rows.enter("NetworkVariables.ItemByKey");
-    return make(m_rows.find(columns, "nv_index", key, "Network variable with index %1 not found"));
+    const char *missing = "Network variable with index %1 not found";
+    if (const InterfaceCache::Interface *known =
+            m_context.core->interfaces().interfaceOf(m_context.templateId)) {
+        const auto nv = known->nvsByIndex.constFind(key);
+        if (nv == known->nvsByIndex.cend())
+            notFound(QString(QLatin1String(missing)).arg(key));
+        return make(*nv);
+    }
+    return make(m_rows.find(columns, "nv_index", key, missing));
+}
+
+NetworkVariablePtr EmbeddedNetworkVariables::make(const InterfaceCache::Nv &nv) const
+{
+    EmbeddedNetworkVariable::Meta meta;
+    meta.index = nv.index;
+    meta.name = nv.name;
+    meta.type = nv.type;
+    meta.output = nv.output;
+    meta.size = nv.size;
+    return std::make_shared<EmbeddedNetworkVariable>(m_context, meta);
 }
 
 NetworkVariablePtr EmbeddedNetworkVariables::make(const SqlStatement &row) const

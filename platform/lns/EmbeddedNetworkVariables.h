@@ -17,6 +17,7 @@ public:
 
 private:
     NetworkVariablePtr make(const SqlStatement &row) const;
+    NetworkVariablePtr make(const InterfaceCache::Nv &nv) const;
 
     InterfaceContext m_context;
     RowSet m_rows;

@@ -11,7 +11,9 @@ namespace {
 const char *const generationKey = "faults_generation";
 }
 
-FaultInjector::FaultInjector(NetworkDatabase &db) : m_db(db) {}
+FaultInjector::FaultInjector(NetworkDatabase &db)
+    : m_db(db), m_signal(db.file(), "faults"), m_counter(m_signal.address())
+{}
 
 void FaultInjector::arm(const QString &operation, int number, const QString &description, int times)
 {
@@ -30,7 +32,7 @@ void FaultInjector::arm(const QString &operation, int number, const QString &des
         .exec();
     m_db.bumpCounter(generationKey);
     transaction.commit();
-    reload();
+    changed();
 }
 
 void FaultInjector::clear(const QString &operation)
@@ -42,7 +44,7 @@ void FaultInjector::clear(const QString &operation)
         m_db.prepare("DELETE FROM faults WHERE operation = ?").bind(operation.trimmed()).exec();
     m_db.bumpCounter(generationKey);
     transaction.commit();
-    reload();
+    changed();
 }
 
 QList<FaultInjector::Fault> FaultInjector::faults() const
@@ -55,9 +57,22 @@ QList<FaultInjector::Fault> FaultInjector::faults() const
     return result;
 }
 
+void FaultInjector::changed()
+{
+    // Committed first, so whoever sees the counter move finds the change in the table.
+    m_signal.raise();
+    reload();
+}
+
 void FaultInjector::refresh()
 {
-    // data_version moves only when another connection commits; our own changes reload directly.
+    if (m_signal.isShared()) {
+        if (m_signal.value() != m_seen)
+            reload();
+        return;
+    }
+    // Without the shared counter: data_version moves only when another connection commits; our own
+    // changes reload directly.
     const qint64 version = m_db.dataVersion();
     if (version == m_dataVersion)
         return;
@@ -69,12 +84,15 @@ void FaultInjector::refresh()
 
 void FaultInjector::reload()
 {
+    // The counter is read before the table: a change in between moves it again for the next check.
+    m_seen = m_signal.value();
     m_generation = m_db.counter(generationKey);
     m_dataVersion = m_db.dataVersion();
     m_cache = faults();
+    m_quiet = m_signal.isShared() && m_cache.isEmpty() ? m_seen : Armed;
 }
 
-void FaultInjector::check(const char *operation)
+void FaultInjector::checkTable(const char *operation)
 {
     refresh();
     if (m_cache.isEmpty())
@@ -99,7 +117,7 @@ void FaultInjector::check(const char *operation)
         m_db.execute("DELETE FROM faults WHERE remaining = 0");
         m_db.bumpCounter(generationKey);
         transaction.commit();
-        reload();
+        changed();
         if (!consumed)
             return;
     }

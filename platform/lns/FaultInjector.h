@@ -1,7 +1,10 @@
 #pragma once
 
+#include "SharedCounter.h"
+
 #include <QList>
 #include <QString>
+#include <atomic>
 
 namespace lns {
 
@@ -9,8 +12,10 @@ class NetworkDatabase;
 
 // Failures on demand: a fault armed for an operation ("System.Open", "AppDevice.Test",
 // "ConfigProperty.setValue", ...) makes the next calls of that operation throw LnsError(number,
-// description), in every process that works on the same network database. The table is cached and
-// re-read only when the database changed, so checking costs little on the hot paths.
+// description), in every process that works on the same network database. The table is cached; every
+// change of it raises a counter in shared memory (SharedCounter), so with nothing armed a check is one
+// comparison of that counter with the value it had when the table was last found empty, and a fault
+// armed by another process is seen by the next check.
 class FaultInjector
 {
 public:
@@ -31,13 +36,27 @@ public:
     QList<Fault> faults() const;
 
     // Throws the armed fault of this operation, if any, and counts it down.
-    void check(const char *operation);
+    void check(const char *operation)
+    {
+        if (std::atomic_ref<quint64>(*m_counter).load(std::memory_order_relaxed) == m_quiet)
+            return;
+        checkTable(operation);
+    }
 
 private:
+    // No counter value equals it: the table must be looked at.
+    static constexpr quint64 Armed = SharedCounter::Limit;
+
+    void checkTable(const char *operation);
     void refresh();
     void reload();
+    void changed();
 
     NetworkDatabase &m_db;
+    SharedCounter m_signal;
+    quint64 *m_counter;
+    quint64 m_quiet = Armed; // the counter's value when the table was last found empty
+    quint64 m_seen = SharedCounter::Unknown;
     qint64 m_dataVersion = -1;
     qint64 m_generation = -1;
     QList<Fault> m_cache;

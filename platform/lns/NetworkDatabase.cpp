@@ -147,6 +147,7 @@ NetworkDatabase::NetworkDatabase(const QString &file) : m_file(file)
         m_db = nullptr;
         failOpen(file, reason);
     }
+    m_statements = std::make_unique<StatementCache>(m_db);
     try {
         // Writers in other processes wait instead of failing at once.
         sqlite3_busy_timeout(m_db, 10000);
@@ -155,6 +156,7 @@ NetworkDatabase::NetworkDatabase(const QString &file) : m_file(file)
         execute("PRAGMA foreign_keys=ON");
         createSchema();
     } catch (...) {
+        m_statements->clear();
         sqlite3_close(m_db);
         m_db = nullptr;
         throw;
@@ -163,6 +165,8 @@ NetworkDatabase::NetworkDatabase(const QString &file) : m_file(file)
 
 NetworkDatabase::~NetworkDatabase()
 {
+    // A connection with statements left open does not close.
+    m_statements->clear();
     sqlite3_close(m_db);
 }
 
@@ -186,21 +190,29 @@ void NetworkDatabase::createSchema()
 
 qint64 NetworkDatabase::dataVersion() const
 {
-    SqlStatement statement(m_db, "PRAGMA data_version");
+    SqlStatement statement = prepare("PRAGMA data_version");
     return statement.next() ? statement.integer(0) : 0;
+}
+
+void NetworkDatabase::afterCommit(std::function<void()> action)
+{
+    if (m_depth == 0)
+        action();
+    else
+        m_afterCommit.push_back(std::move(action));
 }
 
 qint64 NetworkDatabase::counter(const char *name) const
 {
-    SqlStatement statement(m_db, "SELECT value FROM meta WHERE key = ?");
+    SqlStatement statement = prepare("SELECT value FROM meta WHERE key = ?");
     statement.bind(QString::fromLatin1(name));
     return statement.next() ? statement.integer(0) : 0;
 }
 
 void NetworkDatabase::bumpCounter(const char *name)
 {
-    SqlStatement statement(m_db, "INSERT INTO meta(key, value) VALUES(?, 1) "
-                                 "ON CONFLICT(key) DO UPDATE SET value = value + 1");
+    SqlStatement statement = prepare("INSERT INTO meta(key, value) VALUES(?, 1) "
+                                     "ON CONFLICT(key) DO UPDATE SET value = value + 1");
     statement.bind(QString::fromLatin1(name));
     statement.exec();
 }
@@ -208,7 +220,7 @@ void NetworkDatabase::bumpCounter(const char *name)
 NetworkDatabase::Transaction::Transaction(NetworkDatabase &db) : m_db(db), m_outer(db.m_depth == 0)
 {
     if (m_outer) {
-        m_db.execute("BEGIN IMMEDIATE");
+        m_db.executeOne("BEGIN IMMEDIATE");
         m_db.m_rollbackOnly = false;
     }
     ++m_db.m_depth;
@@ -220,8 +232,9 @@ NetworkDatabase::Transaction::~Transaction()
     if (!m_done)
         m_db.m_rollbackOnly = true;
     if (m_outer && (!m_done || m_db.m_rollbackOnly)) {
+        m_db.m_afterCommit.clear();
         try {
-            m_db.execute("ROLLBACK");
+            m_db.executeOne("ROLLBACK");
         } catch (const LnsError &) {
             // Nothing more can be done; SQLite rolls back an open transaction when the connection closes.
         }
@@ -234,9 +247,15 @@ void NetworkDatabase::Transaction::commit()
         if (m_db.m_rollbackOnly)
             throw LnsError(errors::DatabaseError,
                            QStringLiteral("Network database error: the change was undone"));
-        m_db.execute("COMMIT"); // on failure the destructor rolls back
+        m_db.executeOne("COMMIT"); // on failure the destructor rolls back
     }
     m_done = true;
+    if (m_outer) {
+        const std::vector<std::function<void()>> actions = std::move(m_db.m_afterCommit);
+        m_db.m_afterCommit.clear();
+        for (const auto &action : actions)
+            action();
+    }
 }
 
 QString NetworkDatabase::lonWorksFolder()

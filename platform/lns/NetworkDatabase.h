@@ -3,7 +3,9 @@
 #include "SqlStatement.h"
 
 #include <QString>
+#include <functional>
 #include <memory>
+#include <vector>
 
 namespace lns {
 
@@ -22,11 +24,18 @@ public:
     const QString &file() const { return m_file; }
     sqlite3 *handle() const { return m_db; }
 
-    SqlStatement prepare(const char *sql) const { return SqlStatement(m_db, sql); }
-    void execute(const char *sql) const; // a statement without parameters
+    // A statement for this text; the connection keeps it prepared for the next user of the same text.
+    SqlStatement prepare(const char *sql) const { return SqlStatement(m_db, *m_statements, sql); }
+    // Statements without parameters: several separated by ";" (run by sqlite3_exec), or one (kept).
+    void execute(const char *sql) const;
+    void executeOne(const char *sql) const { prepare(sql).exec(); }
 
     // Changes whenever another connection commits; reading it costs no disk access.
     qint64 dataVersion() const;
+
+    // Runs the action once the change being made is committed: at once outside a transaction, else when
+    // the outermost transaction commits (not at all when it rolls back).
+    void afterCommit(std::function<void()> action);
 
     // A counter in the meta table, raised by bumpCounter inside the caller's transaction.
     qint64 counter(const char *name) const;
@@ -59,8 +68,10 @@ private:
 
     QString m_file;
     sqlite3 *m_db = nullptr;
+    std::unique_ptr<StatementCache> m_statements;
     int m_depth = 0;
     bool m_rollbackOnly = false;
+    std::vector<std::function<void()>> m_afterCommit;
 };
 
 } // namespace lns

@@ -52,8 +52,11 @@ public:
     SqlStatement lookup(const char *columns, const char *column) const;
 
 private:
-    // "SELECT what FROM table WHERE scope [AND condition] tail" with the scope values bound.
-    SqlStatement select(const char *what, const char *condition, const char *tail) const;
+    enum Query { Count, Position, Lookup };
+    // "SELECT what FROM table WHERE scope [AND column = ?] [ORDER BY order LIMIT 1 [OFFSET ?]]".
+    const QByteArray &sql(Query query, const char *what, const char *column) const;
+    // That statement with the scope values bound.
+    SqlStatement select(Query query, const char *what, const char *column) const;
 
     ServerCorePtr m_core;
     Gate m_gate;

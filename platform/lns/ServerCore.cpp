@@ -26,6 +26,13 @@ FaultInjector &ServerCore::faults()
     return *m_faults;
 }
 
+InterfaceCache &ServerCore::interfaces()
+{
+    if (!m_interfaces)
+        m_interfaces = std::make_unique<InterfaceCache>(db());
+    return *m_interfaces;
+}
+
 void ServerCore::enter(const char *operation)
 {
     if (!open)
@@ -74,6 +81,9 @@ const ValueCodec &ServerCore::codec(const QString &programId)
 void ServerCore::resetFormats()
 {
     m_formats.clear();
+    // Texts formatted with the old formats are formatted again.
+    for (MonitorPoint &point : monitors)
+        point.lastRaw.clear();
 }
 
 } // namespace lns

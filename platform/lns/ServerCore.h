@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FaultInjector.h"
+#include "InterfaceCache.h"
 #include "NetworkDatabase.h"
 
 #include <QHash>
@@ -26,7 +27,8 @@ struct MonitorPoint
     int tag = 0;
     bool switchOn = false;
     bool editHold = false;
-    QString lastText; // the value last delivered
+    QString lastText;   // the value last delivered
+    QByteArray lastRaw; // the bytes lastText was formatted from
     bool delivered = false;
     bool failing = false; // the last read failed
 
@@ -45,6 +47,7 @@ public:
     const QString &lonWorksFolder() const { return m_lonWorksFolder; }
     NetworkDatabase &db(); // opened on first use
     FaultInjector &faults();
+    InterfaceCache &interfaces();
 
     // Gates of every operation: what must be open, then the fault table ("Object.Operation").
     void enter(const char *operation);
@@ -77,6 +80,7 @@ private:
     QString m_databaseFile;
     std::unique_ptr<NetworkDatabase> m_db;
     std::unique_ptr<FaultInjector> m_faults;
+    std::unique_ptr<InterfaceCache> m_interfaces;
     std::map<QString, Format> m_formats;
 };
 

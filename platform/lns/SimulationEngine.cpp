@@ -105,6 +105,7 @@ void SimulationEngine::load(DeviceSim &sim)
         return;
     }
     sim.exists = true;
+    sim.encodedTexts.clear(); // the formats may have changed with the configuration
     sim.programId = row.text(0);
     const qint64 templateId = row.isNull(1) ? 0 : row.integer(1);
     sim.online = row.integer(2) == StateConfiguredOnline && row.integer(3) != 0 && row.integer(4) != 1;
@@ -237,8 +238,13 @@ void SimulationEngine::step(DeviceSim &sim)
         const auto text = texts.constFind(it->name);
         if (text == texts.cend())
             continue;
+        // Most outputs keep their text from one tick to the next: only a changed text is encoded again.
+        QString &encoded = sim.encodedTexts[it.key()];
+        if (encoded == *text && sim.outputs.contains(it.key()))
+            continue;
         try {
             sim.outputs.insert(it.key(), codec.parse(it->type, *text, it->size));
+            encoded = *text;
         } catch (const LnsError &) {
             // Without the device's resource files its own types cannot be encoded; they keep the
             // stored value.
@@ -324,6 +330,7 @@ void SimulationEngine::tick()
                     continue;
                 const NvInfo info = sim.nvs.value(point.nvIndex);
                 QString text;
+                QByteArray raw;
                 try {
                     m_core.faults().check("NetworkVariable.Update");
                     if (sim.simulated && sim.model.inputs().faultVelocitySensor &&
@@ -331,7 +338,11 @@ void SimulationEngine::tick()
                         throw LnsError(
                             errors::NvReadFailed,
                             QStringLiteral("%1: the velocity sensor does not answer").arg(info.name));
-                    text = codec.format(info.type, currentRaw(sim, point.nvIndex));
+                    raw = currentRaw(sim, point.nvIndex);
+                    // Unchanged bytes keep the text they were last shown as.
+                    text = point.delivered && !raw.isEmpty() && raw == point.lastRaw
+                               ? point.lastText
+                               : codec.format(info.type, raw);
                 } catch (const LnsError &e) {
                     if (!point.failing || refresh)
                         events.append({point.tag, true, QString(), point.name, e.number()});
@@ -344,6 +355,7 @@ void SimulationEngine::tick()
                     point.lastText = text;
                     events.append({point.tag, false, text, point.name, 0});
                 }
+                point.lastRaw = raw;
             }
         } catch (const LnsError &) {
             // The database is busy or the device went away: the next tick tries again.

@@ -78,6 +78,7 @@ private:
         qint64 vmaxPressedAt = 0;
         QHash<int, NvInfo> nvs;
         QHash<int, QByteArray> outputs;
+        QHash<int, QString> encodedTexts; // the model's text each output was last encoded from
         QRandomGenerator random;
     };
 

@@ -11,15 +11,32 @@ SqlStatement::SqlStatement(sqlite3 *db, const char *sql) : m_db(db)
         fail(rc);
 }
 
+SqlStatement::SqlStatement(sqlite3 *db, StatementCache &cache, const char *sql) : m_db(db)
+{
+    const StatementCache::Lease lease = cache.lend(sql);
+    m_stmt = lease.statement;
+    m_lent = lease.lent;
+    if (lease.status != SQLITE_OK)
+        fail(lease.status);
+}
+
 SqlStatement::SqlStatement(SqlStatement &&other) noexcept
-    : m_db(other.m_db), m_stmt(other.m_stmt), m_nextParameter(other.m_nextParameter)
+    : m_db(other.m_db), m_stmt(other.m_stmt), m_lent(other.m_lent), m_nextParameter(other.m_nextParameter)
 {
     other.m_stmt = nullptr;
+    other.m_lent = nullptr;
 }
 
 SqlStatement::~SqlStatement()
 {
-    sqlite3_finalize(m_stmt);
+    if (m_lent) {
+        // Reset ends the statement's read of the database, so a kept statement holds no snapshot open.
+        sqlite3_reset(m_stmt);
+        sqlite3_clear_bindings(m_stmt);
+        *m_lent = false;
+    } else {
+        sqlite3_finalize(m_stmt);
+    }
 }
 
 SqlStatement &SqlStatement::bind(qint64 value)

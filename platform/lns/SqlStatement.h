@@ -1,5 +1,7 @@
 #pragma once
 
+#include "StatementCache.h"
+
 #include <QByteArray>
 #include <QString>
 #include <sqlite3.h>
@@ -11,7 +13,11 @@ namespace lns {
 class SqlStatement
 {
 public:
+    // A statement of its own, finalized at the end.
     SqlStatement(sqlite3 *db, const char *sql);
+    // A statement lent by the connection's cache; at the end it is reset, its bindings cleared, and it
+    // goes back to the cache.
+    SqlStatement(sqlite3 *db, StatementCache &cache, const char *sql);
     ~SqlStatement();
     SqlStatement(const SqlStatement &) = delete;
     SqlStatement &operator=(const SqlStatement &) = delete;
@@ -44,6 +50,7 @@ private:
 
     sqlite3 *m_db;
     sqlite3_stmt *m_stmt = nullptr;
+    bool *m_lent = nullptr;
     int m_nextParameter = 1;
 };
 

@@ -1,6 +1,7 @@
 #include "TemplateImporter.h"
 
 #include "ComponentOwner.h"
+#include "InterfaceCache.h"
 #include "NetworkDatabase.h"
 #include "ObjectServerErrors.h"
 #include "platform/core/LnsPaths.h"
@@ -35,6 +36,7 @@ void TemplateImporter::importInto(NetworkDatabase &db, qint64 templateId, const 
                                   const QString &xifPath)
 {
     NetworkDatabase::Transaction transaction(db);
+    InterfaceCache::changed(db);
     db.prepare("UPDATE templates SET program_id = ?, xif_path = ? WHERE id = ?")
         .bind(doc.programId)
         .bind(xifPath)

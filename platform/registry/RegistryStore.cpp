@@ -1,9 +1,13 @@
 #include "RegistryStore.h"
 
+#include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QtEndian>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <vector>
 
 namespace {
 
@@ -151,12 +155,117 @@ INSERT OR IGNORE INTO reg_key(id, parent, name, folded) VALUES (2, NULL, 'HKEY_C
 )sql";
 
 constexpr int SchemaVersion = 1;
+qint64 &restBeforeKeeping()
+{
+    static qint64 seconds = 2;
+    return seconds;
+}
 const char *const SchemaVersionSql = "PRAGMA user_version = 1";
+
+// Open connections kept from stores that ended, at most one per file and a few in all. Opening costs a
+// dozen system calls and reading the schema, most of what a store made for one value costs (a device
+// session reads "LonWorks Path" every time). A kept connection is taken again only while its path still
+// names the same, unchanged file; anything else is opened afresh.
+struct IdleConnection
+{
+    qint64 process; // a connection must not cross a fork: a child never takes its parent's
+    QString path;
+    quint64 device;
+    quint64 inode;
+    qint64 changed;
+    sqlite3 *db;
+};
+
+class IdleConnections
+{
+public:
+    static constexpr size_t Limit = 4;
+    ~IdleConnections()
+    {
+        for (const IdleConnection &idle : m_idle)
+            release(idle);
+    }
+    sqlite3 *take(const QString &path, quint64 device, quint64 inode, qint64 changed)
+    {
+        for (auto it = m_idle.begin(); it != m_idle.end(); ++it) {
+            if (it->path != path || !ours(*it))
+                continue;
+            const IdleConnection idle = *it;
+            m_idle.erase(it);
+            if (idle.device == device && idle.inode == inode && idle.changed == changed)
+                return idle.db;
+            release(idle);
+            return nullptr;
+        }
+        return nullptr;
+    }
+    void keep(const IdleConnection &connection)
+    {
+        for (const IdleConnection &idle : m_idle) {
+            if (idle.path == connection.path && ours(idle)) {
+                release(connection);
+                return;
+            }
+        }
+        if (m_idle.size() >= Limit) {
+            release(m_idle.front());
+            m_idle.erase(m_idle.begin());
+        }
+        m_idle.push_back(connection);
+    }
+
+private:
+    static bool ours(const IdleConnection &idle)
+    {
+        return idle.process == QCoreApplication::applicationPid();
+    }
+    // A connection inherited through a fork is left alone: closing it could end the parent's locks.
+    static void release(const IdleConnection &idle)
+    {
+        if (ours(idle))
+            sqlite3_close(idle.db);
+    }
+
+    std::vector<IdleConnection> m_idle;
+};
+
+IdleConnections &idleConnections()
+{
+    static IdleConnections connections;
+    return connections;
+}
 
 } // namespace
 
+void RegistryStore::setRestBeforeKeeping(qint64 seconds)
+{
+    restBeforeKeeping() = seconds;
+}
+
+RegistryStore::FileIdentity RegistryStore::identityOf(const QString &file)
+{
+    FileIdentity identity;
+    identity.path = QFileInfo(file).absoluteFilePath();
+    struct stat info;
+    if (::stat(QFile::encodeName(identity.path).constData(), &info) != 0)
+        return identity;
+    identity.device = info.st_dev;
+    identity.inode = info.st_ino;
+    // The change time moves when the file is written (a checkpoint) or replaced: then it is opened again.
+    identity.changed = qint64(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec;
+    return identity;
+}
+
 RegistryStore::RegistryStore(const QString &file)
 {
+    const FileIdentity identity = identityOf(file);
+    if (identity.changed >= 0) {
+        m_db = idleConnections().take(identity.path, identity.device, identity.inode, identity.changed);
+        if (m_db) {
+            m_identity = identity;
+            return;
+        }
+    }
     const QFileInfo info(file);
     if (!QDir().mkpath(info.absolutePath())) {
         fail(QStringLiteral("cannot create the folder %1").arg(info.absolutePath()));
@@ -176,6 +285,7 @@ RegistryStore::RegistryStore(const QString &file)
     exec("PRAGMA foreign_keys=ON");
     if (schemaReady()) {
         m_error.clear();
+        m_identity = identityOf(file);
         return;
     }
     WriteTransaction transaction(m_db);
@@ -186,10 +296,25 @@ RegistryStore::RegistryStore(const QString &file)
         return;
     }
     m_error.clear();
+    m_identity = identityOf(file);
 }
 
 RegistryStore::~RegistryStore()
 {
+    if (!m_db)
+        return;
+    // Kept only outside a transaction and while the file is the one it was opened on (a store that
+    // wrote changed the file's change time; it is closed and the next store opens it afresh).
+    // A file changed in the last seconds could be replaced within the same tick of the file system's
+    // clock without its change time moving: such a connection is not kept.
+    const bool settled =
+        m_identity.changed >= 0 &&
+        QDateTime::currentSecsSinceEpoch() - m_identity.changed / 1000000000 >= restBeforeKeeping();
+    if (sqlite3_get_autocommit(m_db) && settled && identityOf(m_identity.path) == m_identity) {
+        idleConnections().keep({QCoreApplication::applicationPid(), m_identity.path, m_identity.device,
+                                m_identity.inode, m_identity.changed, m_db});
+        return;
+    }
     sqlite3_close(m_db);
 }
 

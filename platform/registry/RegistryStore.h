@@ -56,6 +56,11 @@ public:
                         const QString &key) const; // names as stored, sorted without regard to case
     QList<Value> values(Root root, const QString &key) const; // in the order they were first written
 
+    // A store's connection is kept for the next store of the same file once the file has rested this
+    // long (2 s unless a test asks otherwise); a file changed within the same tick of the file system's
+    // clock could otherwise be taken for the one the connection was opened on.
+    static void setRestBeforeKeeping(qint64 seconds);
+
     // Splits a key path into its elements ("\" separated, empty elements skipped).
     static QStringList splitPath(const QString &key);
 
@@ -67,6 +72,18 @@ private:
     qint64 findKey(Root root, const QStringList &path, bool create) const;
     void fail(const QString &what) const;
 
+    // Where a connection came from, so it can be kept for the next store of the same file.
+    struct FileIdentity
+    {
+        QString path;
+        quint64 device = 0;
+        quint64 inode = 0;
+        qint64 changed = -1; // ns; -1: unknown, never kept
+        bool operator==(const FileIdentity &) const = default;
+    };
+    static FileIdentity identityOf(const QString &file);
+
     sqlite3 *m_db = nullptr;
+    FileIdentity m_identity;
     mutable QString m_error;
 };

@@ -1,6 +1,7 @@
 #include "PromptService.h"
 
 #include "MessageBoxPrompts.h"
+#include "RepaintPacer.h"
 #include "ScriptedPrompts.h"
 
 namespace {
@@ -34,11 +35,14 @@ namespace Prompt {
 PromptAnswer ask(const QString &text, const QString &title, PromptButtons buttons, PromptIcon icon,
                  PromptAnswer defaultButton)
 {
+    // Windows that hold back their paint show their last state before the prompt comes up.
+    RepaintPacer::flushAll();
     return PromptService::instance().ask({text, title, buttons, icon, defaultButton});
 }
 
 void tell(const QString &text, const QString &title, PromptIcon icon)
 {
+    RepaintPacer::flushAll();
     PromptService::instance().ask({text, title, PromptButtons::Ok, icon, PromptAnswer::None});
 }
 } // namespace Prompt

@@ -3,9 +3,12 @@
 #include "platform/xif/XifReader.h"
 #include "tests/support/TempLnsRoot.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -126,4 +129,46 @@ TEST(ResourceSet, MissingFiles)
     EXPECT_THROW(ResourceSet::load(root.path()), ResourceFileError); // no profile file
     writeFile(root.file(QStringLiteral("zx.FPT")), Identity);
     EXPECT_NO_THROW(ResourceSet::load(root.path())); // extensions and base names in any case
+}
+
+namespace {
+// Dates a file's or folder's last change back to a moment (seconds since the epoch), as if it had rested.
+void age(const QString &path, qint64 moment)
+{
+    const timespec when{static_cast<time_t>(moment), 0};
+    const timespec times[2] = {when, when};
+    ASSERT_EQ(utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0) << path.toStdString();
+}
+} // namespace
+
+TEST(ResourceSet, ALoadedSetIsReusedWhileItsFilesRestAndReadAgainWhenOneChanges)
+{
+    TempLnsRoot root;
+    const QString folder = root.file(QStringLiteral("set"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString typ = folder + QStringLiteral("/Zx.typ");
+    const QString fpt = folder + QStringLiteral("/Zx.fpt");
+    writeFile(typ, Identity + "[UNVT_a]\nField = unsigned 2 0.01 2 0.00 10.00\nDefault = 0.00\n");
+    writeFile(fpt, GoodProfile);
+    const qint64 aMinuteAgo = QDateTime::currentSecsSinceEpoch() - 60;
+    for (const QString &path : {typ, fpt, folder})
+        age(path, aMinuteAgo);
+    const ResourceSet first = ResourceSet::loadTypeFile(typ);
+    ASSERT_EQ(first.type(QStringLiteral("UNVT_a"))->defaultText, QStringLiteral("0.00"));
+
+    // Unchanged stamps: the set comes back without the files being read (bytes changed behind an
+    // unchanged stamp would go unnoticed, which is why files changed moments ago are not kept).
+    const QByteArray same = Identity + "[UNVT_a]\nField = unsigned 2 0.01 2 0.00 10.00\nDefault = 5.00\n";
+    writeFile(typ, same);
+    age(typ, aMinuteAgo);
+    EXPECT_EQ(ResourceSet::loadTypeFile(typ).type(QStringLiteral("UNVT_a"))->defaultText,
+              QStringLiteral("0.00"))
+        << "kept";
+
+    // A change the stamp shows: read again.
+    writeFile(typ, same);
+    EXPECT_EQ(ResourceSet::loadTypeFile(typ).type(QStringLiteral("UNVT_a"))->defaultText,
+              QStringLiteral("5.00"));
+    writeFile(typ, QByteArray("[broken"));
+    EXPECT_THROW(ResourceSet::loadTypeFile(typ), ResourceFileError);
 }

@@ -219,3 +219,45 @@ TEST(RegistryStoreConcurrency, ParallelWritersLoseNothing)
 }
 
 } // namespace
+
+namespace {
+int openFiles()
+{
+    return static_cast<int>(
+        QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System).size());
+}
+} // namespace
+
+// A store's connection is kept for the next store of the file, which then sees what other connections
+// wrote; a file replaced at the same path is never read through a kept connection.
+TEST(RegistryStoreReuse, KeptConnectionsSeeOtherWritersAndNeverAReplacedFile)
+{
+    TempLnsRoot root;
+    RegistryStore::setRestBeforeKeeping(0); // no waiting for the file to rest
+    const QString file = root.file(QStringLiteral("keep/registry.db"));
+    const QString key = QStringLiteral("SOFTWARE\\LonWorks");
+    const QString name = QStringLiteral("LonWorks Path");
+    int whileOpen = 0;
+    {
+        RegistryStore first(file);
+        ASSERT_TRUE(first.setString(Root::LocalMachine, key, name, QStringLiteral("/one")));
+        whileOpen = openFiles();
+    }
+    EXPECT_EQ(openFiles(), whileOpen) << "the connection is kept";
+    {
+        RegistryStore again(file);
+        RegistryStore writer(file); // another connection, as another process has
+        ASSERT_TRUE(writer.setString(Root::LocalMachine, key, name, QStringLiteral("/two")));
+        EXPECT_EQ(again.stringValue(Root::LocalMachine, key, name), QStringLiteral("/two"));
+    }
+
+    for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+        QFile::remove(file + suffix);
+    {
+        RegistryStore replaced(file);
+        ASSERT_TRUE(replaced.setString(Root::LocalMachine, key, name, QStringLiteral("/three")));
+    }
+    RegistryStore reader(file);
+    EXPECT_EQ(reader.stringValue(Root::LocalMachine, key, name), QStringLiteral("/three"));
+    RegistryStore::setRestBeforeKeeping(2);
+}

@@ -1,0 +1,305 @@
+// The device window's size, legibility and captions, and what a live value costs it: no layout pass,
+// at most one paint per display frame, every value in its fields at once. Also the progress window's
+// paced status line.
+#include "model/NvCpTable.h"
+#include "model/TextContrast.h"
+#include "platform/ui/EventLog.h"
+#include "platform/ui/RepaintPacer.h"
+#include "platform/ui/ScriptedPrompts.h"
+#include "window/DevicePages.h"
+#include "window/DeviceWindowBinding.h"
+#include "window/LiveStatusView.h"
+#include "window/fMain.h"
+#include "window/fProgress.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Two texts per output, so every write is a change.
+const QStringList kFirst{QStringLiteral("1,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0"),
+                         QStringLiteral("0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,1"),
+                         QStringLiteral("1,0,0,0,1,0,0,0,1,0,0,0,0,0,0,0"),
+                         QStringLiteral("5.23"),
+                         QStringLiteral("4.10"),
+                         QStringLiteral("2.02"),
+                         QStringLiteral("0.51"),
+                         QStringLiteral("0.0 0"),
+                         QStringLiteral("301"),
+                         QStringLiteral("300"),
+                         QStringLiteral("0"),
+                         QStringLiteral("0.498"),
+                         QStringLiteral("0.500")};
+const QStringList kSecond{QStringLiteral("0,1,0,0,0,0,0,0,0,0,0,0,0,0,0,0"),
+                          QStringLiteral("0,0,0,0,0,0,0,0,0,0,0,0,0,0,1,0"),
+                          QStringLiteral("0,1,1,1,0,0,0,0,0,1,0,0,0,0,0,0"),
+                          QStringLiteral("5.25"),
+                          QStringLiteral("4.12"),
+                          QStringLiteral("2.04"),
+                          QStringLiteral("0.52"),
+                          QStringLiteral("100.0 1"),
+                          QStringLiteral("299"),
+                          QStringLiteral("150"),
+                          QStringLiteral("12"),
+                          QStringLiteral("0.502"),
+                          QStringLiteral("0.300")};
+
+double contrast(const QPalette &palette, QPalette::ColorRole text, QPalette::ColorRole background)
+{
+    const QColor t = palette.color(QPalette::Disabled, text);
+    const QColor b = palette.color(QPalette::Disabled, background);
+    return TextContrast::ratio({t.red(), t.green(), t.blue()}, {b.red(), b.green(), b.blue()});
+}
+
+// Counts events of one type received by any object while it lives.
+class EventCounter : public QObject
+{
+public:
+    explicit EventCounter(QEvent::Type type, QObject *only = nullptr) : m_type(type), m_only(only)
+    {
+        qApp->installEventFilter(this);
+    }
+    ~EventCounter() override { qApp->removeEventFilter(this); }
+    int count() const { return m_count; }
+    void reset() { m_count = 0; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == m_type && (!m_only || watched == m_only))
+            ++m_count;
+        return false;
+    }
+
+private:
+    QEvent::Type m_type;
+    QObject *m_only;
+    int m_count = 0;
+};
+
+// Runs what is pending until nothing more is posted (layouts settle, paints go out).
+void settle()
+{
+    for (int i = 0; i < 5; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+}
+
+class ShownWindow : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        PromptService::install(&prompts);
+        table.init(window.rawFields());
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        settle();
+    }
+    void TearDown() override { PromptService::install(nullptr); }
+    DevicePages *pages() const { return window.SSTab1(); }
+    // Writes every output once, with the first or the second text set.
+    void writeOutputs(bool second)
+    {
+        for (int output = 0; output < kFirst.size(); ++output)
+            window.txtNvo(output)->setText((second ? kSecond : kFirst).at(output));
+    }
+
+    ScriptedPrompts prompts;
+    fMain window;
+    NvCpTable table;
+};
+
+} // namespace
+
+TEST_F(ShownWindow, TheWindowFitsItsContent)
+{
+    EXPECT_TRUE(window.hasFixedBorder());
+    DevicePages *tabs = pages();
+    EXPECT_GE(tabs->width(), tabs->minimumSizeHint().width());
+    EXPECT_GE(tabs->height(), tabs->minimumSizeHint().height()) << "the tab control gets its minimum size";
+    for (int page = 0; page < DevicePages::PageCount; ++page) {
+        tabs->setCurrentIndex(page);
+        settle();
+        const QWidget *content = tabs->widget(page);
+        EXPECT_GE(content->height(), content->minimumSizeHint().height()) << "page " << page;
+        EXPECT_GE(content->width(), content->minimumSizeHint().width()) << "page " << page;
+    }
+    // The 32 options of "DI / DO" keep their full height, descenders included.
+    for (int j = 0; j < DevicePages::DiOptionCount; ++j) {
+        for (const QRadioButton *option : {tabs->optDi1(j), tabs->optDi2(j)})
+            EXPECT_GE(option->height(), option->sizeHint().height()) << option->objectName().toStdString();
+    }
+}
+
+TEST_F(ShownWindow, DisabledTextIsLegibleAndDisplayFieldsStayDisabled)
+{
+    const QLineEdit *display = pages()->txtMyNVCP(35); // "actual volume flow :"
+    EXPECT_FALSE(display->isEnabled());
+    EXPECT_GE(contrast(display->palette(), QPalette::Text, QPalette::Base), TextContrast::Legible);
+    const QLabel *limit = pages()->lblAutomatic(0);
+    EXPECT_FALSE(limit->isEnabled());
+    EXPECT_GE(contrast(limit->palette(), QPalette::WindowText, QPalette::Window), TextContrast::Legible);
+    const QRadioButton *unused = pages()->optDi1(5);
+    EXPECT_FALSE(unused->isEnabled());
+    EXPECT_GE(contrast(unused->palette(), QPalette::WindowText, QPalette::Window), TextContrast::Legible);
+    EXPECT_GE(contrast(window.cmdApply()->palette(), QPalette::ButtonText, QPalette::Button),
+              TextContrast::Legible);
+}
+
+TEST_F(ShownWindow, ErrorListAndEventLogHaveCaptions)
+{
+    for (QWidget *list :
+         {static_cast<QWidget *>(window.lst_Errors()), static_cast<QWidget *>(window.EchLog())}) {
+        const QList<QLabel *> labels = window.findChildren<QLabel *>();
+        const auto caption = std::find_if(labels.cbegin(), labels.cend(),
+                                          [list](const QLabel *label) { return label->buddy() == list; });
+        ASSERT_NE(caption, labels.cend()) << list->objectName().toStdString();
+        EXPECT_FALSE((*caption)->text().isEmpty());
+        EXPECT_TRUE((*caption)->isVisible());
+        EXPECT_LE((*caption)->geometry().bottom(), list->geometry().top()) << "above its list";
+    }
+}
+
+TEST_F(ShownWindow, RawFieldsKeepTheirNamesAfterValuesArrive)
+{
+    window.cmdToggleTabs_Click(); // "Show All"
+    writeOutputs(false);
+    for (int position = 0; position < NvCpTable::CpCount; ++position)
+        window.txtCp(position)->setText(QStringLiteral("1"));
+    settle();
+    const QList<QLabel *> labels = window.tabData()->findChildren<QLabel *>();
+    for (int index = 0; index < NvCpTable::Count; ++index) {
+        const QLineEdit *field = table[index].rawField;
+        const auto name = std::find_if(labels.cbegin(), labels.cend(),
+                                       [field](const QLabel *label) { return label->buddy() == field; });
+        ASSERT_NE(name, labels.cend()) << table[index].name.toStdString();
+        EXPECT_EQ((*name)->text(), table[index].name);
+        EXPECT_TRUE((*name)->isVisible());
+    }
+}
+
+TEST_F(ShownWindow, LiveValuesLayOutNothing)
+{
+    for (const int page : {DevicePages::Diagnostics, DevicePages::Mode, DevicePages::ActualValues}) {
+        pages()->setCurrentIndex(page);
+        writeOutputs(true);
+        settle();
+        EventCounter layouts(QEvent::LayoutRequest);
+        for (int round = 0; round < 6; ++round) {
+            writeOutputs(round % 2 == 0);
+            window.binding().liveStatus().Timer1_Timer(); // the Mode page blinks and writes its rows
+            settle();
+        }
+        EXPECT_EQ(layouts.count(), 0) << "page " << page;
+    }
+}
+
+TEST_F(ShownWindow, LiveValuesLandAtOnceAndPaintOncePerFrame)
+{
+    pages()->setCurrentIndex(DevicePages::Diagnostics);
+    settle();
+    // A frame long enough that none ends during the test: what is painted is decided by the pacer alone.
+    RepaintPacer *pacer = window.repaintPacer();
+    ASSERT_NE(pacer, nullptr);
+    pacer->setInterval(60 * 60 * 1000);
+    QLineEdit *voltage = pages()->txtMyNVCP(30);
+    // Whether this change paints at once or waits, once it is painted a new frame has begun.
+    window.txtNvo(3)->setText(QStringLiteral("1.00"));
+    settle();
+    pacer->flush();
+    EventCounter paints(QEvent::Paint, voltage);
+    for (int n = 0; n < 200; ++n) {
+        const QString text = QString::number(n % 2 ? 5.25 : 5.23, 'f', 2);
+        window.txtNvo(3)->setText(text);
+        EXPECT_EQ(voltage->text(), text) << "the display field follows at once";
+        settle();
+    }
+    EXPECT_EQ(paints.count(), 0) << "no paint before the frame ends";
+    EXPECT_TRUE(pacer->isHolding());
+    pacer->flush(); // the end of the frame
+    EXPECT_EQ(paints.count(), 1) << "one paint for all the changes of the frame";
+    EXPECT_FALSE(pacer->isHolding());
+}
+
+namespace {
+// Answers prompts and notes the status line the progress window last painted when each was asked.
+class PaintedLineAtPrompt : public ScriptedPrompts
+{
+public:
+    QStringList painted; // every line painted
+    QStringList atPrompt;
+    PromptAnswer ask(const PromptRequest &request) override
+    {
+        atPrompt.append(painted.value(painted.size() - 1));
+        return ScriptedPrompts::ask(request);
+    }
+};
+
+class PaintRecorder : public QObject
+{
+public:
+    PaintRecorder(QLabel *label, QStringList &painted) : m_label(label), m_painted(painted)
+    {
+        label->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            m_painted.append(m_label->text());
+        return false;
+    }
+
+private:
+    QLabel *m_label;
+    QStringList &m_painted;
+};
+} // namespace
+
+TEST(ProgressWindowPaint, LinesArePacedAndTheLastIsShownBeforeAPrompt)
+{
+    PaintedLineAtPrompt prompts;
+    PromptService::install(&prompts);
+    fProgress &progress = fProgress::window();
+    progress.repaintPacer()->setInterval(60 * 60 * 1000); // no interval ends during the test
+    auto *status = progress.findChild<QLabel *>(QStringLiteral("lblStatus"));
+    ASSERT_NE(status, nullptr);
+    ASSERT_EQ(status->text(), QString::fromLatin1(fProgress::InitialStatus));
+    PaintRecorder recorder(status, prompts.painted);
+    progress.DisplayStatus(QStringLiteral("Complete DRF look-up in progress..."));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&progress));
+    settle();
+    progress.DisplayStatus(QStringLiteral("Testing the device..."));
+    settle();
+    const int paintedBefore = prompts.painted.size();
+
+    bool ranAfterLine = false;
+    for (int position = 0; position < 37; ++position) {
+        QMetaObject::invokeMethod(
+            qApp, [&ranAfterLine] { ranAfterLine = true; }, Qt::QueuedConnection);
+        ranAfterLine = false;
+        progress.DisplayStatus(QStringLiteral("Reading Configuration Property: CP%1...").arg(position));
+        EXPECT_TRUE(ranAfterLine) << "pending events run after each line";
+        EXPECT_EQ(progress.statusLine(),
+                  QStringLiteral("Reading Configuration Property: CP%1...").arg(position));
+    }
+    EXPECT_EQ(prompts.painted.size(), paintedBefore) << "no paint inside the interval";
+
+    Prompt::ask(QStringLiteral("Object not found"), QStringLiteral("fMain ReadInitValues"),
+                PromptButtons::AbortRetryIgnore, PromptIcon::Error);
+    ASSERT_EQ(prompts.atPrompt.size(), 1);
+    EXPECT_EQ(prompts.atPrompt.first(), QStringLiteral("Reading Configuration Property: CP36..."))
+        << "the last line is on the screen when the prompt comes up";
+    fProgress::closeWindow();
+    PromptService::install(nullptr);
+}
