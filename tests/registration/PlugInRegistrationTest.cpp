@@ -8,6 +8,7 @@
 #include "registration/ActivationFile.h"
 #include "registration/CommandRegistration.h"
 #include "registration/PlugInRegistration.h"
+#include "tests/support/WaitFor.h"
 
 #include <QFile>
 #include <QTest>
@@ -137,15 +138,15 @@ TEST_F(PlugInRegistrationTest, SelfRegistrationWritesTheActivationFile)
 
     context->line = QStringLiteral("/regplugin");
     EXPECT_EQ(registration().RegisterPlugIn(false), PlugInRegistration::Outcome::Updated);
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(ActivationFile::filePath()), 20000);
+    ZX_TRY_VERIFY(QFile::exists(ActivationFile::filePath()), 20000);
     QFile file(ActivationFile::filePath());
-    QTRY_VERIFY_WITH_TIMEOUT(file.open(QIODevice::ReadOnly) && file.size() > 0, 20000);
+    ZX_TRY_VERIFY(file.open(QIODevice::ReadOnly) && file.size() > 0, 20000);
     EXPECT_TRUE(QString::fromUtf8(file.readAll())
                     .contains(QStringLiteral("Exec=") + context->program + QStringLiteral(" -Embedding")));
 
     // Deregistration starts "/unregserver", which removes it again.
     registration().DeregisterPlugIn(PlugInRegistration::MinimalMode, false);
-    QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(ActivationFile::filePath()), 20000);
+    ZX_TRY_VERIFY(!QFile::exists(ActivationFile::filePath()), 20000);
     EXPECT_EQ(machineValue(kKey, QString()), QString());
 }
 

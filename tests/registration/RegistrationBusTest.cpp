@@ -6,6 +6,7 @@
 #include "platform/registry/RegistryStore.h"
 #include "tests/support/TempLnsRoot.h"
 #include "tests/support/ToolRun.h"
+#include "tests/support/WaitFor.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -21,12 +22,6 @@
 #include <QStandardPaths>
 #include <QTest>
 #include <gtest/gtest.h>
-
-// Readable values in failure messages.
-inline void PrintTo(const QString &text, std::ostream *out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
 
 namespace {
 
@@ -215,14 +210,14 @@ TEST_F(RegistrationBusTest, SwitchesThatShowNoWindowRunWithoutADisplay)
     EXPECT_EQ(reg.exitCode, 0) << qPrintable(reg.errText());
     EXPECT_TRUE(reg.outText().isEmpty()) << "no messages on the command line";
     EXPECT_TRUE(registered());
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(activationFile()), 20000);
+    ZX_TRY_VERIFY(QFile::exists(activationFile()), 20000);
 
     const ToolRun dereg = runIn(environment, QStringLiteral("zx01"),
                                 {QStringLiteral("/deregplugin"), QStringLiteral("/deregmode:-1")});
     EXPECT_EQ(dereg.exitCode, 0) << qPrintable(dereg.errText());
     EXPECT_EQ(dereg.outText(), QStringLiteral("KELM Zephyrax01: Plug-in KELM Zephyrax01 deregistered\n"));
     EXPECT_FALSE(registered());
-    QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(activationFile()), 20000);
+    ZX_TRY_VERIFY(!QFile::exists(activationFile()), 20000);
 }
 
 TEST_F(RegistrationBusTest, DeregisteringFromTheCommandLineClearsEveryNetwork)
@@ -346,7 +341,7 @@ TEST_F(RegistrationBusTest, AnInstalledPlugInIsStartedByActivation)
                                   QStringLiteral("KELM Zephyrax01")};
 
     run(QStringLiteral("zx01"), {QStringLiteral("/regplugin")});
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(activationFile()), 20000);
+    ZX_TRY_VERIFY(QFile::exists(activationFile()), 20000);
     run(QStringLiteral("lns"),
         director + QStringList{QStringLiteral("--network"), QStringLiteral("Lab2"),
                                QStringLiteral("--command"), QStringLiteral("13"), QStringLiteral("--class"),
@@ -359,7 +354,7 @@ TEST_F(RegistrationBusTest, AnInstalledPlugInIsStartedByActivation)
                                                       QStringLiteral("--network"), QStringLiteral("Lab3")});
     EXPECT_TRUE(appLines(QStringLiteral("Lab3"), user).isEmpty());
     run(QStringLiteral("zx01"), {QStringLiteral("/deregplugin")});
-    QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(activationFile()), 20000);
+    ZX_TRY_VERIFY(!QFile::exists(activationFile()), 20000);
     EXPECT_FALSE(registered());
     const ToolRun gone = runIn(user, QStringLiteral("lns"),
                                director + QStringList{QStringLiteral("--command"), QStringLiteral("51"),

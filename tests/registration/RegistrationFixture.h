@@ -5,18 +5,13 @@
 #include "platform/ui/ScriptedPrompts.h"
 #include "registration/RegistrationContext.h"
 #include "tests/support/TempLnsRoot.h"
+#include "tests/support/WaitFor.h" // also prints texts as texts in failure messages
 
 #include <QStringList>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
 #include <ostream>
-
-// Readable values in failure messages.
-inline void PrintTo(const QString &text, std::ostream *out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
 
 // The registration routines' context in a test: an embedded object server of its own on the test's
 // LNS_ROOT, the shipped command table (replaceable), status lines recorded, a program folder of its own
