@@ -236,12 +236,11 @@ QByteArray ValueCodec::parseWith(const TypeDef &t, const QString &text)
         return raw;
     }
     static const QRegularExpression numberRe(QStringLiteral("^[-+]?[0-9]+(\\.[0-9]+)?$"));
-    const QStringList parts =
-        t.fields.size() == 1
-            ? QStringList{text.trimmed()}
-            : text.trimmed().split(t.separator.trimmed().isEmpty()
-                                       ? QRegularExpression(QStringLiteral("\\s+"))
-                                       : QRegularExpression(QRegularExpression::escape(t.separator)));
+    // Compiled once: a regular expression built per call costs a compilation on every value.
+    static const QRegularExpression blanks(QStringLiteral("\\s+"));
+    const QStringList parts = t.fields.size() == 1              ? QStringList{text.trimmed()}
+                              : t.separator.trimmed().isEmpty() ? text.trimmed().split(blanks)
+                                                                : text.trimmed().split(t.separator);
     if (parts.size() != t.fields.size()) {
         invalid(t.name, text,
                 t.fields.size() == 1 ? QStringLiteral("a number expected")
