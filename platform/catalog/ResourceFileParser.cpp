@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QRegularExpression>
+#include <cmath>
 
 namespace {
 
@@ -72,6 +73,12 @@ TypeField parseField(const ResourceFileParser::Entry &e, const QString &file)
     f.decimals = t[3].toInt(&ok);
     if (!ok || f.decimals < 0 || f.decimals > 6)
         throw ResourceFileError(file, e.line, QStringLiteral("decimals must be 0 to 6"));
+    // Every step of the scale must show: with too few decimals a value would be written back other
+    // than it was read (scale 0.1 shown without decimals turns 0.1 into 0).
+    const double steps = f.scale * std::pow(10.0, f.decimals);
+    if (std::fabs(steps - std::round(steps)) > 1e-9 * steps)
+        throw ResourceFileError(
+            file, e.line, QStringLiteral("%1 decimals cannot show steps of %2").arg(f.decimals).arg(t[2]));
     f.min = number(e, t[4], file);
     f.max = number(e, t[5], file);
     if (f.min > f.max)

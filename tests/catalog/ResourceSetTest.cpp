@@ -82,6 +82,10 @@ TEST(ResourceSet, BadFilesNameFileLineAndReason)
          "Zx.typ", 5, "1, 2 or 4"},
         {"range too wide", Identity + "[UNVT_a]\nField = unsigned 1 1 0 0 300\nDefault = 0\n", GoodProfile,
          "Zx.typ", 5, "does not fit"},
+        // Found by fuzzing: a step the decimals cannot show reads 0.1 as "0" and writes 0 back.
+        {"steps finer than the decimals",
+         Identity + "[UNVT_a]\nField = unsigned 2 .1 0 0 2000\nDefault = 68\n", GoodProfile, "Zx.typ", 5,
+         "0 decimals cannot show steps of .1"},
         {"default out of range",
          Identity + "[UNVT_a]\nField = unsigned 2 0.01 2 0.00 10.00\nDefault = 12.00\n", GoodProfile,
          "Zx.typ", 6, "out of range"},
