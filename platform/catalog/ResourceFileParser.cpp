@@ -45,7 +45,7 @@ double number(const ResourceFileParser::Entry &e, const QString &token, const QS
 {
     bool ok = false;
     const double v = token.toDouble(&ok);
-    if (!ok)
+    if (!ok || !std::isfinite(v)) // "nan" and "inf" read as numbers but bound nothing
         throw ResourceFileError(file, e.line, QStringLiteral("\"%1\" is not a number").arg(token));
     return v;
 }
@@ -179,6 +179,12 @@ void ResourceFileParser::parseTypeFile(const QByteArray &content, const QString 
                 haveDefault = true;
             } else if (isKey(e, "Separator")) {
                 t.separator = e.value.isEmpty() ? QStringLiteral(" ") : e.value;
+                // A separator made of number characters could not be told from the numbers it joins.
+                static const QRegularExpression numberCharacter(QStringLiteral("[0-9.+-]"));
+                if (t.separator.contains(numberCharacter))
+                    throw ResourceFileError(
+                        file, e.line,
+                        QStringLiteral("separator \"%1\" holds a number character").arg(t.separator));
             } else if (isKey(e, "ReadOnly")) {
                 t.readOnly = e.value.compare(QLatin1String("yes"), Qt::CaseInsensitive) == 0;
             } else if (isKey(e, "Description")) {
