@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
+#include <QStringDecoder>
 
 namespace {
 
@@ -46,7 +47,10 @@ Line parseLine(const QByteArray &content, const QByteArray &ending, bool first)
     if (first && visible.startsWith("\xEF\xBB\xBF"))
         visible.remove(0, 3);
 
-    const QString text = trimBlanks(QString::fromUtf8(visible));
+    // QString::fromUtf8 drops a U+FEFF at the start of what it decodes, so a name written with one
+    // would never be found again; only the file's own byte order mark (removed above) is not text.
+    QStringDecoder decode(QStringDecoder::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    const QString text = trimBlanks(decode(visible));
     if (text.startsWith(QLatin1Char('['))) {
         const qsizetype close = text.lastIndexOf(QLatin1Char(']'));
         if (close > 0) {

@@ -302,6 +302,13 @@ TEST_F(ProfileFileTest, Utf8NamesAndValues)
               QStringLiteral("m³/h"));
     put("\xEF\xBB\xBF[main]\nunit=2\n"); // a byte order mark before the first section
     EXPECT_EQ(read("main", "unit"), QStringLiteral("2"));
+    // Found by fuzzing: a key that starts with U+FEFF was written but could not be read back.
+    ASSERT_TRUE(ProfileFile::writeString(file, QStringLiteral("main"), QStringLiteral("\uFEFFkey"),
+                                         QStringLiteral("bom")));
+    EXPECT_EQ(ProfileFile::readString(file, QStringLiteral("main"), QStringLiteral("\uFEFFkey"), QString()),
+              QStringLiteral("bom"));
+    EXPECT_EQ(read("main", "key"), QStringLiteral("DEF")) << "another key";
+    EXPECT_EQ(read("main", "unit"), QStringLiteral("2"));
 }
 
 } // namespace
