@@ -1,12 +1,14 @@
 // XIF32BIN <xif> [<xfb>]: reads a device interface file and writes its compiled form (by default
 // beside it, the last three characters of the path replaced by "XFB").
-// Exit codes: 0 written, 1 bad XIF, 2 usage error, 3 XFB not written.
+// Exit codes: 0 written, 1 bad XIF, 2 usage error (also an output that is the input), 3 XFB not written.
 #include "platform/xif/XfbFile.h"
 #include "platform/xif/XifReader.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QStringList>
 #include <cstdio>
+#include <sys/stat.h>
 
 namespace {
 
@@ -14,6 +16,21 @@ void printErr(const QString &text)
 {
     std::fputs(text.toLocal8Bit().constData(), stderr);
     std::fputc('\n', stderr);
+}
+
+// True when both paths name one existing file, whatever the spelling (a relative path, "..", a
+// symbolic or a hard link).
+bool sameFile(const QString &a, const QString &b)
+{
+    struct stat first
+    {
+    };
+    struct stat second
+    {
+    };
+    return stat(QFile::encodeName(a).constData(), &first) == 0 &&
+           stat(QFile::encodeName(b).constData(), &second) == 0 && first.st_dev == second.st_dev &&
+           first.st_ino == second.st_ino;
 }
 
 } // namespace
@@ -29,6 +46,10 @@ int main(int argc, char **argv)
     }
     const QString xif = args[0];
     const QString xfb = args.size() == 2 ? args[1] : XfbFile::pathFor(xif);
+    if (sameFile(xif, xfb)) {
+        printErr(QStringLiteral("XIF32BIN: the output %1 is the input file; nothing written").arg(xfb));
+        return 2;
+    }
     XifDocument doc;
     try {
         doc = XifReader::read(xif);

@@ -1,13 +1,13 @@
 #include "ResourceCatalog.h"
 
 #include "ResourceFileParser.h"
+#include "platform/core/AtomicFile.h"
 #include "platform/core/LnsPaths.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 namespace {
 
@@ -92,8 +92,7 @@ struct ResourceCatalog::CatalogHandle
         for (const SetEntry &s : sets)
             out += "Set = " + s.key.toUtf8() + ' ' + QByteArray::number(s.scope) + ' ' + s.typeFile.toUtf8() +
                    '\n';
-        QSaveFile f(indexPath());
-        return f.open(QIODevice::WriteOnly) && f.write(out) == out.size() && f.commit();
+        return AtomicFile::write(indexPath(), out);
     }
 };
 

@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QRegularExpression>
+#include <cmath>
 
 namespace {
 
@@ -44,7 +45,7 @@ double number(const ResourceFileParser::Entry &e, const QString &token, const QS
 {
     bool ok = false;
     const double v = token.toDouble(&ok);
-    if (!ok)
+    if (!ok || !std::isfinite(v)) // "nan" and "inf" read as numbers but bound nothing
         throw ResourceFileError(file, e.line, QStringLiteral("\"%1\" is not a number").arg(token));
     return v;
 }
@@ -72,6 +73,12 @@ TypeField parseField(const ResourceFileParser::Entry &e, const QString &file)
     f.decimals = t[3].toInt(&ok);
     if (!ok || f.decimals < 0 || f.decimals > 6)
         throw ResourceFileError(file, e.line, QStringLiteral("decimals must be 0 to 6"));
+    // Every step of the scale must show: with too few decimals a value would be written back other
+    // than it was read (scale 0.1 shown without decimals turns 0.1 into 0).
+    const double steps = f.scale * std::pow(10.0, f.decimals);
+    if (std::fabs(steps - std::round(steps)) > 1e-9 * steps)
+        throw ResourceFileError(
+            file, e.line, QStringLiteral("%1 decimals cannot show steps of %2").arg(f.decimals).arg(t[2]));
     f.min = number(e, t[4], file);
     f.max = number(e, t[5], file);
     if (f.min > f.max)
@@ -172,6 +179,12 @@ void ResourceFileParser::parseTypeFile(const QByteArray &content, const QString 
                 haveDefault = true;
             } else if (isKey(e, "Separator")) {
                 t.separator = e.value.isEmpty() ? QStringLiteral(" ") : e.value;
+                // A separator made of number characters could not be told from the numbers it joins.
+                static const QRegularExpression numberCharacter(QStringLiteral("[0-9.+-]"));
+                if (t.separator.contains(numberCharacter))
+                    throw ResourceFileError(
+                        file, e.line,
+                        QStringLiteral("separator \"%1\" holds a number character").arg(t.separator));
             } else if (isKey(e, "ReadOnly")) {
                 t.readOnly = e.value.compare(QLatin1String("yes"), Qt::CaseInsensitive) == 0;
             } else if (isKey(e, "Description")) {

@@ -1,11 +1,11 @@
 #include "ResourceInstaller.h"
 
 #include "ResourceCatalog.h"
+#include "platform/core/AtomicFile.h"
 #include "platform/core/LnsError.h"
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 
 QString ResourceInstaller::relativeSetFolder()
 {
@@ -29,10 +29,10 @@ void installResourceFiles(const QString &lonWorksFolder)
         if (!in.open(QIODevice::ReadOnly))
             throw LnsError(4101, QStringLiteral("Resource file %1 is missing from the program").arg(name));
         const QByteArray data = in.readAll();
-        QSaveFile out(QDir(target).filePath(name));
-        if (!out.open(QIODevice::WriteOnly) || out.write(data) != data.size() || !out.commit())
+        QString error;
+        if (!AtomicFile::write(QDir(target).filePath(name), data, &error))
             throw LnsError(4101, QStringLiteral("Cannot write the resource file %1: %2")
-                                     .arg(QDir(target).filePath(name), out.errorString()));
+                                     .arg(QDir(target).filePath(name), error));
     }
 
     // Catalogue the manufacturer's folder (the set's parent), then refresh so the set is found.

@@ -60,6 +60,67 @@ QString rangeText(const TypeField &f)
         .arg(QString::number(f.min, 'f', f.decimals), QString::number(f.max, 'f', f.decimals));
 }
 
+// The scale as a whole number over a power of ten (0.01 = 1 / 10^2, 0.5 = 5 / 10^1); false when it
+// has more than six decimals or is out of the range the exact rounding below handles.
+bool decimalScale(double scale, qint64 &whole, int &decimals)
+{
+    double power = 1.0;
+    for (decimals = 0; decimals <= 6; ++decimals, power *= 10.0) {
+        const double scaled = scale * power;
+        if (scaled < 1.0 || scaled > 1e12)
+            continue;
+        whole = std::llround(scaled);
+        if (std::fabs(scaled - double(whole)) <= 1e-9 * scaled)
+            return true;
+    }
+    return false;
+}
+
+// The number text in units of the field's scale, rounded to the nearest unit with ties away from
+// zero. The tie is judged on the decimal text itself: in binary floating point "0.145" V is a little
+// less than 14.5 units of 0.01 V and would round down. `text` matches [-+]?[0-9]+(\.[0-9]+)? and its
+// value was checked to be well inside the 64-bit range.
+qint64 roundedUnits(const QString &text, double scale)
+{
+    qint64 scaleWhole = 0;
+    int scaleDecimals = 0;
+    const qsizetype point = text.indexOf(QLatin1Char('.'));
+    const QString integerPart = point < 0 ? text : text.left(point);
+    const qsizetype digitsBefore =
+        integerPart.size() -
+        (integerPart.startsWith(QLatin1Char('-')) || integerPart.startsWith(QLatin1Char('+')) ? 1 : 0);
+    if (!decimalScale(scale, scaleWhole, scaleDecimals) || digitsBefore > 19)
+        return std::llround(text.toDouble() / scale);
+
+    // value = digits / 10^fraction; units = value / (scaleWhole / 10^scaleDecimals). Decimals beyond
+    // the ninth are dropped: a tie of a scale with at most six decimals has at most seven, so dropping
+    // later digits never moves a value across a tie.
+    const bool negative = text.startsWith(QLatin1Char('-'));
+    __int128 digits = 0;
+    int fraction = 0;
+    bool afterPoint = false;
+    for (const QChar c : text) {
+        if (c == QLatin1Char('.')) {
+            afterPoint = true;
+        } else if (c.isDigit()) {
+            if (afterPoint && fraction == 9)
+                break;
+            digits = digits * 10 + (c.unicode() - '0');
+            fraction += afterPoint ? 1 : 0;
+        }
+    }
+    __int128 numerator = digits;
+    for (int i = 0; i < scaleDecimals; ++i)
+        numerator *= 10;
+    __int128 denominator = scaleWhole;
+    for (int i = 0; i < fraction; ++i)
+        denominator *= 10;
+    __int128 units = numerator / denominator;
+    if (2 * (numerator % denominator) >= denominator)
+        ++units;
+    return qint64(negative ? -units : units);
+}
+
 } // namespace
 
 ValueCodec::ValueCodec(const ResourceSet *deviceTypes) : m_deviceTypes(deviceTypes) {}
@@ -175,12 +236,11 @@ QByteArray ValueCodec::parseWith(const TypeDef &t, const QString &text)
         return raw;
     }
     static const QRegularExpression numberRe(QStringLiteral("^[-+]?[0-9]+(\\.[0-9]+)?$"));
-    const QStringList parts =
-        t.fields.size() == 1
-            ? QStringList{text.trimmed()}
-            : text.trimmed().split(t.separator.trimmed().isEmpty()
-                                       ? QRegularExpression(QStringLiteral("\\s+"))
-                                       : QRegularExpression(QRegularExpression::escape(t.separator)));
+    // Compiled once: a regular expression built per call costs a compilation on every value.
+    static const QRegularExpression blanks(QStringLiteral("\\s+"));
+    const QStringList parts = t.fields.size() == 1              ? QStringList{text.trimmed()}
+                              : t.separator.trimmed().isEmpty() ? text.trimmed().split(blanks)
+                                                                : text.trimmed().split(t.separator);
     if (parts.size() != t.fields.size()) {
         invalid(t.name, text,
                 t.fields.size() == 1 ? QStringLiteral("a number expected")
@@ -195,15 +255,15 @@ QByteArray ValueCodec::parseWith(const TypeDef &t, const QString &text)
             invalid(t.name, text,
                     parts.size() == 1 ? QStringLiteral("a number expected")
                                       : QStringLiteral("\"%1\" is not a number").arg(part));
-        const double value = part.toDouble();
-        // More decimals than the format shows are rounded to the field's resolution.
-        const double scaled = value / f.scale;
+        // More decimals than the format shows are rounded to the field's resolution, halfway values
+        // away from zero (docs/formats.md).
+        const double scaled = part.toDouble() / f.scale;
         const qint64 rawMin = std::llround(f.min / f.scale);
         const qint64 rawMax = std::llround(f.max / f.scale);
-        if (!(std::fabs(scaled) < 9e15) || std::llround(scaled) < rawMin || std::llround(scaled) > rawMax)
+        const qint64 v = std::fabs(scaled) < 9e15 ? roundedUnits(part, f.scale) : 0;
+        if (!(std::fabs(scaled) < 9e15) || v < rawMin || v > rawMax)
             throw LnsError(ValueOutOfRange, QStringLiteral("Value \"%1\" of %2 is out of range: %3 allowed")
                                                 .arg(text, t.name, rangeText(f)));
-        const qint64 v = std::llround(scaled);
         for (int b = f.bytes - 1; b >= 0; --b)
             raw.append(char((quint64(v) >> (8 * b)) & 0xFF));
     }

@@ -19,8 +19,12 @@ QString defaultLonWorksFolder();
 QString toLocal(const QString &path);
 
 // A file or folder name from outside (network, device, file name) that may be joined to a folder:
-// not empty, not "." or "..", and without separators or NUL characters.
+// not empty, not "." or "..", and without separators or control characters (NUL, tab, CR, LF, ...).
 bool isSafeName(const QString &name);
+
+// The name for a message: control characters shown as "\xNN" (or "\uNNNN"), so a refused name cannot
+// break the message's line or steer the terminal that shows it.
+QString printableName(const QString &name);
 
 // folder + "/" + name when the name is safe; an empty string otherwise.
 QString childPath(const QString &folder, const QString &name);

@@ -23,8 +23,9 @@ void requireSafe(const QString &kind, const QString &name)
 {
     // Names become folder names and parts of "NETWORK/SUBSYSTEM/DEVICE" paths.
     if (!LnsPaths::isSafeName(name) || name.trimmed() != name)
-        throw LnsError(errors::InvalidName,
-                       QStringLiteral("'%1' cannot be used as a %2 name").arg(name, kind));
+        throw LnsError(
+            errors::InvalidName,
+            QStringLiteral("'%1' cannot be used as a %2 name").arg(LnsPaths::printableName(name), kind));
 }
 
 struct InputColumn

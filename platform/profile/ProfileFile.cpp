@@ -1,9 +1,11 @@
 #include "ProfileFile.h"
 
+#include "platform/core/AtomicFile.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
-#include <QSaveFile>
+#include <QStringDecoder>
 
 namespace {
 
@@ -35,18 +37,20 @@ QString trimBlanks(const QString &text)
     return text.mid(begin, end - begin);
 }
 
-Line parseLine(const QByteArray &raw, bool first)
+// `content` is the line without its ending, `ending` what ended it ("\r\n", "\n", "\r" or nothing).
+Line parseLine(const QByteArray &content, const QByteArray &ending, bool first)
 {
     Line line;
-    line.raw = raw;
-    QByteArray content = raw;
-    while (content.endsWith('\n') || content.endsWith('\r'))
-        content.chop(1);
-    line.ending = raw.mid(content.size());
-    if (first && content.startsWith("\xEF\xBB\xBF"))
-        content.remove(0, 3);
+    line.raw = content + ending;
+    line.ending = ending;
+    QByteArray visible = content;
+    if (first && visible.startsWith("\xEF\xBB\xBF"))
+        visible.remove(0, 3);
 
-    const QString text = trimBlanks(QString::fromUtf8(content));
+    // QString::fromUtf8 drops a U+FEFF at the start of what it decodes, so a name written with one
+    // would never be found again; only the file's own byte order mark (removed above) is not text.
+    QStringDecoder decode(QStringDecoder::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    const QString text = trimBlanks(decode(visible));
     if (text.startsWith(QLatin1Char('['))) {
         const qsizetype close = text.lastIndexOf(QLatin1Char(']'));
         if (close > 0) {
@@ -66,15 +70,21 @@ Line parseLine(const QByteArray &raw, bool first)
     return line;
 }
 
+// Lines end in CR LF, LF or a lone CR, each of which a hand-edited or cut file may hold; the reader
+// and the writer split alike, so what one writes the other reads.
 QList<Line> parse(const QByteArray &bytes)
 {
     QList<Line> lines;
     qsizetype start = 0;
     while (start < bytes.size()) {
-        qsizetype end = bytes.indexOf('\n', start);
-        end = end < 0 ? bytes.size() : end + 1;
-        lines.append(parseLine(bytes.mid(start, end - start), start == 0));
-        start = end;
+        qsizetype end = start;
+        while (end < bytes.size() && bytes.at(end) != '\n' && bytes.at(end) != '\r')
+            ++end;
+        qsizetype next = end;
+        if (next < bytes.size())
+            next += bytes.at(next) == '\r' && next + 1 < bytes.size() && bytes.at(next + 1) == '\n' ? 2 : 1;
+        lines.append(parseLine(bytes.mid(start, end - start), bytes.mid(end, next - end), start == 0));
+        start = next;
     }
     return lines;
 }
@@ -117,19 +127,12 @@ void endLine(Line &line, const QByteArray &ending)
         line.raw += ending;
 }
 
-// Writes a sibling file and renames it over the old one: a failure at any point leaves the old file.
 bool save(const QString &file, const QList<Line> &lines)
 {
-    QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly))
-        return false;
-    for (const Line &line : lines) {
-        if (out.write(line.raw) != line.raw.size()) {
-            out.cancelWriting();
-            return false;
-        }
-    }
-    return out.commit();
+    QByteArray content;
+    for (const Line &line : lines)
+        content += line.raw;
+    return AtomicFile::write(file, content);
 }
 
 } // namespace
@@ -144,13 +147,8 @@ QString ProfileFile::readString(const QString &file, const QString &section, con
         return fitBuffer(defaultValue, bufferSize);
 
     bool inSection = false;
-    qsizetype start = 0;
-    const QByteArray bytes = in.readAll();
-    while (start < bytes.size()) {
-        qsizetype end = bytes.indexOf('\n', start);
-        end = end < 0 ? bytes.size() : end + 1;
-        const Line line = parseLine(bytes.mid(start, end - start), start == 0);
-        start = end;
+    const QList<Line> lines = parse(in.readAll());
+    for (const Line &line : lines) {
         if (line.kind == Line::Section)
             inSection = sameName(line.name, wantedSection);
         else if (line.kind == Line::Key && inSection && sameName(line.name, wantedKey))
@@ -180,8 +178,9 @@ bool ProfileFile::writeString(const QString &file, const QString &section, const
         bytes = in.readAll();
     }
     QList<Line> lines = parse(bytes);
+    // New lines end as the first line does; a file without any ending gets "\n".
     const QByteArray ending =
-        !lines.isEmpty() && lines.first().ending.endsWith("\r\n") ? QByteArray("\r\n") : QByteArray("\n");
+        !lines.isEmpty() && !lines.first().ending.isEmpty() ? lines.first().ending : QByteArray("\n");
 
     // The key as the reader finds it (the first one in any section of that name) is replaced in place.
     bool inSection = false;

@@ -16,10 +16,11 @@
 //   default is cut the same way.
 // - writeString replaces an existing key's line in place (as "key=value", the key spelled as in the
 //   file) and keeps every other line byte for byte; a new key goes after the last key line of its
-//   section, a new section with its key at the end of the file. Lines end as the file's first line does
-//   ("\r\n" or "\n"; "\n" for a new file). The file is created on the first write when its folder exists;
-//   folders are never created. The new content replaces the file atomically (a sibling file renamed over
-//   it), so a failed or interrupted write leaves the old file intact.
+//   section, a new section with its key at the end of the file. A line ends in "\r\n", "\n" or a lone
+//   "\r", for the reader and the writer alike; added lines end as the file's first line does ("\n" for a
+//   new file or one without any line ending). The file is created on the first write when its folder
+//   exists; folders are never created. The new content replaces the file atomically (a sibling file
+//   renamed over it), so a failed or interrupted write, a full disk included, leaves the old file intact.
 // - Names and values that would change the file's structure are refused by writeString (false): line
 //   breaks anywhere, an empty section or key name, a key containing "=" or starting with "[" or ";".
 // - Files are read and written as UTF-8 (a leading byte order mark is kept and ignored).

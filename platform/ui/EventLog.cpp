@@ -1,13 +1,12 @@
 #include "EventLog.h"
 
 #include "PromptService.h"
+#include "platform/core/AtomicFile.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QListWidget>
-#include <QSaveFile>
 #include <QStyle>
-#include <QTextStream>
 #include <QVBoxLayout>
 
 namespace {
@@ -82,17 +81,13 @@ QString EventLog::fileLine(const Entry &entry)
 bool EventLog::saveTo(const QString &path)
 {
     // Written beside and renamed, so a failed save leaves an earlier file whole.
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Text)) {
-        QTextStream out(&file);
-        for (const Entry &entry : m_entries)
-            out << fileLine(entry) << '\n';
-        out.flush();
-        if (file.commit())
-            return true;
-    }
-    Prompt::tell(QStringLiteral("The log could not be saved to ") + path + QStringLiteral(": ") +
-                     file.errorString(),
+    QString text;
+    for (const Entry &entry : m_entries)
+        text += fileLine(entry) + QLatin1Char('\n');
+    QString error;
+    if (AtomicFile::write(path, text.toUtf8(), &error))
+        return true;
+    Prompt::tell(QStringLiteral("The log could not be saved to ") + path + QStringLiteral(": ") + error,
                  QStringLiteral("Event Log"), PromptIcon::Error);
     return false;
 }

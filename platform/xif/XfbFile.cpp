@@ -1,10 +1,10 @@
 #include "XfbFile.h"
 
 #include "Crc32.h"
+#include "platform/core/AtomicFile.h"
 
 #include <QDataStream>
 #include <QFile>
-#include <QSaveFile>
 
 namespace {
 
@@ -205,7 +205,7 @@ quint32 getU32(const QByteArray &b, qsizetype at)
 
 } // namespace
 
-void XfbFile::write(const XifDocument &doc, const QString &path)
+QByteArray XfbFile::encode(const XifDocument &doc)
 {
     const QByteArray payload = payloadOf(doc);
     QByteArray file(Magic, 4);
@@ -213,10 +213,34 @@ void XfbFile::write(const XifDocument &doc, const QString &path)
     putU32(file, quint32(payload.size()));
     file += payload;
     putU32(file, crc32(payload));
+    return file;
+}
 
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly) || out.write(file) != file.size() || !out.commit())
-        throw XifError(path, 0, QStringLiteral("cannot write the file: %1").arg(out.errorString()));
+XifDocument XfbFile::decode(const QByteArray &data, const QString &fileName)
+{
+    if (data.size() > MaxPayload + HeaderSize + 4)
+        throw XifError(fileName, 0, QStringLiteral("file too large for a compiled interface file"));
+    if (data.size() < HeaderSize + 4 || !data.startsWith(QByteArray(Magic, 4)))
+        throw XifError(fileName, 0, QStringLiteral("not a compiled interface file (bad magic)"));
+    const quint16 version = quint16((quint8(data[4]) << 8) | quint8(data[5]));
+    if (version != Version)
+        throw XifError(fileName, 0,
+                       QStringLiteral("compiled interface file version %1 is not supported").arg(version));
+    const quint32 length = getU32(data, 6);
+    if (qint64(length) != data.size() - HeaderSize - 4)
+        throw XifError(fileName, 0,
+                       QStringLiteral("compiled interface file is truncated or has trailing data"));
+    const QByteArray payload = data.mid(HeaderSize, length);
+    if (crc32(payload) != getU32(data, HeaderSize + length))
+        throw XifError(fileName, 0, QStringLiteral("compiled interface file checksum does not match"));
+    return documentOf(payload, fileName);
+}
+
+void XfbFile::write(const XifDocument &doc, const QString &path)
+{
+    QString error;
+    if (!AtomicFile::write(path, encode(doc), &error))
+        throw XifError(path, 0, QStringLiteral("cannot write the file: %1").arg(error));
 }
 
 XifDocument XfbFile::read(const QString &path)
@@ -224,22 +248,9 @@ XifDocument XfbFile::read(const QString &path)
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         throw XifError(path, 0, QStringLiteral("cannot open the file: %1").arg(f.errorString()));
-    if (f.size() > MaxPayload + HeaderSize + 4)
-        throw XifError(path, 0, QStringLiteral("file too large for a compiled interface file"));
-    const QByteArray data = f.readAll();
-    if (data.size() < HeaderSize + 4 || !data.startsWith(QByteArray(Magic, 4)))
-        throw XifError(path, 0, QStringLiteral("not a compiled interface file (bad magic)"));
-    const quint16 version = quint16((quint8(data[4]) << 8) | quint8(data[5]));
-    if (version != Version)
-        throw XifError(path, 0,
-                       QStringLiteral("compiled interface file version %1 is not supported").arg(version));
-    const quint32 length = getU32(data, 6);
-    if (qint64(length) != data.size() - HeaderSize - 4)
-        throw XifError(path, 0, QStringLiteral("compiled interface file is truncated or has trailing data"));
-    const QByteArray payload = data.mid(HeaderSize, length);
-    if (crc32(payload) != getU32(data, HeaderSize + length))
-        throw XifError(path, 0, QStringLiteral("compiled interface file checksum does not match"));
-    return documentOf(payload, path);
+    // Read at most one byte more than a file may hold: a device or a growing file cannot make this
+    // read without end.
+    return decode(f.read(MaxPayload + HeaderSize + 4 + 1), path);
 }
 
 QString XfbFile::pathFor(const QString &xifPath)

@@ -16,6 +16,9 @@ public:
     static void write(const XifDocument &doc, const QString &path);
     // Throws XifError on a missing file, bad magic, unknown version, wrong checksum or truncation.
     static XifDocument read(const QString &path);
+    // The file's bytes, and back; `fileName` names the source in errors.
+    static QByteArray encode(const XifDocument &doc);
+    static XifDocument decode(const QByteArray &data, const QString &fileName);
     // The XFB path of a XIF: the last three characters replaced by "XFB".
     static QString pathFor(const QString &xifPath);
 };

@@ -78,6 +78,7 @@ TEST_F(CatalogTest, ScopesMatchNarrowerFieldsStepByStep)
 {
     addSet(QStringLiteral("User/Maker/Family"), "9000B3500A040400", 3);
     addSet(QStringLiteral("User/Maker/Usage"), "9000B3500A040400", 5);
+    addSet(QStringLiteral("User/Maker/Class"), "9000B3500B040400", 4); // another device class
     catalogue(types + QStringLiteral("/User"));
 
     struct Case
@@ -95,7 +96,9 @@ TEST_F(CatalogTest, ScopesMatchNarrowerFieldsStepByStep)
         {"9000B3500A040501", 5, RC::Ok},           // channel and model are not part of scope 5
         {"9000B3500A070440", 5, RC::NotInCatalog}, // another usage
         {"9000B3500B040440", 5, RC::NotInCatalog}, // another device class
-        {"9000B3500A040440", 4, RC::NotInCatalog}, // no set of scope 4
+        {"9000B3500A040440", 4, RC::NotInCatalog}, // the scope-4 set is of another device class
+        {"9000B3500B070101", 4, RC::Ok},           // its class: usage, channel and model do not count
+        {"9000B3500B040440", 3, RC::Ok},           // scope 3 is still the manufacturer's set
         {"9000B3500A040440", 6, RC::NotInCatalog},
         {"9000b3500a040440", 3, RC::Ok}, // hex digits in any case
         {"9000B3500A04044", 3, RC::InvalidArgument},
@@ -128,6 +131,18 @@ TEST_F(CatalogTest, SetsAreFoundOnlyAfterAddAndRefresh)
 
     // The index persists for the next opening.
     EXPECT_EQ(find(QStringLiteral("9000B3500A040440"), 3), RC::Ok);
+
+    // A refresh replaces what the last one found: a set that went is no longer found, one whose scope
+    // changed is found at its new scope only.
+    addSet(QStringLiteral("User/Maker/Family"), "9000B3500A040400", 5);
+    addSet(QStringLiteral("User/Maker/Gone"), "9000B3500A040400", 4);
+    catalogue(types + QStringLiteral("/User/Maker"));
+    ASSERT_EQ(find(QStringLiteral("9000B3500A040440"), 4), RC::Ok);
+    ASSERT_TRUE(QDir(types + QStringLiteral("/User/Maker/Gone")).removeRecursively());
+    catalogue(types + QStringLiteral("/User/Maker"));
+    EXPECT_EQ(find(QStringLiteral("9000B3500A040440"), 4), RC::NotInCatalog);
+    EXPECT_EQ(find(QStringLiteral("9000B3500A040440"), 3), RC::NotInCatalog);
+    EXPECT_EQ(find(QStringLiteral("9000B3500A040440"), 5), RC::Ok);
 }
 
 TEST_F(CatalogTest, ProfileFileKindFindsTheProfiles)
@@ -153,6 +168,31 @@ TEST_F(CatalogTest, ProfileFileKindFindsTheProfiles)
     EXPECT_EQ(RC::OpenFile(types + QStringLiteral("/none.fpt"), RC::ProfileFile, 0, 0, none),
               RC::CannotOpenFile);
     EXPECT_EQ(RC::OpenFile(path, 9, 0, 0, none), RC::InvalidArgument);
+
+    // The set's scope changed since the catalog was refreshed: the file value from FindFile no longer
+    // matches, and OpenFile says so instead of handing out a set of another scope.
+    addSet(QStringLiteral("User/Maker/Family"), "9000B3500A040400", 4, 20010);
+    RC::File stale;
+    EXPECT_EQ(RC::OpenFile(path, RC::ProfileFile, value, 0, stale), RC::CannotOpenFile);
+    EXPECT_EQ(stale, nullptr);
+    EXPECT_EQ(RC::OpenFile(path, RC::ProfileFile, 0, 0, stale), RC::Ok) << "0 skips the check";
+}
+
+TEST_F(CatalogTest, NarrowestSetWinsForTheDevice)
+{
+    addSet(QStringLiteral("User/Maker/Family"), "9000B3500A040400", 3);
+    addSet(QStringLiteral("User/Maker/Device"), "9000B3500A040440", 6);
+    catalogue(types + QStringLiteral("/User"));
+    const auto set =
+        RC::findResourceSet(root.file(QStringLiteral("LonWorks")), QStringLiteral("9000B3500A040440"));
+    ASSERT_TRUE(set.has_value());
+    EXPECT_EQ(set->scope(), 6);
+    EXPECT_TRUE(set->typeFilePath().contains(QStringLiteral("/Device/"))) << qPrintable(set->typeFilePath());
+    // Another model of the family has only the manufacturer's set.
+    const auto family =
+        RC::findResourceSet(root.file(QStringLiteral("LonWorks")), QStringLiteral("9000B3500A040441"));
+    ASSERT_TRUE(family.has_value());
+    EXPECT_EQ(family->scope(), 3);
 }
 
 TEST_F(CatalogTest, ModesFoldersAndBadInput)

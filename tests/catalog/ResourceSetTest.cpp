@@ -85,9 +85,20 @@ TEST(ResourceSet, BadFilesNameFileLineAndReason)
          "Zx.typ", 5, "1, 2 or 4"},
         {"range too wide", Identity + "[UNVT_a]\nField = unsigned 1 1 0 0 300\nDefault = 0\n", GoodProfile,
          "Zx.typ", 5, "does not fit"},
+        // Found by fuzzing: a step the decimals cannot show reads 0.1 as "0" and writes 0 back.
+        {"steps finer than the decimals",
+         Identity + "[UNVT_a]\nField = unsigned 2 .1 0 0 2000\nDefault = 68\n", GoodProfile, "Zx.typ", 5,
+         "0 decimals cannot show steps of .1"},
         {"default out of range",
          Identity + "[UNVT_a]\nField = unsigned 2 0.01 2 0.00 10.00\nDefault = 12.00\n", GoodProfile,
          "Zx.typ", 6, "out of range"},
+        {"not a finite number", Identity + "[UNVT_a]\nField = unsigned 1 1 0 nan 10\nDefault = 0\n",
+         GoodProfile, "Zx.typ", 5, "\"nan\" is not a number"},
+        // The fuzzing harness showed "1 1" as "111" with this separator, which no longer parses.
+        {"separator of number characters",
+         Identity + "[UNVT_a]\nField = unsigned 1 1 0 0 100\nField = unsigned 1 1 0 0 100\nSeparator = "
+                    "1\nDefault = 513\n",
+         GoodProfile, "Zx.typ", 7, "number character"},
         {"no default", Identity + "[UNVT_a]\nField = unsigned 2 1 0 0 10\n", GoodProfile, "Zx.typ", 4,
          "no Default"},
         {"bits and fields", Identity + "[UNVT_a]\nBits = 16\nField = unsigned 2 1 0 0 10\nDefault = 0\n",

@@ -172,6 +172,41 @@ TEST(ValueCodec, DeviceTypesWithResourceFiles)
     }
 }
 
+TEST(ValueCodec, HalfwayValuesRoundAwayFromZeroAtTheTypesResolution)
+{
+    // The tie rule of docs/formats.md, judged on the decimal text (0.145 is a tie, although the
+    // nearest binary double lies just below it).
+    const ValueCodec codec(&deviceTypes());
+    struct Case
+    {
+        const char *type;
+        const char *text;
+        QByteArray raw;
+    };
+    const Case cases[] = {
+        {"SNVT_flow", "350.5", bytes({0x01, 0x5F})},         // 351, not 350 (half to even)
+        {"SNVT_flow", "351.5", bytes({0x01, 0x60})},         // 352
+        {"SNVT_flow", "350.4999", bytes({0x01, 0x5E})},      // below the tie: 350
+        {"SNVT_flow", "0.5", bytes({0x00, 0x01})},           //
+        {"SNVT_speed_mil", "0.0005", bytes({0x00, 0x01})},   // 1 mm/s
+        {"SNVT_speed_mil", "1.2345", bytes({0x04, 0xD3})},   // 1.235
+        {"SNVT_switch", "0.25 0", bytes({1, 0})},            // 0.5 % steps: 0.25 is halfway
+        {"SNVT_switch", "50.75 -0.5", bytes({102, 0xFF})},   // 51.0, state -1
+        {"UNVT_voltAI", "0.145", bytes({0x00, 0x0F})},       // 0.15 V
+        {"UNVT_voltAI", "0.555", bytes({0x00, 0x38})},       // 0.56 V
+        {"UNVT_voltMDTzero", "-0.145", bytes({0xFF, 0xF1})}, // -0.15 V
+        {"UCPTtimeLoop", "1.05", bytes({0x00, 0x0B})},       // 1.1 s
+        {"UCPTsetVeloc", "0.3335", bytes({0x01, 0x4E})},     // 0.334 m/s
+        {"UCPTvTol", "9.5 0.5", bytes({10, 1})},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.type) + " " + c.text);
+        EXPECT_EQ(codec.parse(QLatin1String(c.type), QLatin1String(c.text)), c.raw);
+    }
+    // A tie at the top of the range rounds out of it.
+    checkRejected(codec, {{"UNVT_voltAI", "10.005", 4001, "0.00 to 10.00"}});
+}
+
 TEST(ValueCodec, DefaultsAreTheDocumentedSettings)
 {
     const ValueCodec codec(&deviceTypes());

@@ -1,5 +1,6 @@
 #include "host/LNSPlugInAPI.h"
 #include "HostFixture.h"
+#include "host/DeviceSession.h"
 #include "host/Framework.h"
 #include "host/Session.h"
 #include "platform/registry/RegistryStore.h"
@@ -105,11 +106,11 @@ TEST_F(LNSPlugInAPITest, LeftOf300PixelsIs4500TwipsAt15TwipsPerPixel)
     LNSPlugInAPI api;
     api.setLeft(300);
     EXPECT_EQ(api.Left(), 300);
-    const double tpp = LNSPlugInAPI::twipsPerPixelX();
-    EXPECT_DOUBLE_EQ(tpp, 1440.0 / window()->screen()->logicalDotsPerInchX());
-    if (window()->screen()->logicalDotsPerInchX() == 96.0) {
-        EXPECT_DOUBLE_EQ(api.Left() * tpp, 4500.0);
-    }
+    // Tests run on the offscreen platform, whose screen has 96 dpi: 1440 / 96 = 15 twips per pixel.
+    ASSERT_EQ(window()->screen()->logicalDotsPerInchX(), 96.0);
+    EXPECT_EQ(LNSPlugInAPI::twipsPerPixelX(), 15.0);
+    EXPECT_EQ(LNSPlugInAPI::twipsPerPixelY(), 15.0);
+    EXPECT_EQ(api.Left() * LNSPlugInAPI::twipsPerPixelX(), 4500.0);
 }
 
 TEST_F(LNSPlugInAPITest, TwipsBecomePixelsRoundedHalfToEven)
@@ -246,6 +247,7 @@ TEST_F(LNSPlugInAPITest, ClosingTheWindowWhileDirectorsRemainKeepsThePlugIn)
     api->setVisible(true);
     window()->close();
     EXPECT_EQ(processEnds, 0);
+    ASSERT_NE(window(), nullptr) << "the plug-in ended although a director remains";
     EXPECT_FALSE(window()->Timer1()->isActive());
     api.reset();
     EXPECT_EQ(processEnds, 1) << "the last release after the close ends it";
@@ -269,6 +271,7 @@ TEST_F(LNSPlugInAPITest, NetworkNameIsEmptyBeforeAndAfterAFailedOpen)
     EXPECT_EQ(api.networkName(), QStringLiteral("Lab2"));
     EXPECT_EQ(raised([&] { api.setNetworkName(QStringLiteral("Nowhere")); }).number(), 20006);
     EXPECT_EQ(api.networkName(), QString()) << "a failed open forgets the network opened before";
+    EXPECT_FALSE(Session::instance().NetworkOpen) << "and no longer counts it as open";
 }
 
 TEST_F(LNSPlugInAPITest, HugeNetworkNameIsCutInTheErrorText)
@@ -366,6 +369,28 @@ TEST_F(LNSPlugInAPITest, RemoteReopensAnOpenObjectServerOnly)
               QStringList({QStringLiteral("server.Close"), QStringLiteral("server.RemoteFlag=0"),
                            QStringLiteral("server.Open")}));
     EXPECT_TRUE(Session::instance().ObjectServerOpen);
+}
+
+TEST_F(LNSPlugInAPITest, AbortedMonitoringSwitchEndsItsBatch)
+{
+    LNSPlugInAPI api;
+    api.setNetworkName(QStringLiteral("Lab2"));
+    // A device counted online whose network variables cannot be found: the first variable fails.
+    window()->ConfiguredOnline = true;
+    server()->log.calls.clear();
+    prompts.addAnswer(PromptAnswer::Abort);
+    EXPECT_FALSE(DeviceSession::attach(*window()).SetMonitoring(true));
+    ASSERT_EQ(prompts.requests().size(), 1);
+    EXPECT_EQ(prompts.requests()[0].text, QStringLiteral("Network variables not found"));
+    QStringList batch;
+    for (const QString &call : std::as_const(server()->log.calls)) {
+        if (call.startsWith(QStringLiteral("system.BatchMode")))
+            batch.append(call);
+    }
+    EXPECT_EQ(batch,
+              QStringList({QStringLiteral("system.BatchMode=1"), QStringLiteral("system.BatchMode=0")}))
+        << "batch mode is off again after Abort";
+    EXPECT_FALSE(window()->MonitoringOn);
 }
 
 // --- SendCommand ---

@@ -95,6 +95,16 @@ TEST(LnsCliTest, BadInputGivesAMessageAndANonZeroExit)
         {{QStringLiteral("db"), QStringLiteral("frobnicate")}, 2},
         {{QStringLiteral("db"), QStringLiteral("network"), QStringLiteral("add"), QStringLiteral("..")}, 1},
         {{QStringLiteral("db"), QStringLiteral("network"), QStringLiteral("add"), QStringLiteral("a/b")}, 1},
+        // Control characters are refused like separators: they would break listings and folder names.
+        {{QStringLiteral("db"), QStringLiteral("network"), QStringLiteral("add"),
+          QStringLiteral("Lab\nFake")},
+         1},
+        {{QStringLiteral("db"), QStringLiteral("subsystem"), QStringLiteral("add"), QStringLiteral("Lab2"),
+          QStringLiteral("Floor\t4")},
+         1},
+        {{QStringLiteral("db"), QStringLiteral("device"), QStringLiteral("add"),
+          QStringLiteral("Lab2/Floor3/Hood\x1b[2J")},
+         1},
         {{QStringLiteral("db"), QStringLiteral("device"), QStringLiteral("list"), QStringLiteral("Lab9")}, 1},
         {{QStringLiteral("db"), QStringLiteral("device"), QStringLiteral("set"),
           QStringLiteral("Lab2/Floor3/Hood7"), QStringLiteral("state"), QStringLiteral("four")},
@@ -118,6 +128,11 @@ TEST(LnsCliTest, BadInputGivesAMessageAndANonZeroExit)
         EXPECT_EQ(result.exitCode, c.exitCode) << qPrintable(c.args.join(QLatin1Char(' ')));
         EXPECT_FALSE(result.errText().isEmpty()) << qPrintable(c.args.join(QLatin1Char(' ')));
     }
+    // A refused name is shown with its control characters spelled out.
+    const ToolRun refused = runLns({QStringLiteral("db"), QStringLiteral("network"), QStringLiteral("add"),
+                                    QStringLiteral("Lab\nFake")});
+    EXPECT_TRUE(refused.errText().contains(QStringLiteral("'Lab\\x0aFake' cannot be used as a network name")))
+        << qPrintable(refused.errText());
     // Nothing was created by the refused commands.
     NetworkAdmin admin(LnsPaths::defaultLonWorksFolder());
     EXPECT_EQ(admin.networks().size(), 2);

@@ -344,6 +344,13 @@ TEST(ObjectServerFormats, DeviceTypesNeedTheResourceFiles)
             const auto vmax = interface->ConfigProperties()->ItemByKey(cpKey(30));
             vmax->setValue(QStringLiteral("00 FA"));
             EXPECT_EQ(vmax->Value(), QStringLiteral("00 FA"));
+            // The hex form must have the property's byte count: three bytes for a 2-byte property
+            // are refused and change nothing.
+            const LnsError tooLong = errorOf([&] { vmax->setValue(QStringLiteral("00 FA 01")); });
+            EXPECT_EQ(tooLong.number(), 4002);
+            EXPECT_TRUE(tooLong.description().contains(QStringLiteral("2 hex bytes")))
+                << qPrintable(tooLong.description());
+            EXPECT_EQ(vmax->Value(), QStringLiteral("00 FA"));
         }
     }
 }

@@ -1,4 +1,5 @@
 #include "platform/profile/ProfileFile.h"
+#include "tests/support/FileSizeLimit.h"
 
 #include <QDir>
 #include <QFile>
@@ -42,6 +43,7 @@ const QByteArray Sample = "; settings of the plug-in\n"
                           "quoted=\"  in quotes  \"\n"
                           "single='x'\n"
                           "half=\"open\n"
+                          "mixed=\"mixed'\n"
                           "garbage line without equals\n"
                           "[broken section\n"
                           "after=still main\n"
@@ -73,6 +75,7 @@ TEST_F(ProfileFileTest, ReadRules)
         {"main", "quoted", QStringLiteral("  in quotes  ")},    // quotes removed, inside kept
         {"main", "single", QStringLiteral("x")},                //
         {"main", "half", QStringLiteral("\"open")},             // one quote is text
+        {"main", "mixed", QStringLiteral("\"mixed'")},          // so are two that do not match
         {"main", "after", QStringLiteral("still main")},        // readable after malformed lines
         {"main", "garbage line without equals", QStringLiteral("DEF")},
         {"main", "late", QStringLiteral("from second main")}, // a repeated section is searched too
@@ -148,6 +151,11 @@ TEST_F(ProfileFileTest, WriteRules)
          "[main]\na=1\n[x]\nb=2\n"},
         {"CRLF file keeps CRLF", "[main]\r\na=1\r\n", "main", "a", "5", "[main]\r\na=5\r\n"},
         {"CRLF for added lines", "[main]\r\na=1\r\n", "new", "k", "v", "[main]\r\na=1\r\n[new]\r\nk=v\r\n"},
+        {"CRLF file whose last line has no ending stays CRLF", "[main]\r\na=1", "main", "b", "2",
+         "[main]\r\na=1\r\nb=2\r\n"},
+        {"a key in the second section of one name is replaced there",
+         "[main]\na=1\n[other]\nb=2\n[main]\nk=1\n", "main", "k", "2",
+         "[main]\na=1\n[other]\nb=2\n[main]\nk=2\n"},
         {"empty file", "", "main", "unit", "0", "[main]\nunit=0\n"},
         {"repeated key: the first is replaced", "[main]\nk=1\nk=2\n", "main", "k", "3", "[main]\nk=3\nk=2\n"},
         {"empty value", "[main]\nk=1\n", "main", "k", "", "[main]\nk=\n"},
@@ -162,6 +170,50 @@ TEST_F(ProfileFileTest, WriteRules)
         EXPECT_EQ(content(), c.after);
         EXPECT_EQ(read(c.section, c.key), QLatin1String(c.value));
     }
+}
+
+TEST_F(ProfileFileTest, LoneCarriageReturnEndsALine)
+{
+    // A CRLF file cut by one byte, an old file with CR endings, a file of one CR: what is written
+    // reads back, and the key before it keeps its value.
+    struct Case
+    {
+        const char *what;
+        QByteArray before;
+        QByteArray after;
+    };
+    const Case cases[] = {
+        {"CRLF cut by one byte", "[main]\r\nunit=1\r", "[main]\r\nunit=1\r[Other]\r\nk=v\r\n"},
+        {"CR endings", "[main]\runit=1\r", "[main]\runit=1\r[Other]\rk=v\r"},
+        {"one CR", "\r", "\r[Other]\rk=v\r"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        put(c.before);
+        if (c.before.contains("unit")) {
+            EXPECT_EQ(read("main", "unit"), QStringLiteral("1"));
+        }
+        EXPECT_TRUE(ProfileFile::writeString(file, QStringLiteral("Other"), QStringLiteral("k"),
+                                             QStringLiteral("v")));
+        EXPECT_EQ(content(), c.after);
+        EXPECT_EQ(read("Other", "k"), QStringLiteral("v"));
+        EXPECT_EQ(read("main", "unit"),
+                  c.before.contains("unit") ? QStringLiteral("1") : QStringLiteral("DEF"));
+    }
+}
+
+TEST_F(ProfileFileTest, WriteThatDoesNotFitOnTheDiskLeavesTheOldFile)
+{
+    put("[main]\nunit=0\n");
+    {
+        // A file size limit fails the write the way a full disk does, once the data reaches the disk.
+        const FileSizeLimit limit(64);
+        EXPECT_FALSE(ProfileFile::writeString(file, QStringLiteral("main"), QStringLiteral("long"),
+                                              QString(200, QLatin1Char('x'))));
+    }
+    EXPECT_EQ(content(), QByteArray("[main]\nunit=0\n"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("zx01.ini")});
 }
 
 TEST_F(ProfileFileTest, WriteKeepsMalformedLines)
@@ -249,6 +301,13 @@ TEST_F(ProfileFileTest, Utf8NamesAndValues)
     EXPECT_EQ(ProfileFile::readString(file, QStringLiteral("GRÖßE"), QStringLiteral("einheit"), QString()),
               QStringLiteral("m³/h"));
     put("\xEF\xBB\xBF[main]\nunit=2\n"); // a byte order mark before the first section
+    EXPECT_EQ(read("main", "unit"), QStringLiteral("2"));
+    // Found by fuzzing: a key that starts with U+FEFF was written but could not be read back.
+    ASSERT_TRUE(ProfileFile::writeString(file, QStringLiteral("main"), QStringLiteral("\uFEFFkey"),
+                                         QStringLiteral("bom")));
+    EXPECT_EQ(ProfileFile::readString(file, QStringLiteral("main"), QStringLiteral("\uFEFFkey"), QString()),
+              QStringLiteral("bom"));
+    EXPECT_EQ(read("main", "key"), QStringLiteral("DEF")) << "another key";
     EXPECT_EQ(read("main", "unit"), QStringLiteral("2"));
 }
 

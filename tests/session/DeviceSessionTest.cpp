@@ -5,6 +5,7 @@
 #include "host/ResourceFiles.h"
 #include "host/Session.h"
 #include "host/ShutDown.h"
+#include "platform/catalog/ResourceCatalog.h"
 #include "platform/core/LnsPaths.h"
 #include "platform/lns/SimulationEngine.h"
 #include "platform/registry/CRegistry.h"
@@ -64,6 +65,32 @@ protected:
         for (const QString &status : statuses)
             count += status.startsWith(prefix) ? 1 : 0;
         return count;
+    }
+
+    // A copy of the controller's resource set catalogued as a scope-5 set (manufacturer, device class
+    // and usage) beside the scope-3 set that `lns setup` installs.
+    void addScope5Set()
+    {
+        const QString family = LnsPaths::defaultLonWorksFolder() +
+                               QStringLiteral("/Types/User/Vorivovi Kelm GmbH/Vorivovi Kelm GmbH");
+        const QString usage = family + QStringLiteral("/../Usage");
+        ASSERT_TRUE(QDir().mkpath(usage));
+        for (const QString &name : {QStringLiteral("Zx01.typ"), QStringLiteral("Zx01.fpt")}) {
+            QFile in(family + QLatin1Char('/') + name);
+            ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+            QByteArray content = in.readAll();
+            ASSERT_TRUE(content.contains("Scope = 3"));
+            content.replace("Scope = 3", "Scope = 5");
+            QFile out(usage + QLatin1Char('/') + name);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+            out.write(content);
+        }
+        ResourceCatalog::Catalog catalog;
+        ASSERT_EQ(ResourceCatalog::OpenCatalog(LnsPaths::defaultLonWorksFolder() + QStringLiteral("/Types"),
+                                               ResourceCatalog::ReadWrite, catalog),
+                  ResourceCatalog::Ok);
+        ASSERT_EQ(ResourceCatalog::RefreshCatalog(catalog), ResourceCatalog::Ok);
+        ResourceCatalog::CloseCatalog(catalog);
     }
 
     void renameTypesFolder()
@@ -181,6 +208,40 @@ TEST_F(DeviceSessionTest, StateTextsOfTheStatusBar)
         EXPECT_FALSE(window().MonitoringOn) << c.name;
         EXPECT_EQ(statuses.contains(QStringLiteral("Testing the device...")), c.tested) << c.name;
         EXPECT_EQ(cpTexts(), deviceCpTexts()) << c.name;
+    }
+}
+
+TEST_F(DeviceSessionTest, LonMarkObjectGetsTheNarrowestScopeThatDescribesIt)
+{
+    // The profile is in the scope-5 set and in the scope-3 set: scope 5 is found first, and 4 and 3
+    // are not looked at.
+    addScope5Set();
+    startSession();
+    EXPECT_EQ(window().TheDevice->Interface()->LonMarkObjects()->Item(1)->Mode(), 5);
+    EXPECT_TRUE(statuses.contains(QStringLiteral("Set Monitor mode = 5")));
+    EXPECT_FALSE(statuses.contains(QStringLiteral("Set Monitor mode = 3")));
+}
+
+TEST_F(DeviceSessionTest, DeviceIsLookedUpAfterTheColon)
+{
+    // The look-up of the command road, in-process (the bus tests run it through zx01).
+    ASSERT_FALSE(open());
+    struct Case
+    {
+        const char *object;
+        const char *device; // "" when not found
+    };
+    for (const Case &c : {
+             Case{"Lab2/Floor3/Hood7", "Hood7"},
+             Case{"Lab2/Floor3/x:Hood7", "Hood7"},
+             Case{"Lab2/net: Floor3/Hood8", "Hood8"},
+             Case{"Lab2/Floor3/Hood7:", ""},
+             Case{"Lab2/Floor3/Hood99", ""},
+         }) {
+        const lns::AppDevicePtr device = CommandDispatch::ResolveTarget(
+            Session::instance().TheSystem, CommandDispatch::SplitObjectPath(QLatin1String(c.object)),
+            CommandDispatch::AppDeviceClass);
+        EXPECT_EQ(device ? device->Name() : QString(), QLatin1String(c.device)) << c.object;
     }
 }
 
@@ -602,8 +663,10 @@ TEST_F(DeviceSessionTest, EndPlugInReleasesTheLiveSession)
     EXPECT_EQ(s.TheNetwork, nullptr);
     EXPECT_FALSE(s.ObjectServerOpen);
     EXPECT_FALSE(s.NetworkOpen);
-    EXPECT_EQ(s.existingMainWindow(), nullptr);
     EXPECT_EQ(processEnds, 1);
+    // Before the window is deleted: a session that still held it would be left with a dangling object
+    // server, and the fixture's clean-up would crash on it instead of this test failing.
+    ASSERT_EQ(s.existingMainWindow(), nullptr);
     (void)system;
     (void)network;
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -45,6 +45,10 @@ void SessionFixture::TearDown()
     fProgress::closeWindow();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     Session &session = Session::instance();
+    // A broken shutdown that kept the deleted window's object server must fail its own test only,
+    // not crash the tests after it.
+    if (!session.existingMainWindow())
+        session.TheObjectServer = nullptr;
     session.CurrentNetworkName.clear();
     session.CurrentObjectName.clear();
     session.ObjectPath.clear();

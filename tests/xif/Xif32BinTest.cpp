@@ -1,16 +1,26 @@
 #include "platform/xif/XfbFile.h"
 #include "platform/xif/XifReader.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/TempLnsRoot.h"
 #include "tests/support/ToolRun.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace {
 
 ToolRun runXif32Bin(const QStringList &args)
 {
     return ToolRun::run(QStringLiteral("XIF32BIN"), args);
+}
+
+QByteArray contentOf(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 } // namespace
@@ -62,4 +72,55 @@ TEST(Xif32Bin, UsageErrorsExitWithTwo)
     const ToolRun r = runXif32Bin({QString()});
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_TRUE(r.errText().contains(QStringLiteral("usage")));
+}
+
+TEST(Xif32Bin, OutputThatIsTheInputIsRefused)
+{
+    TempLnsRoot root;
+    ASSERT_TRUE(QDir().mkpath(root.file(QStringLiteral("sub"))));
+    const QString xif = root.file(QStringLiteral("Zx01.xif"));
+    ASSERT_TRUE(QFile::copy(TempLnsRoot::sourceDir() + QStringLiteral("/resources/Zx01.xif"), xif));
+    const QByteArray original = contentOf(xif);
+    ASSERT_TRUE(QFile::link(xif, root.file(QStringLiteral("symbolic.xfb"))));
+    ASSERT_EQ(::link(QFile::encodeName(xif).constData(),
+                     QFile::encodeName(root.file(QStringLiteral("hard.xfb"))).constData()),
+              0);
+    const QString named = root.file(QStringLiteral("Named.XFB")); // its default output is itself
+    ASSERT_TRUE(QFile::copy(xif, named));
+
+    const QStringList cases[] = {
+        {xif, xif},
+        {xif, root.file(QStringLiteral("sub/../Zx01.xif"))},
+        {xif, root.file(QStringLiteral("symbolic.xfb"))},
+        {xif, root.file(QStringLiteral("hard.xfb"))},
+        {named},
+    };
+    for (const QStringList &args : cases) {
+        const ToolRun r = runXif32Bin(args);
+        EXPECT_EQ(r.exitCode, 2) << qPrintable(args.join(QLatin1Char(' ')));
+        EXPECT_TRUE(r.errText().contains(QStringLiteral("is the input file"))) << qPrintable(r.errText());
+        EXPECT_EQ(contentOf(args.first()), original) << qPrintable(args.join(QLatin1Char(' ')));
+    }
+}
+
+TEST(Xif32Bin, FailedWriteExitsNonZeroAndLeavesNoFile)
+{
+    TempLnsRoot root;
+    const QString xif = TempLnsRoot::sourceDir() + QStringLiteral("/resources/Zx01.xif");
+    const QString xfb = root.file(QStringLiteral("out.XFB"));
+    {
+        // The converter inherits a file size limit smaller than the XFB: its write fails as on a
+        // full disk.
+        const FileSizeLimit limit(512);
+        const ToolRun r = runXif32Bin({xif, xfb});
+        EXPECT_EQ(r.exitCode, 3) << qPrintable(r.outText());
+        EXPECT_TRUE(r.errText().contains(QStringLiteral("cannot write"))) << qPrintable(r.errText());
+    }
+    EXPECT_FALSE(QFile::exists(xfb));
+    EXPECT_EQ(QDir(root.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+
+    // A folder in the place of the output is not replaced.
+    ASSERT_TRUE(QDir().mkpath(xfb));
+    EXPECT_EQ(runXif32Bin({xif, xfb}).exitCode, 3);
+    EXPECT_TRUE(QFileInfo(xfb).isDir());
 }

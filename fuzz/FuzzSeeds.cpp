@@ -1,0 +1,101 @@
+// Writes the starting corpus of every harness from the repository's own files:
+//   fuzz_seeds <corpus folder> <repository folder>
+// xif: resources/Zx01.xif; xfb: its compiled form, whole and as a bare payload; resource: the
+// controller's type and profile files; profile: those files (LF and CRLF) as INI files with a key to
+// write; codec: every type of the controller's set with its default text and raw value; catalog: the
+// index that installing the resource files writes.
+#include "platform/catalog/ResourceCatalog.h"
+#include "platform/catalog/ResourceInstaller.h"
+#include "platform/catalog/ValueCodec.h"
+#include "platform/xif/XfbFile.h"
+#include "platform/xif/XifReader.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <cstdio>
+
+namespace {
+
+QString corpus;
+
+void seed(const QString &target, const QString &name, const QByteArray &content)
+{
+    const QString dir = corpus + QLatin1Char('/') + target;
+    QDir().mkpath(dir);
+    QFile f(dir + QLatin1Char('/') + name);
+    if (!f.open(QIODevice::WriteOnly) || f.write(content) != content.size()) {
+        std::fprintf(stderr, "fuzz_seeds: cannot write %s\n", qPrintable(f.fileName()));
+        std::exit(1);
+    }
+}
+
+QByteArray fileContent(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "fuzz_seeds: cannot read %s\n", qPrintable(path));
+        std::exit(1);
+    }
+    return f.readAll();
+}
+
+QByteArray fields(const QList<QByteArray> &parts)
+{
+    QByteArray out;
+    for (qsizetype i = 0; i < parts.size(); ++i)
+        out += (i ? QByteArray(1, '\0') : QByteArray()) + parts[i];
+    return out;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: fuzz_seeds <corpus folder> <repository folder>\n");
+        return 2;
+    }
+    corpus = QString::fromLocal8Bit(argv[1]);
+    const QString repo = QString::fromLocal8Bit(argv[2]);
+    const QString set = repo + QStringLiteral("/resources/types/User/Vorivovi Kelm GmbH/Vorivovi Kelm GmbH");
+
+    const QByteArray xif = fileContent(repo + QStringLiteral("/resources/Zx01.xif"));
+    seed(QStringLiteral("xif"), QStringLiteral("Zx01.xif"), xif);
+
+    const QByteArray xfb = XfbFile::encode(XifReader::parse(xif, QStringLiteral("Zx01.xif")));
+    seed(QStringLiteral("xfb"), QStringLiteral("whole"), QByteArray(1, '\0') + xfb);
+    seed(QStringLiteral("xfb"), QStringLiteral("payload"),
+         QByteArray(1, '\1') + xfb.mid(10, xfb.size() - 14));
+
+    const QByteArray typ = fileContent(set + QStringLiteral("/Zx01.typ"));
+    const QByteArray fpt = fileContent(set + QStringLiteral("/Zx01.fpt"));
+    seed(QStringLiteral("resource"), QStringLiteral("Zx01.typ"), typ);
+    seed(QStringLiteral("resource"), QStringLiteral("Zx01.fpt"), fpt);
+
+    QByteArray typCrLf = typ;
+    typCrLf.replace("\n", "\r\n");
+    seed(QStringLiteral("profile"), QStringLiteral("typ-replace"),
+         fields({"UCPTsetVmax", "Default", " 250 ", typ}));
+    seed(QStringLiteral("profile"), QStringLiteral("typ-crlf-add"),
+         fields({"UNVT_voltAI", "Note", "\"quoted\"", typCrLf}));
+    seed(QStringLiteral("profile"), QStringLiteral("fpt-new-section"), fields({"main", "unit", "1", fpt}));
+    seed(QStringLiteral("profile"), QStringLiteral("empty"), fields({"main", "unit", "2", QByteArray()}));
+
+    const ResourceSet types = ResourceSet::load(set);
+    const ValueCodec codec(&types);
+    QStringList names = types.typeNames();
+    names << QStringLiteral("SNVT_state") << QStringLiteral("SNVT_switch") << QStringLiteral("SNVT_flow#SI")
+          << QStringLiteral("SNVT_speed_mil") << QStringLiteral("#9000B3500A040440[3].UNVT_voltAI");
+    for (const QString &name : std::as_const(names)) {
+        const QByteArray raw = codec.defaultValue(name);
+        seed(QStringLiteral("codec"), QString(name).replace(QLatin1Char('#'), QLatin1Char('_')),
+             fields({name.toUtf8(), codec.format(name, raw).toUtf8(), raw}));
+    }
+
+    QTemporaryDir lonWorks;
+    installResourceFiles(lonWorks.path());
+    seed(QStringLiteral("catalog"), QStringLiteral("catalog.ini"),
+         fileContent(lonWorks.filePath(QStringLiteral("Types/")) + ResourceCatalog::indexFileName()));
+    return 0;
+}
