@@ -11,6 +11,7 @@
 #include "tests/support/WaitFor.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
 #include <algorithm>
 #include <cstdlib>
@@ -132,15 +133,16 @@ TEST_F(PlugInRegistrationTest, SelfRegistrationThatCannotStartStopsOnlyTheWindow
 TEST_F(PlugInRegistrationTest, SelfRegistrationWritesTheActivationFile)
 {
     // Started only when the process has a command line; the plain start registers itself.
-    context->program = TempLnsRoot::binDir() + QStringLiteral("/zx01");
+    context->program = QFileInfo(TempLnsRoot::binDir() + QStringLiteral("/zx01")).absoluteFilePath();
     EXPECT_EQ(registration().RegisterPlugIn(false), PlugInRegistration::Outcome::Registered);
     EXPECT_FALSE(QFile::exists(ActivationFile::filePath()));
 
     context->line = QStringLiteral("/regplugin");
     EXPECT_EQ(registration().RegisterPlugIn(false), PlugInRegistration::Outcome::Updated);
     ZX_TRY_VERIFY(QFile::exists(ActivationFile::filePath()), 20000);
+    ZX_TRY_VERIFY(QFileInfo(ActivationFile::filePath()).size() > 0, 20000);
     QFile file(ActivationFile::filePath());
-    ZX_TRY_VERIFY(file.open(QIODevice::ReadOnly) && file.size() > 0, 20000);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(QString::fromUtf8(file.readAll())
                     .contains(QStringLiteral("Exec=") + context->program + QStringLiteral(" -Embedding")));
 
