@@ -174,19 +174,11 @@ int ProcessEntry::main(int argc, char **argv)
         promptOnConsoleWithoutScreen();
         return runRegistrationSwitch(command);
     }
-    case Action::Automation: {
-        if (!displayAvailable()) {
-            err() << noDisplayText() << Qt::endl;
-            return 1;
-        }
-        QApplication app(argc, argv);
-        app.setApplicationName(QStringLiteral("zx01"));
-        loadStartupSettings();
-        return runAutomation();
-    }
+    case Action::Automation:
     case Action::Window:
         break;
     }
+    // The automation server and the registration window both show windows.
     if (!displayAvailable()) {
         err() << noDisplayText() << Qt::endl;
         return 1;
@@ -194,7 +186,7 @@ int ProcessEntry::main(int argc, char **argv)
     QApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("zx01"));
     loadStartupSettings();
-    return runWindow();
+    return command.action == Action::Automation ? runAutomation() : runWindow();
 }
 
 int ProcessEntry::runAutomation()

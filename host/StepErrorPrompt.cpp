@@ -18,7 +18,7 @@ StepErrorPrompt::Outcome StepErrorPrompt::run(const QString &title, const std::f
             step();
             return {};
         } catch (...) {
-            description = currentDescription();
+            description = LnsError::describeCurrent();
         }
         if (beforeBox)
             beforeBox();
@@ -31,18 +31,5 @@ StepErrorPrompt::Outcome StepErrorPrompt::run(const QString &title, const std::f
             // Abort, and anything else a box might answer, ends the routine.
             return {Result::Aborted, description};
         }
-    }
-}
-
-QString StepErrorPrompt::currentDescription()
-{
-    try {
-        throw;
-    } catch (const LnsError &error) {
-        return error.description();
-    } catch (const std::exception &error) {
-        return QString::fromLocal8Bit(error.what());
-    } catch (...) {
-        return QStringLiteral("Unknown error");
     }
 }

@@ -35,7 +35,4 @@ public:
     // box (some routines close the progress window first).
     static Outcome run(const QString &title, const std::function<void()> &step,
                        const std::function<void()> &beforeBox = {});
-
-    // The description of the exception being handled.
-    static QString currentDescription();
 };

@@ -22,19 +22,6 @@ namespace {
 // Error number of an object that is missing where the routine needs one.
 constexpr int ObjectMissing = 91;
 
-QString describeCurrent()
-{
-    try {
-        throw;
-    } catch (const LnsError &error) {
-        return error.description();
-    } catch (const std::exception &error) {
-        return QString::fromLocal8Bit(error.what());
-    } catch (...) {
-        return QStringLiteral("Unknown error");
-    }
-}
-
 bool isOurs(const lns::ComponentAppPtr &app)
 {
     return app->ProgramIdentifier() == RegistrationTexts::programIdentifier();
@@ -129,7 +116,7 @@ bool CommandRegistration::RegisterCommands()
                 created = templates->Add(name, 1);
                 created->Import(xif);
             } catch (...) {
-                const QString description = describeCurrent();
+                const QString description = LnsError::describeCurrent();
                 // Only the template made here is removed, never one of that name that was there before.
                 if (created) {
                     try {
@@ -212,7 +199,7 @@ bool CommandRegistration::RegisterCommands()
             }
         }
     } catch (...) {
-        return failureReport(hourglass, describeCurrent(), message);
+        return failureReport(hourglass, LnsError::describeCurrent(), message);
     }
 
     for (;;) {

@@ -6,6 +6,7 @@
 // its resident memory after each phase.
 // Run: dbus-run-session -- bin/overlap_bench [seconds]   (default 60 for the overlapping phase)
 #include "bench/support/ResidentMemory.h"
+#include "bench/support/SiblingTools.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -37,19 +38,6 @@ const QString kBusy =
     QStringLiteral("KELM Zephyrax01: Plug-in is busy; try again when the current work has finished");
 const QStringList kDevices = {QStringLiteral("Lab2/Floor3/Hood7"), QStringLiteral("Lab2/Floor3/Hood8")};
 constexpr int kOutstanding = 3; // calls each director keeps in flight
-
-QString binDir()
-{
-    return QCoreApplication::applicationDirPath();
-}
-
-bool runLns(const QStringList &args)
-{
-    QProcess lns;
-    lns.start(binDir() + QStringLiteral("/lns"), args);
-    lns.waitForFinished(60000);
-    return lns.exitStatus() == QProcess::NormalExit && lns.exitCode() == 0;
-}
 
 struct Tally
 {
@@ -216,14 +204,15 @@ int main(int argc, char **argv)
     qputenv("XDG_DATA_HOME", QFile::encodeName(root.path() + QStringLiteral("/data")));
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (!runLns({QStringLiteral("setup")}) || !runLns({QStringLiteral("db"), QStringLiteral("demo")})) {
+    if (!SiblingTools::runLns({QStringLiteral("setup")}) ||
+        !SiblingTools::runLns({QStringLiteral("db"), QStringLiteral("demo")})) {
         err << "overlap_bench: lns setup or lns db demo failed\n";
         return 1;
     }
 
     QProcess plugIn;
     plugIn.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    plugIn.start(binDir() + QStringLiteral("/zx01"), {QStringLiteral("-Embedding")});
+    plugIn.start(SiblingTools::path(QStringLiteral("zx01")), {QStringLiteral("-Embedding")});
     QDeadlineTimer started(30000);
     while (!bus.interface()->isServiceRegistered(kService).value() && !started.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);

@@ -9,6 +9,7 @@
 // Run: dbus-run-session -- bin/session_bench [rounds] [updates per round]
 #include "bench/support/PairedRounds.h"
 #include "bench/support/ResidentMemory.h"
+#include "bench/support/SiblingTools.h"
 
 #include "host/DeviceSession.h"
 #include "host/LNSPlugInAPI.h"
@@ -45,19 +46,6 @@ QTextStream err(stderr);
 
 const QString kService = QStringLiteral("ZX01.LNSPlugInAPI");
 const QString kHood7 = QStringLiteral("Lab2/Floor3/Hood7");
-
-QString binDir()
-{
-    return QCoreApplication::applicationDirPath();
-}
-
-bool runLns(const QStringList &args)
-{
-    QProcess lns;
-    lns.start(binDir() + QStringLiteral("/lns"), args);
-    lns.waitForFinished(60000);
-    return lns.exitStatus() == QProcess::NormalExit && lns.exitCode() == 0;
-}
 
 // The baseline: the 37 CP values of Hood7 (its own value, else the template's default) read with one
 // prepared statement from the network database: open, 37 reads, close. Returns ms, or -1 on failure.
@@ -233,7 +221,7 @@ int residentMemory()
     }
     QProcess plugIn;
     plugIn.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    plugIn.start(binDir() + QStringLiteral("/zx01"), {QStringLiteral("-Embedding")});
+    plugIn.start(SiblingTools::path(QStringLiteral("zx01")), {QStringLiteral("-Embedding")});
     QDeadlineTimer deadline(30000);
     while (!bus.interface()->isServiceRegistered(kService).value() && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
@@ -288,7 +276,8 @@ int main(int argc, char **argv)
     QTemporaryDir root;
     qputenv("LNS_ROOT", QFile::encodeName(root.path()));
     qputenv("XDG_DATA_HOME", QFile::encodeName(root.path() + QStringLiteral("/data")));
-    if (!runLns({QStringLiteral("setup")}) || !runLns({QStringLiteral("db"), QStringLiteral("demo")})) {
+    if (!SiblingTools::runLns({QStringLiteral("setup")}) ||
+        !SiblingTools::runLns({QStringLiteral("db"), QStringLiteral("demo")})) {
         err << "session_bench: lns setup or lns db demo failed\n";
         return 1;
     }

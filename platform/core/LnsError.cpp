@@ -11,3 +11,16 @@ QString LnsError::nameInText(const QString &name)
         return name;
     return name.left(MaxNameInText) + QStringLiteral("... (cut, %1 characters in all)").arg(name.size());
 }
+
+QString LnsError::describeCurrent()
+{
+    try {
+        throw;
+    } catch (const LnsError &error) {
+        return error.description();
+    } catch (const std::exception &error) {
+        return QString::fromLocal8Bit(error.what());
+    } catch (...) {
+        return QStringLiteral("Unknown error");
+    }
+}

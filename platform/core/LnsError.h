@@ -23,6 +23,9 @@ public:
     // MaxNameInText characters marked as cut, so a huge name never makes a huge error reply.
     static QString nameInText(const QString &name);
 
+    // Inside a catch block: the description of the exception being handled, whatever its type.
+    static QString describeCurrent();
+
 private:
     int m_number;
     QString m_description;
