@@ -6,6 +6,7 @@
 //     functions, the file replaced at the end) against writing the same lines with one plain file write,
 //     and with one atomic replace (one sibling file written, synced and renamed).
 #include "model/NvCpTable.h"
+#include "tests/support/HeadlessRun.h"
 #include "tools/ParameterFile.h"
 #include "tools/frmDiagramm.h"
 #include "window/DevicePages.h"
@@ -158,13 +159,7 @@ int saveFigures(int saves)
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QTemporaryDir runtimeDir;
-    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR") && runtimeDir.isValid()) {
-        QFile::setPermissions(runtimeDir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtimeDir.path()));
-    }
+    HeadlessRun::prepare();
     QApplication app(argc, argv);
     const int seconds = argc > 1 ? std::max(1, atoi(argv[1])) : 30;
     const int saves = argc > 2 ? std::max(1, atoi(argv[2])) : 20;

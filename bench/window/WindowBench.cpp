@@ -19,6 +19,7 @@
 #include "platform/lns/EmbeddedObjectServer.h"
 #include "platform/lns/NetworkAdmin.h"
 #include "platform/ui/RepaintPacer.h"
+#include "tests/support/HeadlessRun.h"
 #include "window/DevicePages.h"
 #include "window/Lamp.h"
 #include "window/fMain.h"
@@ -361,13 +362,7 @@ long rssOf(const QString &mode)
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QTemporaryDir runtimeDir;
-    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR") && runtimeDir.isValid()) {
-        QFile::setPermissions(runtimeDir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtimeDir.path()));
-    }
+    HeadlessRun::prepare();
     QApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments();
     if (args.size() >= 3 && args.at(1) == QStringLiteral("--child"))
