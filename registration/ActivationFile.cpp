@@ -1,11 +1,11 @@
 #include "ActivationFile.h"
 
 #include "RegistrationTexts.h"
+#include "platform/core/AtomicFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 namespace {
@@ -57,10 +57,9 @@ bool ActivationFile::write(const QString &executable, QString &error)
         error = QStringLiteral("cannot create the folder ") + servicesFolder();
         return false;
     }
-    QSaveFile file(filePath());
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text) || file.write(content(executable).toUtf8()) < 0 ||
-        !file.commit()) {
-        error = QStringLiteral("cannot write ") + filePath() + QStringLiteral(": ") + file.errorString();
+    QString reason;
+    if (!AtomicFile::write(filePath(), content(executable).toUtf8(), &reason)) {
+        error = QStringLiteral("cannot write ") + filePath() + QStringLiteral(": ") + reason;
         return false;
     }
     return true;

@@ -1,12 +1,12 @@
 #include "ParameterFile.h"
 
 #include "model/NvCpTable.h"
+#include "platform/core/AtomicFile.h"
 #include "platform/profile/ProfileFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTemporaryDir>
 
 namespace {
@@ -41,9 +41,7 @@ bool replaceWith(const QString &path, const QString &copy)
     if (!in.open(QIODevice::ReadOnly))
         return false;
     const QByteArray bytes = in.readAll();
-    QSaveFile out(path);
-    return in.error() == QFileDevice::NoError && out.open(QIODevice::WriteOnly) &&
-           out.write(bytes) == bytes.size() && out.commit();
+    return in.error() == QFileDevice::NoError && AtomicFile::write(path, bytes);
 }
 } // namespace
 

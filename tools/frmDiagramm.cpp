@@ -1,12 +1,14 @@
 #include "frmDiagramm.h"
 
 #include "DiagramSettings.h"
+#include "platform/core/AtomicFile.h"
 #include "platform/profile/ProfileFile.h"
 #include "platform/ui/PromptService.h"
 #include "window/DevicePages.h"
 #include "window/DeviceWindowState.h"
 
 #include <QAction>
+#include <QBuffer>
 #include <QChart>
 #include <QChartView>
 #include <QCloseEvent>
@@ -21,7 +23,6 @@
 #include <QLineEdit>
 #include <QLineSeries>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -365,14 +366,10 @@ bool frmDiagramm::savePointsAsCsv()
                                     QStringLiteral("csv"));
     if (path.isEmpty())
         return false;
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly)) {
-        file.write(TrendLog::csv(m_log.ticks(), m_flowUnit).toUtf8());
-        if (file.commit())
-            return true;
-    }
-    Prompt::tell(QStringLiteral("The points could not be saved to ") + path + QStringLiteral(": ") +
-                     file.errorString(),
+    QString reason;
+    if (AtomicFile::write(path, TrendLog::csv(m_log.ticks(), m_flowUnit).toUtf8(), &reason))
+        return true;
+    Prompt::tell(QStringLiteral("The points could not be saved to ") + path + QStringLiteral(": ") + reason,
                  DeviceWindowState::applicationTitle(), PromptIcon::Error);
     return false;
 }
@@ -383,11 +380,13 @@ bool frmDiagramm::savePicture()
                                     QStringLiteral("png"));
     if (path.isEmpty())
         return false;
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly) && m_view->grab().toImage().save(&file, "PNG") && file.commit())
+    QByteArray png;
+    QBuffer buffer(&png);
+    QString reason = QStringLiteral("the picture could not be encoded");
+    if (buffer.open(QIODevice::WriteOnly) && m_view->grab().toImage().save(&buffer, "PNG") &&
+        AtomicFile::write(path, png, &reason))
         return true;
-    Prompt::tell(QStringLiteral("The picture could not be saved to ") + path + QStringLiteral(": ") +
-                     file.errorString(),
+    Prompt::tell(QStringLiteral("The picture could not be saved to ") + path + QStringLiteral(": ") + reason,
                  DeviceWindowState::applicationTitle(), PromptIcon::Error);
     return false;
 }

@@ -5,6 +5,7 @@
 
 #include "platform/profile/ProfileFile.h"
 #include "platform/ui/ScriptedPrompts.h"
+#include "tests/support/FileSizeLimit.h"
 #include "window/DevicePages.h"
 
 #include <QChart>
@@ -318,6 +319,18 @@ TEST_F(frmDiagrammTest, ContextMenuSavesThePointsAsCsvAndTheChartAsAPicture)
     EXPECT_TRUE(
         prompts.requests().at(0).text.startsWith(QStringLiteral("The points could not be saved to ")));
     EXPECT_EQ(prompts.requests().at(0).icon, PromptIcon::Error);
+
+    // The disk fills up while the points are written: the failure is told and no cut file is left.
+    const QString full = dir.filePath(QStringLiteral("full.csv"));
+    prompts.addFile(full);
+    {
+        const FileSizeLimit limit(16);
+        EXPECT_FALSE(d.savePointsAsCsv());
+    }
+    EXPECT_FALSE(QFileInfo::exists(full));
+    ASSERT_EQ(prompts.requests().size(), 2);
+    EXPECT_TRUE(
+        prompts.requests().at(1).text.startsWith(QStringLiteral("The points could not be saved to ")));
 }
 
 TEST_F(frmDiagrammTest, FocusOnASettingsBoxSelectsItsText)
