@@ -53,30 +53,12 @@ QProcessEnvironment headless()
     return environment;
 }
 
-// Runs a built tool with an environment to its end.
-ToolRun runIn(const QProcessEnvironment &environment, const QString &tool, const QStringList &args)
-{
-    ToolRun result;
-    QProcess process;
-    process.setProcessEnvironment(environment);
-    process.start(ToolRun::program(tool), args);
-    if (!process.waitForFinished(60000)) {
-        process.kill();
-        process.waitForFinished();
-        return result;
-    }
-    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    result.out = process.readAllStandardOutput();
-    result.err = process.readAllStandardError();
-    return result;
-}
-
 QStringList appLines(const QString &network,
                      const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
 {
     const ToolRun list =
-        runIn(environment, QStringLiteral("lns"),
-              {QStringLiteral("db"), QStringLiteral("app"), QStringLiteral("list"), network});
+        ToolRun::runIn(environment, QStringLiteral("lns"),
+                       {QStringLiteral("db"), QStringLiteral("app"), QStringLiteral("list"), network});
     EXPECT_EQ(list.exitCode, 0) << qPrintable(list.errText());
     QStringList lines = list.outText().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     if (!lines.isEmpty())
@@ -180,7 +162,7 @@ protected:
 TEST_F(RegistrationBusTest, SwitchesThatShowNoWindowRunWithoutADisplay)
 {
     const QProcessEnvironment environment = headless();
-    const ToolRun help = runIn(environment, QStringLiteral("zx01"), {QStringLiteral("--help")});
+    const ToolRun help = ToolRun::runIn(environment, QStringLiteral("zx01"), {QStringLiteral("--help")});
     EXPECT_EQ(help.exitCode, 0) << qPrintable(help.errText());
     EXPECT_TRUE(help.outText().contains(QStringLiteral("/deregplugin /deregmode:-1")));
 
@@ -188,13 +170,14 @@ TEST_F(RegistrationBusTest, SwitchesThatShowNoWindowRunWithoutADisplay)
     for (const QStringList &args :
          {QStringList(), QStringList({QStringLiteral("/deregplugin  /deregmode:1")}),
           QStringList({QStringLiteral("-Embedding")})}) {
-        const ToolRun window = runIn(environment, QStringLiteral("zx01"), args);
+        const ToolRun window = ToolRun::runIn(environment, QStringLiteral("zx01"), args);
         EXPECT_EQ(window.exitCode, 1) << qPrintable(args.join(QLatin1Char(' ')));
         EXPECT_EQ(window.errText().count(QLatin1Char('\n')), 1) << qPrintable(window.errText());
         EXPECT_TRUE(window.errText().contains(QStringLiteral("no display")));
     }
 
-    const ToolRun server = runIn(environment, QStringLiteral("zx01"), {QStringLiteral("/RegServer")});
+    const ToolRun server =
+        ToolRun::runIn(environment, QStringLiteral("zx01"), {QStringLiteral("/RegServer")});
     EXPECT_EQ(server.exitCode, 0) << qPrintable(server.errText());
     QFile file(activationFile());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -203,17 +186,18 @@ TEST_F(RegistrationBusTest, SwitchesThatShowNoWindowRunWithoutADisplay)
                   QFileInfo(ToolRun::program(QStringLiteral("zx01"))).canonicalFilePath() +
                   QStringLiteral(" -Embedding\n"));
     file.close();
-    EXPECT_EQ(runIn(environment, QStringLiteral("zx01"), {QStringLiteral("/unregserver")}).exitCode, 0);
+    EXPECT_EQ(ToolRun::runIn(environment, QStringLiteral("zx01"), {QStringLiteral("/unregserver")}).exitCode,
+              0);
     EXPECT_FALSE(QFile::exists(activationFile()));
 
-    const ToolRun reg = runIn(environment, QStringLiteral("zx01"), {QStringLiteral(" /REGPLUGIN ")});
+    const ToolRun reg = ToolRun::runIn(environment, QStringLiteral("zx01"), {QStringLiteral(" /REGPLUGIN ")});
     EXPECT_EQ(reg.exitCode, 0) << qPrintable(reg.errText());
     EXPECT_TRUE(reg.outText().isEmpty()) << "no messages on the command line";
     EXPECT_TRUE(registered());
     ZX_TRY_VERIFY(QFile::exists(activationFile()), 20000);
 
-    const ToolRun dereg = runIn(environment, QStringLiteral("zx01"),
-                                {QStringLiteral("/deregplugin"), QStringLiteral("/deregmode:-1")});
+    const ToolRun dereg = ToolRun::runIn(environment, QStringLiteral("zx01"),
+                                         {QStringLiteral("/deregplugin"), QStringLiteral("/deregmode:-1")});
     EXPECT_EQ(dereg.exitCode, 0) << qPrintable(dereg.errText());
     EXPECT_EQ(dereg.outText(), QStringLiteral("KELM Zephyrax01: Plug-in KELM Zephyrax01 deregistered\n"));
     EXPECT_FALSE(registered());
@@ -225,7 +209,8 @@ TEST_F(RegistrationBusTest, DeregisteringFromTheCommandLineClearsEveryNetwork)
     addApp(QStringLiteral("Lab2"), true, QStringLiteral("KELM Quorvalent Zephyrax01"), kService, 13);
     addApp(QStringLiteral("Lab3"), false, QStringLiteral("Register ZX01"), kService, 50);
     addApp(QStringLiteral("Lab3"), false, QStringLiteral("Other"), QStringLiteral("OTHER.PlugIn"), 50);
-    const ToolRun dereg = runIn(headless(), QStringLiteral("zx01"), {QStringLiteral("/deregplugin")});
+    const ToolRun dereg =
+        ToolRun::runIn(headless(), QStringLiteral("zx01"), {QStringLiteral("/deregplugin")});
     EXPECT_EQ(dereg.exitCode, 0) << qPrintable(dereg.errText());
     EXPECT_EQ(dereg.outText(),
               QStringLiteral(
@@ -332,7 +317,7 @@ TEST_F(RegistrationBusTest, AnInstalledPlugInIsStartedByActivation)
     QProcessEnvironment user = headless();
     user.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
     const auto run = [&](const QString &tool, const QStringList &args) {
-        const ToolRun result = runIn(user, tool, args);
+        const ToolRun result = ToolRun::runIn(user, tool, args);
         EXPECT_EQ(result.exitCode, 0) << qPrintable(tool + QLatin1Char(' ') + args.join(QLatin1Char(' ')))
                                       << ": " << qPrintable(result.errText());
         return result;
@@ -356,9 +341,10 @@ TEST_F(RegistrationBusTest, AnInstalledPlugInIsStartedByActivation)
     run(QStringLiteral("zx01"), {QStringLiteral("/deregplugin")});
     ZX_TRY_VERIFY(!QFile::exists(activationFile()), 20000);
     EXPECT_FALSE(registered());
-    const ToolRun gone = runIn(user, QStringLiteral("lns"),
-                               director + QStringList{QStringLiteral("--command"), QStringLiteral("51"),
-                                                      QStringLiteral("--network"), QStringLiteral("Lab3")});
+    const ToolRun gone =
+        ToolRun::runIn(user, QStringLiteral("lns"),
+                       director + QStringList{QStringLiteral("--command"), QStringLiteral("51"),
+                                              QStringLiteral("--network"), QStringLiteral("Lab3")});
     EXPECT_EQ(gone.exitCode, 1);
     EXPECT_TRUE(gone.errText().contains(QStringLiteral("no plug-in is registered")));
 

@@ -504,16 +504,6 @@ TEST_F(DeviceSessionTest, UpdatesGoToTheRawFieldOfTheirTag)
 class UpdateErrorTest : public DeviceSessionTest
 {
 protected:
-    void useMarker(const char *line)
-    {
-        const QString marker = root.file(QStringLiteral("quorvalent.ini"));
-        QFile file(marker);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(line);
-        file.close();
-        fMain::setMarkerFile(marker);
-    }
-
     QStringList listLines()
     {
         QStringList lines;

@@ -36,16 +36,6 @@ protected:
         setFlowUnit(0);
     }
 
-    void useMarker(const char *line)
-    {
-        const QString marker = root.file(QStringLiteral("quorvalent.ini"));
-        QFile file(marker);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(line);
-        file.close();
-        fMain::setMarkerFile(marker);
-    }
-
     // The session on Hood7 (or another device), the window shown and live.
     void liveOn(const QString &objectName = QStringLiteral("Lab2/Floor3/Hood7"))
     {

@@ -139,3 +139,13 @@ QStringList SessionFixture::promptTitles() const
         titles.append(request.title);
     return titles;
 }
+
+void SessionFixture::useMarker(const char *line)
+{
+    const QString marker = root.file(QStringLiteral("quorvalent.ini"));
+    QFile file(marker);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(line);
+    file.close();
+    fMain::setMarkerFile(marker);
+}

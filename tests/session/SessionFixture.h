@@ -47,6 +47,8 @@ protected:
     QStringList cpTexts();
     // Titles of the prompts asked so far.
     QStringList promptTitles() const;
+    // Writes the marker file with the line and makes the window read it (reset in TearDown).
+    void useMarker(const char *line);
 
     TempLnsRoot root;
     ScriptedPrompts prompts;

@@ -11,8 +11,15 @@ QString ToolRun::program(const QString &tool)
 
 ToolRun ToolRun::run(const QString &tool, const QStringList &args, int timeoutMs)
 {
+    return runIn(QProcessEnvironment::systemEnvironment(), tool, args, timeoutMs);
+}
+
+ToolRun ToolRun::runIn(const QProcessEnvironment &environment, const QString &tool, const QStringList &args,
+                       int timeoutMs)
+{
     ToolRun result;
     QProcess process;
+    process.setProcessEnvironment(environment);
     process.start(program(tool), args);
     if (!process.waitForFinished(timeoutMs)) {
         process.kill();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 
@@ -18,4 +19,7 @@ struct ToolRun
     // The path of a built tool.
     static QString program(const QString &tool);
     static ToolRun run(const QString &tool, const QStringList &args, int timeoutMs = 30000);
+    // The same with an environment of the caller's choosing.
+    static ToolRun runIn(const QProcessEnvironment &environment, const QString &tool, const QStringList &args,
+                         int timeoutMs = 30000);
 };
