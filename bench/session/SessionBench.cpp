@@ -130,6 +130,9 @@ int inProcess(int rounds, int updatesPerRound)
         api.SendCommand(13, 7, kHood7);
         const double ms = static_cast<double>(clock.nsecsElapsed()) / 1e6;
         sessionCpu.push_back(threadCpuMs() - cpuStart);
+        // In zx01 each call returns to the event loop, which deletes the closed progress windows; here
+        // no loop runs, and left alone they would pile up and slow every later round.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         if (!sessionReady(window) || !prompts.requests().isEmpty()) {
             err << "session_bench: the session did not fill the fields or asked a question\n";
             for (const PromptRequest &request : prompts.requests())
