@@ -2,8 +2,7 @@
 
 FileError::FileError(QString file, int line, QString reason)
     : m_file(std::move(file)), m_line(line), m_reason(std::move(reason)), m_what(message().toUtf8())
-{
-}
+{}
 
 QString FileError::message() const
 {
