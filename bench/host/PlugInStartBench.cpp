@@ -1,6 +1,7 @@
 // Figures of the plug-in process: the time from starting `zx01 -Embedding` until it owns its bus name
 // (median of N starts), and its resident memory while idle with one instance.
 #include "bench/support/ResidentMemory.h"
+#include "bench/support/SiblingTools.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -67,11 +68,10 @@ int main(int argc, char **argv)
         return 1;
     }
     QTemporaryDir root;
-    qputenv("LNS_ROOT", QFile::encodeName(root.path()));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(root.path() + QStringLiteral("/data")));
+    SiblingTools::useSite(root.path());
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/zx01");
+    const QString program = SiblingTools::path(QStringLiteral("zx01"));
 
     std::vector<double> times;
     for (int run = 0; run < runs; ++run) {

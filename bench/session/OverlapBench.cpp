@@ -200,12 +200,10 @@ int main(int argc, char **argv)
         return 1;
     }
     QTemporaryDir root;
-    qputenv("LNS_ROOT", QFile::encodeName(root.path()));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(root.path() + QStringLiteral("/data")));
+    SiblingTools::useSite(root.path());
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (!SiblingTools::runLns({QStringLiteral("setup")}) ||
-        !SiblingTools::runLns({QStringLiteral("db"), QStringLiteral("demo")})) {
+    if (!SiblingTools::makeDemoSite()) {
         err << "overlap_bench: lns setup or lns db demo failed\n";
         return 1;
     }

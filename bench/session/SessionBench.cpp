@@ -277,10 +277,8 @@ int main(int argc, char **argv)
     const int rounds = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 21;
     const int updates = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 30000;
     QTemporaryDir root;
-    qputenv("LNS_ROOT", QFile::encodeName(root.path()));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(root.path() + QStringLiteral("/data")));
-    if (!SiblingTools::runLns({QStringLiteral("setup")}) ||
-        !SiblingTools::runLns({QStringLiteral("db"), QStringLiteral("demo")})) {
+    SiblingTools::useSite(root.path());
+    if (!SiblingTools::makeDemoSite()) {
         err << "session_bench: lns setup or lns db demo failed\n";
         return 1;
     }
