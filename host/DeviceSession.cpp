@@ -9,6 +9,8 @@
 #include "platform/ui/EventLog.h"
 #include "platform/ui/ExclusiveWork.h"
 #include "platform/ui/Hourglass.h"
+#include "window/DeviceWindowBinding.h"
+#include "window/FieldBinding.h"
 #include "window/fMain.h"
 #include "window/fProgress.h"
 
@@ -98,6 +100,10 @@ void DeviceSession::smnuMonitor_Click(bool enable)
 
 void DeviceSession::ProcessDeviceCommand(const lns::AppDevicePtr &theDevice, const SupportedCommand &)
 {
+    // Nothing of the previous device stays on show while this one is prepared, whatever the answers to
+    // the questions below: its monitoring ends and every field that shows a device value says so.
+    leavePreviousDevice();
+    m_window.binding().showNoDeviceValues();
     m_window.TheDevice = theDevice;
     emit deviceChanged();
     if (!ResourceFiles::ResourceFilesPresent()) {
@@ -292,16 +298,7 @@ bool DeviceSession::InitDevice()
     m_window.ConfiguredOnline = false;
     if (ignoredStep([&] { theNvCpTable().init(m_window.rawFields()); }).aborted())
         return aborted();
-    // A new device replaces the previous one's variables even when they cannot be read. Their
-    // monitoring ends first: their tags are the new device's tags, so their updates would land in the
-    // new device's fields. The flag, the menu and the status panels go with it, so a session that
-    // ends half-way shows nothing of the previous device as live.
-    stopMonitoring(m_window.DeviceNvs);
-    m_window.DeviceNvs.reset();
-    m_window.MonitoringOn = false;
-    m_window.setMonitorChecks(false);
-    m_window.StatusBar1Panel(1)->clear();
-    m_window.StatusBar1Panel(2)->clear();
+    leavePreviousDevice();
     if (ignoredStep([&] { m_window.DeviceNvs = device()->Interface()->NetworkVariables(); }).aborted())
         return aborted();
     m_window.StatusBar1Panel(1)->setText(Session::instance().CurrentObjectName);
@@ -371,6 +368,20 @@ bool DeviceSession::InitDevice()
 
 // --- Reading and monitoring ---
 
+void DeviceSession::leavePreviousDevice()
+{
+    // A new device replaces the previous one's variables even when they cannot be read. Their
+    // monitoring ends first: their tags are the new device's tags, so their updates would land in the
+    // new device's fields. The flag, the menu and the status panels go with it, so a session that
+    // ends half-way shows nothing of the previous device as live.
+    stopMonitoring(m_window.DeviceNvs);
+    m_window.DeviceNvs.reset();
+    m_window.MonitoringOn = false;
+    m_window.setMonitorChecks(false);
+    m_window.StatusBar1Panel(1)->clear();
+    m_window.StatusBar1Panel(2)->clear();
+}
+
 void DeviceSession::stopMonitoring(const lns::NetworkVariablesPtr &variables)
 {
     if (!variables)
@@ -393,7 +404,8 @@ bool DeviceSession::ReadInitValues()
     const QString title = StepErrorPrompt::routineTitle(QStringLiteral("ReadInitValues"));
     Hourglass hourglass;
     NvCpTable &table = theNvCpTable();
-    for (NvCpRecord &record : table) {
+    for (int index = 0; index < NvCpTable::Count; ++index) {
+        NvCpRecord &record = table[index];
         if (record.kind != NvCpKind::Cp || !record.rawField)
             continue;
         const Outcome outcome = StepErrorPrompt::run(title, [&] {
@@ -405,6 +417,10 @@ bool DeviceSession::ReadInitValues()
                           QStringLiteral("..."));
             record.rawField->setText(property->Value());
             record.lastValue = record.rawField->text();
+            // A window that is live already (a device before this one was shown) takes the user's edits
+            // from its fields, not the raw values: the new device's value is put there explicitly.
+            if (m_window.WindowLive)
+                m_window.binding().fields().refreshFromRaw(index);
         });
         if (outcome.aborted()) {
             closeProgress();

@@ -30,7 +30,6 @@ LNSPlugInAPI::CommandDispatcher &dispatcher()
 
 const QString kMovedWhileNotNormal =
     QStringLiteral("Plug-in can't be moved or sized while minimized or maximized");
-const QString kBusy = QStringLiteral("Plug-in is busy; try again when the current work has finished");
 
 fMain *mainWindow()
 {
@@ -103,7 +102,7 @@ qint64 LNSPlugInAPI::DirectorCount()
 void LNSPlugInAPI::requireIdle()
 {
     if (ExclusiveWork::busy())
-        throw LnsError(20006, kBusy, Source());
+        throw LnsError(BusyError, busyText(), Source());
 }
 
 void LNSPlugInAPI::SendCommand(qint32 commandId, qint16 objectClassId, const QString &objectName)

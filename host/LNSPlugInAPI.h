@@ -14,6 +14,13 @@ class LNSPlugInAPI
 {
 public:
     static QString Source() { return QStringLiteral("KELM Zephyrax01"); }
+    // The automation error of a call refused while other work runs: the director may try again. A
+    // number of its own, after the others (20000..20006), so it is never taken for a real failure.
+    static constexpr int BusyError = 20007;
+    static QString busyText()
+    {
+        return QStringLiteral("Plug-in is busy; try again when the current work has finished");
+    }
 
     // What a matched command hands on: the device session resolves the target from objectName and
     // runs on it. An error it throws reaches the director unchanged.
@@ -82,8 +89,8 @@ public:
     static qint32 pixelsFromTwips(double twips, double twipsPerPixel);
 
 private:
-    // While other work runs (ExclusiveWork), SendCommand and every property set are refused with 20006
-    // "Plug-in is busy; ..."; reads are answered.
+    // While other work runs (ExclusiveWork), SendCommand and every property set are refused with
+    // BusyError "Plug-in is busy; ..."; reads are answered.
     static void requireIdle();
     void Initialize();
     void Terminate();

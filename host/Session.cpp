@@ -4,6 +4,7 @@
 #include "ShutDown.h"
 #include "model/PlugInSettings.h"
 #include "platform/lns/EmbeddedObjectServer.h"
+#include "platform/ui/EventLog.h"
 #include "tools/ParameterFileTool.h"
 #include "tools/ToolWindows.h"
 #include "window/fMain.h"
@@ -38,6 +39,9 @@ fMain *Session::MainWindow()
         // A save always goes into the file of the device the window shows.
         QObject::connect(&deviceSession, &DeviceSession::deviceChanged, &tools.parameterFile(),
                          &ParameterFileTool::deviceChanged);
+        // A stored flow unit that was not taken is told where the user reads what the plug-in did.
+        if (const QString note = flowUnitNote(); !note.isEmpty())
+            m_mainWindow->EchLog()->addMessage(note);
     }
     return m_mainWindow.data();
 }

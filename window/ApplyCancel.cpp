@@ -253,18 +253,34 @@ void ApplyCancel::cancel()
             field->setText(record.lastValue);
         setMark(step.index, false);
         emit rawTakenOver(step.index);
-        if (step.releaseEditHold) {
-            // Cancel reports no errors of its own: a hold that cannot be released is left as it is.
-            try {
-                if (m_state.DeviceNvs) {
-                    if (lns::NetworkVariablePtr nv = m_state.DeviceNvs->ItemByKey(record.lnsKey))
-                        nv->setEditHold(false);
-                }
-            } catch (const std::exception &) {
-            }
-        }
+        if (step.releaseEditHold)
+            releaseEditHold(record);
     }
     m_state.WindowLive = true;
     m_pending.finish();
     showPendingState();
+}
+
+void ApplyCancel::discard()
+{
+    const QList<CancelStep> plan = m_pending.cancelPlan(m_state.MonitoringOn, m_table);
+    for (const CancelStep &step : plan) {
+        setMark(step.index, false);
+        if (step.releaseEditHold)
+            releaseEditHold(m_table[step.index]);
+    }
+    m_pending.finish();
+    showPendingState();
+}
+
+void ApplyCancel::releaseEditHold(const NvCpRecord &record)
+{
+    // Reports no errors of its own: a hold that cannot be released is left as it is.
+    try {
+        if (m_state.DeviceNvs) {
+            if (lns::NetworkVariablePtr nv = m_state.DeviceNvs->ItemByKey(record.lnsKey))
+                nv->setEditHold(false);
+        }
+    } catch (const std::exception &) {
+    }
 }

@@ -34,6 +34,9 @@ public:
     bool apply();
     // Puts lastValue back into every marked raw field; the edit fields and bit controls follow.
     void cancel();
+    // Drops every mark without writing or restoring a value, when the window leaves its device: the
+    // edits were meant for that device. Edit holds on its variables are released; the pending state ends.
+    void discard();
 
     bool ChangesPending() const { return m_pending.changesPending(); }
     bool isMarked(int index) const { return m_pending.isMarked(index); }
@@ -60,6 +63,8 @@ private:
     QLineEdit *rawField(int index) const;
     void setMark(int index, bool marked);
     void showPendingState();
+    // Releases the object server's hold on a network variable's value (kept while the user edits it).
+    void releaseEditHold(const NvCpRecord &record);
     // One step of an apply run; false when the user chose Abort.
     enum class StepResult { Done, Skip, Abort };
     template <typename Step> StepResult runStep(const QString &name, Step step);

@@ -89,6 +89,28 @@ void BitFieldBinding::showRaw(int position, const QString &rawText)
     }
 }
 
+void BitFieldBinding::showNoValues()
+{
+    DevicePages *pages = m_controls.pages;
+    for (QButtonGroup *group : {pages->groupDi1(), pages->groupDi2()}) {
+        // An exclusive group keeps one button checked; it lets go only while not exclusive.
+        group->setExclusive(false);
+        for (QAbstractButton *option : group->buttons())
+            option->setChecked(false);
+        group->setExclusive(true);
+    }
+    for (int r = 0; r < DevicePages::ModeChangeCount; ++r)
+        pages->comModeChange(r)->setCurrentIndex(-1);
+    QList<QCheckBox *> boxes = {pages->chkAutomatic(), pages->check_LockAO()};
+    for (int j = 0; j < DevicePages::AlarmTransCount; ++j)
+        boxes.append(pages->chkAlarmTrans(j));
+    for (int j = 0; j < DevicePages::ObserveCount; ++j)
+        boxes.append(pages->chkObserve(j));
+    for (QCheckBox *box : std::as_const(boxes))
+        box->setCheckState(Qt::PartiallyChecked);
+    showLock(false);
+}
+
 void BitFieldBinding::write(int position, const QString &text)
 {
     m_controls.raw.cp.at(position)->setText(text);

@@ -146,6 +146,30 @@ DevicePages::DevicePages(QWidget *parent) : QTabWidget(parent)
     setCurrentIndex(ActualValues);
 }
 
+void DevicePages::showNoValues()
+{
+    for (int i = 0; i < FieldCount; ++i) {
+        m_txtMyNVCP.at(i)->setText(QStringLiteral("---"));
+        // The automatic limits enable their fields by the device's setting.
+        if (i == 19 || i == 20)
+            m_txtMyNVCP.at(i)->setEnabled(!initiallyDisabled(i));
+    }
+    for (QLabel *label : std::as_const(m_lblAutomatic))
+        label->setEnabled(true);
+    for (QLabel *state : std::as_const(m_lblState))
+        state->setText(QStringLiteral("---"));
+    for (Lamp *lamp : std::as_const(m_shapeState))
+        lamp->setColor(LampBeforeFirstValue);
+    m_shapeAlarm->setColor(LampBeforeFirstValue);
+    QList<QLabel *> blinking = m_modeLabel;
+    blinking.append(m_lblVmax);
+    for (QLabel *label : std::as_const(blinking)) {
+        QPalette colours = label->palette();
+        colours.setColor(QPalette::Window, colours.color(QPalette::Button));
+        label->setPalette(colours);
+    }
+}
+
 QStringList DevicePages::pageCaptions()
 {
     return {QStringLiteral("Actual alues"), QStringLiteral("Setpoints"), QStringLiteral("Special functions"),

@@ -54,6 +54,11 @@ public:
 
     QTabWidget *SSTab1() { return this; }
 
+    // The fields, state labels, lamps and mode labels back in the state after loading ("---", yellow,
+    // the button face), as when no device has been shown. Captions, units and the bit controls (see
+    // BitFieldBinding) are not touched.
+    void showNoValues();
+
     QLineEdit *txtMyNVCP(int i) const { return m_txtMyNVCP.at(i); }
     QLabel *lblUnit(int i) const { return m_lblUnit.at(i); }
     QLabel *lblAutomatic(int i) const { return m_lblAutomatic.at(i); }

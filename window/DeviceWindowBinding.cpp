@@ -23,7 +23,7 @@
 
 DeviceWindowBinding::DeviceWindowBinding(const DeviceWindowControls &controls, DeviceWindowState &state,
                                          NvCpTable &table, QObject *parent)
-    : QObject(parent), m_controls(controls), m_state(state)
+    : QObject(parent), m_controls(controls), m_state(state), m_table(table)
 {
     m_applyCancel = new ApplyCancel(m_controls, m_state, table, this);
     m_bits = new BitFieldBinding(m_controls, m_state, *m_applyCancel, this);
@@ -65,6 +65,30 @@ void DeviceWindowBinding::loadPages()
         pages->setTabText(page, captions.at(page));
     pages->chkAutomatic()->setCheckState(Qt::PartiallyChecked);
     ChangeUnits();
+}
+
+void DeviceWindowBinding::showNoDeviceValues()
+{
+    // Raw fields drive nothing back while they are reset, and no change handler sees a name as a value.
+    const bool live = m_state.WindowLive;
+    m_state.WindowLive = false;
+    m_applyCancel->discard();
+    // This window's own raw fields: the table may still point at another window's until the session
+    // fills it again.
+    for (int index = 0; index < NvCpTable::Count; ++index) {
+        NvCpRecord &record = m_table[index];
+        record.lastValue.clear();
+        const QList<QLineEdit *> &fields = index < NvCpTable::FirstNvo  ? m_controls.raw.nvi
+                                           : index < NvCpTable::FirstCp ? m_controls.raw.nvo
+                                                                        : m_controls.raw.cp;
+        if (QLineEdit *field = fields.value(NvCpTable::rawPosition(index))) {
+            const QSignalBlocker quiet(field);
+            field->setText(record.name + QLatin1Char(':'));
+        }
+    }
+    m_controls.pages->showNoValues();
+    m_bits->showNoValues();
+    m_state.WindowLive = live;
 }
 
 void DeviceWindowBinding::ChangeUnits()

@@ -36,6 +36,11 @@ public:
     void cmdApply_Click();
     void cmdCancel_Click();
 
+    // Nothing of a device is shown any more: the pending edits are dropped, every raw field holds its
+    // name again and every edit field, label, lamp and control is as after loading. Nothing is written
+    // to a device. Run when the window moves to another device, before anything of that one is read.
+    void showNoDeviceValues();
+
     ApplyCancel &applyCancel() const { return *m_applyCancel; }
     BitFieldBinding &bitFields() const { return *m_bits; }
     FieldBinding &fields() const { return *m_fields; }
@@ -44,6 +49,7 @@ public:
 private:
     DeviceWindowControls m_controls;
     DeviceWindowState &m_state;
+    NvCpTable &m_table;
     ApplyCancel *m_applyCancel;
     BitFieldBinding *m_bits;
     FieldBinding *m_fields;

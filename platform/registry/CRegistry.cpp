@@ -63,10 +63,15 @@ void CRegistry::writeString(RegistryStore::Root root, const QString &section, co
 
 bool CRegistry::DeleteMachineKey(const QString &sKey)
 {
+    m_deletionFailed = false;
     // Deleting the machine root itself would empty the whole machine key: refused.
     if (RegistryStore::splitPath(sKey).isEmpty())
         return false;
-    return deleteTree(QString(), sKey);
+    if (deleteTree(QString(), sKey))
+        return true;
+    // A key that is still there (or a store that cannot say) was not deleted for a reason.
+    m_deletionFailed = !m_store.isOpen() || m_store.keyExists(RegistryStore::LocalMachine, sKey);
+    return false;
 }
 
 bool CRegistry::deleteTree(const QString &parent, const QString &name)

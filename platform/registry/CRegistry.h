@@ -36,9 +36,27 @@ public:
     void MachineSetting(const QString &sSection, const QString &sKey, const QString &sSetting);
 
     // Deletes a machine key with all its subkeys, depth first. False when the key does not exist or a
-    // part of it could not be removed (what could be removed stays removed). The empty path, the
-    // machine root itself, is refused.
+    // part of it could not be removed (what could be removed stays removed, unless an update is
+    // running); deletionFailed() tells the two apart. The empty path, the machine root itself, is
+    // refused.
     bool DeleteMachineKey(const QString &sKey);
+    // The last DeleteMachineKey returned false although the key was there, or the store could not be
+    // used to find out: errorText() says why.
+    bool deletionFailed() const { return m_deletionFailed; }
+
+    // Whether the store could be opened; errorText() says why not.
+    bool isOpen() const { return m_store.isOpen(); }
+    // Why the last failed operation failed, naming the store and the cause (busy, read-only, not a
+    // store, ...), for messages.
+    QString errorText() const { return m_store.errorText(); }
+
+    // Makes the writes and deletions that follow one update of the store: none of them is kept unless
+    // commitUpdate() succeeds. beginUpdate() takes the store's write lock, waiting a few seconds for
+    // another writer; false with errorText() when it cannot. Ending the instance without a commit drops
+    // the update.
+    bool beginUpdate() { return m_store.begin(); }
+    bool commitUpdate() { return m_store.commit(); }
+    void cancelUpdate() { m_store.rollback(); }
 
     // The caller's error state: 0 when fine, WriteFailed after a failed write. Successful calls leave it
     // as it is, as an error state does; clearError() resets it.
@@ -56,4 +74,5 @@ private:
     bool m_enumOpen = false;
     quint32 m_enumIndex = 0;
     quint32 m_lastError = 0;
+    bool m_deletionFailed = false;
 };

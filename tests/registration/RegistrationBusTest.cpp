@@ -166,14 +166,19 @@ TEST_F(RegistrationBusTest, SwitchesThatShowNoWindowRunWithoutADisplay)
     EXPECT_EQ(help.exitCode, 0) << qPrintable(help.errText());
     EXPECT_TRUE(help.outText().contains(QStringLiteral("/deregplugin /deregmode:-1")));
 
-    // A start that needs a window says so in one line.
-    for (const QStringList &args :
-         {QStringList(), QStringList({QStringLiteral("/deregplugin  /deregmode:1")}),
-          QStringList({QStringLiteral("-Embedding")})}) {
+    // A start that needs a window says so in one line; a switch that is none says that instead.
+    for (const QStringList &args : {QStringList(), QStringList({QStringLiteral("-Embedding")})}) {
         const ToolRun window = ToolRun::runIn(environment, QStringLiteral("zx01"), args);
         EXPECT_EQ(window.exitCode, 1) << qPrintable(args.join(QLatin1Char(' ')));
         EXPECT_EQ(window.errText().count(QLatin1Char('\n')), 1) << qPrintable(window.errText());
         EXPECT_TRUE(window.errText().contains(QStringLiteral("no display")));
+    }
+    for (const QString &mistyped :
+         {QStringLiteral("/deregplugin  /deregmode:1"), QStringLiteral("/regplugn")}) {
+        const ToolRun unknown = ToolRun::runIn(environment, QStringLiteral("zx01"), {mistyped});
+        EXPECT_EQ(unknown.exitCode, 2) << qPrintable(mistyped);
+        EXPECT_EQ(unknown.errText(), QStringLiteral("zx01: unknown switch \"") + mistyped +
+                                         QStringLiteral("\"; see zx01 --help\n"));
     }
 
     const ToolRun server =
@@ -202,6 +207,46 @@ TEST_F(RegistrationBusTest, SwitchesThatShowNoWindowRunWithoutADisplay)
     EXPECT_EQ(dereg.outText(), QStringLiteral("KELM Zephyrax01: Plug-in KELM Zephyrax01 deregistered\n"));
     EXPECT_FALSE(registered());
     ZX_TRY_VERIFY(!QFile::exists(activationFile()), 20000);
+}
+
+// A display that is named but not there, as under sudo or ssh: the switches that show no window never
+// touch it, deregistration's boxes go to the console, and a start that needs a window says so.
+TEST_F(RegistrationBusTest, ADisplayThatIsNotThereEndsNothingAbruptly)
+{
+    QProcessEnvironment environment = headless();
+    int display = 55;
+    while (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(display)))
+        ++display;
+    environment.insert(QStringLiteral("DISPLAY"), QStringLiteral(":%1").arg(display));
+
+    const ToolRun reg = ToolRun::runIn(environment, QStringLiteral("zx01"), {QStringLiteral("/regplugin")});
+    EXPECT_EQ(reg.exitCode, 0) << qPrintable(reg.errText());
+    EXPECT_TRUE(reg.errText().isEmpty()) << qPrintable(reg.errText());
+    EXPECT_TRUE(registered());
+    EXPECT_TRUE(QFile::exists(activationFile())) << "written before /regplugin ends";
+
+    const ToolRun dereg = ToolRun::runIn(environment, QStringLiteral("zx01"),
+                                         {QStringLiteral("/deregplugin"), QStringLiteral("/deregmode:-1")});
+    EXPECT_EQ(dereg.exitCode, 0) << qPrintable(dereg.errText());
+    EXPECT_EQ(dereg.outText(), QStringLiteral("KELM Zephyrax01: Plug-in KELM Zephyrax01 deregistered\n"));
+    EXPECT_TRUE(dereg.errText().isEmpty()) << qPrintable(dereg.errText());
+    EXPECT_FALSE(registered());
+    EXPECT_FALSE(QFile::exists(activationFile())) << "removed before /deregplugin ends";
+
+    for (const QStringList &args : {QStringList(), QStringList({QStringLiteral("-Embedding")})}) {
+        const ToolRun window = ToolRun::runIn(environment, QStringLiteral("zx01"), args);
+        EXPECT_EQ(window.exitCode, 1) << qPrintable(args.join(QLatin1Char(' ')));
+        EXPECT_EQ(window.errText().count(QLatin1Char('\n')), 1) << qPrintable(window.errText());
+        EXPECT_TRUE(
+            window.errText().startsWith(QStringLiteral("zx01: the display cannot be reached (DISPLAY=:")))
+            << qPrintable(window.errText());
+    }
+    const ToolRun unknown =
+        ToolRun::runIn(environment, QStringLiteral("zx01"), {QStringLiteral("/regplugn")});
+    EXPECT_EQ(unknown.exitCode, 1);
+    EXPECT_TRUE(
+        unknown.errText().startsWith(QStringLiteral("zx01: unknown switch \"/regplugn\"; see zx01 --help\n")))
+        << qPrintable(unknown.errText());
 }
 
 TEST_F(RegistrationBusTest, DeregisteringFromTheCommandLineClearsEveryNetwork)

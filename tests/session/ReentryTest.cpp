@@ -132,7 +132,7 @@ TEST_F(ReentryTest, CallsOfAnotherDirectorDuringACommandAreAnsweredBusy)
 
     QStringList expected;
     for (const Case &c : cases)
-        expected.append(QLatin1String(c.call) + QStringLiteral(": 20006 ") + kBusy);
+        expected.append(QLatin1String(c.call) + QStringLiteral(": 20007 ") + kBusy);
     EXPECT_EQ(answers, expected);
     EXPECT_EQ(readDuringCommand, QStringLiteral("Lab2"));
 
@@ -166,7 +166,7 @@ TEST_F(ReentryTest, CommandArrivingWhileTheProgressWindowFirstLetsEventsRunIsBus
     ASSERT_FALSE(send(kHood7));
     ASSERT_TRUE(ran);
     ASSERT_TRUE(nested);
-    EXPECT_EQ(nested->number(), 20006);
+    EXPECT_EQ(nested->number(), 20007);
     EXPECT_EQ(nested->description(), kBusy);
     EXPECT_EQ(window().StatusBar1Panel(1)->text(), kHood7);
     EXPECT_EQ(fProgress::current(), nullptr);
@@ -214,7 +214,7 @@ TEST_F(ReentryTest, CommandDuringAnApplyErrorBoxIsBusyAndTheApplyWritesTheDevice
     ASSERT_EQ(hooked.requests().size(), 1);
     EXPECT_EQ(hooked.requests()[0].title, QStringLiteral("fMain cmdApply_Click"));
     ASSERT_TRUE(nested);
-    EXPECT_EQ(nested->number(), 20006);
+    EXPECT_EQ(nested->number(), 20007);
     EXPECT_EQ(nested->description(), kBusy);
     EXPECT_FALSE(monitoringSwitched);
     EXPECT_TRUE(w.MonitoringOn);
@@ -241,12 +241,16 @@ TEST_F(ReentryTest, ApplyAndMonitoringClicksDuringACommandWaitForIt)
     ASSERT_FALSE(send(kHood7));
     EXPECT_EQ(cpValue(QStringLiteral("Hood7"), SetVmax), before)
         << "the apply did not run inside the command";
-    EXPECT_TRUE(w.binding().applyCancel().ChangesPending()) << "the edit stays pending";
+    // The command read the device afresh: an edit made before it is not left pending over the values
+    // it read.
+    EXPECT_FALSE(w.binding().applyCancel().ChangesPending());
+    EXPECT_EQ(w.txtCp(SetVmax)->text(), before);
     EXPECT_TRUE(w.MonitoringOn) << "the monitoring switch did not run inside the command";
     EXPECT_FALSE(statuses.contains(QStringLiteral("Disable network variable: nviMode")));
 
     // Afterwards the buttons work as ever.
     w.txtCp(SetVmax)->setText(QStringLiteral("301"));
+    w.binding().applyCancel().MarkPending(SetVmax);
     w.cmdApply()->click();
     EXPECT_EQ(cpValue(QStringLiteral("Hood7"), SetVmax), QStringLiteral("301"));
     EXPECT_FALSE(w.binding().applyCancel().ChangesPending());

@@ -234,7 +234,7 @@ TEST_F(OverlappingCommandsTest, EveryCommandSucceedsOrIsAnsweredBusyAndThePlugIn
             ++succeeded;
             continue;
         }
-        EXPECT_EQ(reply.errorName(), QStringLiteral("ZX01.LNSPlugInAPI.E20006"))
+        EXPECT_EQ(reply.errorName(), QStringLiteral("ZX01.LNSPlugInAPI.E20007"))
             << reply.errorMessage().toStdString();
         EXPECT_EQ(reply.errorMessage(),
                   QStringLiteral("KELM Zephyrax01: Plug-in is busy; try again when the current work has "
