@@ -184,9 +184,9 @@ QString setupHelp()
         "Usage: lns setup\n"
         "  Prepares LNS_ROOT as an LNS installation leaves a machine: the LonWorks folder with its\n"
         "  subfolders Types, bin, ObjectServer and Database, the parameter file folder Lm/Drawings, the\n"
-        "  registry value \"LonWorks Path\", the controller's resource files in the resource catalog and "
-        "the\n"
-        "  converter XIF32BIN in the LonWorks folder's bin. Running it again changes nothing and says so.\n"
+        "  registry value \"LonWorks Path\", the controller's resource files in the resource catalog\n"
+        "  and the converter XIF32BIN in the LonWorks folder's bin. Running it again changes nothing and\n"
+        "  says so.\n"
         "\n"
         "  When the plug-in zx01 is installed but not registered for this user, it asks whether to\n"
         "  register it (zx01 /regplugin) if it runs on a terminal, and otherwise prints that command.\n");
