@@ -5,9 +5,10 @@
 //     written, synced and renamed, as QSaveFile does it), once with the temporary folder in memory and once
 //     on disk;
 //  2. CPU share of one core of the device window with the trend diagram sampling its four plots every
-//     100 ms (its fastest stored interval) with 1000 points per plot and scrolling, against the same
-//     window with the diagram open but stopped; both shown, both fed the same display values once a
-//     second as monitoring does. The diagram's share is the difference of each round.
+//     100 ms (its fastest stored interval) with 1000 points per plot within their ranges and scrolling,
+//     against the same window with the diagram open but stopped; both shown, both fed the same display
+//     values once a second as monitoring delivers them, and again with new values every 100 ms (every
+//     sample differs: no level stretches). The diagram's share is the difference of each round.
 // Run: bin/tools_bench [seconds per phase, default 5] [rounds, default 7] [saves per setting, default 21]
 #include "bench/support/PairedRounds.h"
 #include "model/NvCpTable.h"
@@ -62,7 +63,7 @@ void feed(fMain &window, int second)
     window.txtNvo(12)->setText(QString::number(second % 40 < 20 ? 0.5 : 0.3, 'f', 3)); // nvoVeloc_set
 }
 
-int cpuFigures(int seconds, int rounds)
+int cpuFigures(int seconds, int rounds, int feedMs)
 {
     QTemporaryDir dir;
     fMain window;
@@ -74,14 +75,14 @@ int cpuFigures(int seconds, int rounds)
     QTimer monitoring;
     QObject::connect(&monitoring, &QTimer::timeout, &window, [&] { feed(window, ++second); });
     feed(window, 0);
-    monitoring.start(1000);
+    monitoring.start(feedMs);
 
     const QString ini = dir.filePath(QStringLiteral("zx01.ini"));
     QFile settings(ini);
     if (!settings.open(QIODevice::WriteOnly))
         return 1;
-    // The fastest interval a stored setting gives.
-    settings.write("[diagramm]\nplot=100\nX=1000\n");
+    // The fastest interval a stored setting gives, and a flow range that holds the flows fed.
+    settings.write("[diagramm]\nplot=100\nX=1000\nY1=400\nY1unit=0\n");
     settings.close();
     frmDiagramm diagram(TrendDiagramModule::context(*window.SSTab1(), window.FlowUnit,
                                                     QStringLiteral("Lab2/Floor3/Hood7"), ini),
@@ -106,12 +107,14 @@ int cpuFigures(int seconds, int rounds)
     std::vector<double> differences;
     for (size_t round = 0; round < result.subjects.size(); ++round)
         differences.push_back(result.subjects[round] - result.baselines[round]);
-    std::printf("CPU share of one core, %d s per phase, the window fed once a second:\n", seconds);
+    std::printf("CPU share of one core, %d s per phase, the window fed new values every %d ms:\n", seconds,
+                feedMs);
     printPaired("window with the trend diagram sampling every 100 ms, 1000 points",
                 "window with the diagram open, stopped", " %", 2, result);
     std::printf("  %-66s %12.2f %%  (p25-p75 %.2f-%.2f; interval %d ms, %d points per plot)\n",
                 "the diagram's share", medianOf(differences), percentileOf(differences, 0.25),
-                percentileOf(differences, 0.75), diagram.Timer1()->interval(), int(diagram.plot(1)->count()));
+                percentileOf(differences, 0.75), diagram.Timer1()->interval(),
+                int(diagram.log().ticks().size()));
     std::printf("  goal: the diagram's share <= 3 %% of a core: %s\n",
                 medianOf(differences) <= 3 ? "met" : "not met");
     diagram.close();
@@ -188,5 +191,6 @@ int main(int argc, char **argv)
     const int saves = argc > 3 ? std::max(1, atoi(argv[3])) : 21;
     if (saveFigures(saves) != 0)
         return 1;
-    return cpuFigures(seconds, rounds);
+    // Values as monitoring delivers them (about once a second), then new values at every sample.
+    return cpuFigures(seconds, rounds, 1000) != 0 || cpuFigures(seconds, rounds, 100) != 0 ? 1 : 0;
 }

@@ -34,3 +34,37 @@ TEST(ChartScale, ValuesBeyondTheRangeAreDrawnAtTheEdgeTheyPass)
     EXPECT_EQ(ChartScale::clip(-3, 220), (C{0, ChartScale::Below}));
     EXPECT_EQ(ChartScale::clip(0, 1.1), (C{0, ChartScale::Inside}));
 }
+
+TEST(ChartScale, ACurveBeyondTheRangeIsMarkedWhereItLeavesItAndThenEveryFewPoints)
+{
+    using E = ChartScale::Edge;
+    EXPECT_FALSE(ChartScale::marked(E::Inside, E::Above, 10, 25));
+    EXPECT_TRUE(ChartScale::marked(E::Above, E::Inside, 13, 25)) << "where it leaves the range";
+    EXPECT_TRUE(ChartScale::marked(E::Below, E::Above, 13, 25)) << "from one edge to the other";
+    EXPECT_FALSE(ChartScale::marked(E::Above, E::Above, 13, 25));
+    EXPECT_TRUE(ChartScale::marked(E::Above, E::Above, 50, 25));
+    EXPECT_TRUE(ChartScale::marked(E::Above, E::Above, 13, 1));
+    EXPECT_EQ(ChartScale::markSpacing(1000), 25);
+    EXPECT_EQ(ChartScale::markSpacing(500), 13);
+    EXPECT_EQ(ChartScale::markSpacing(100), 3);
+    EXPECT_EQ(ChartScale::markSpacing(50), 1);
+}
+
+TEST(ChartScale, ALevelStretchIsDrawnThroughItsEnds)
+{
+    QList<QPointF> points;
+    for (const QPointF &point : {QPointF(0, 1), QPointF(1, 1), QPointF(2, 1), QPointF(3, 2), QPointF(4, 2),
+                                 QPointF(5, 2), QPointF(6, 2), QPointF(7, 1)})
+        ChartScale::appendPoint(points, point);
+    EXPECT_EQ(points, QList<QPointF>({{0, 1}, {2, 1}, {3, 2}, {6, 2}, {7, 1}}));
+
+    QList<QPointF> scrolled = points;
+    ChartScale::dropBefore(scrolled, 4);
+    EXPECT_EQ(scrolled, QList<QPointF>({{4, 2}, {6, 2}, {7, 1}})) << "the stretch starts at the left end";
+    scrolled = points;
+    ChartScale::dropBefore(scrolled, 3);
+    EXPECT_EQ(scrolled, QList<QPointF>({{3, 2}, {6, 2}, {7, 1}}));
+    scrolled = points;
+    ChartScale::dropBefore(scrolled, 8);
+    EXPECT_TRUE(scrolled.isEmpty());
+}

@@ -251,6 +251,7 @@ TEST_F(frmDiagrammTest, TicksSampleTheDisplayFieldsUntilOneDoesNotRead)
 TEST_F(frmDiagrammTest, TheChartScrollsPastXPointsAndKeepsAThousand)
 {
     frmDiagramm &d = open();
+    d.txt_Y1()->setText(QStringLiteral("400"));
     d.txt_X()->setText(QStringLiteral("100"));
     show("310", "0.512", "0.500", "300");
     for (int tick = 0; tick < 101; ++tick)
@@ -260,12 +261,17 @@ TEST_F(frmDiagrammTest, TheChartScrollsPastXPointsAndKeepsAThousand)
     EXPECT_EQ(range(d.axis(1)), std::make_pair(1.0, 101.0));
 
     d.txt_X()->setText(QStringLiteral("1000"));
-    for (int tick = 0; tick < 1100; ++tick)
+    for (int tick = 0; tick < 1100; ++tick) {
+        // The actual flow moves from tick to tick; the setpoint stays level.
+        pages.txtMyNVCP(35)->setText(QString::number(300 + tick % 2));
         d.Timer1_Timer();
+    }
     EXPECT_EQ(points(1), 1001);
-    EXPECT_EQ(points(3), 1001);
+    EXPECT_EQ(d.log().ticks().size(), 1001) << "every tick kept";
     EXPECT_EQ(range(d.axis(1)), std::make_pair(201.0, 1201.0));
     EXPECT_EQ(d.plot(1)->at(0).x(), 201.0);
+    // A level line is drawn through its ends, from the axis's left end to the newest point.
+    EXPECT_EQ(d.plot(3)->points(), QList<QPointF>({{201, 0.5}, {1201, 0.5}}));
 }
 
 TEST_F(frmDiagrammTest, ClearWhileStoppedEmptiesTheChartAndKeepsTheTimeAxis)
@@ -343,6 +349,23 @@ TEST_F(frmDiagrammTest, ACurveAboveItsRangeRunsAlongTheEdgeWithMarksUntilTheRang
     EXPECT_EQ(d.marks(3)->color(), d.plot(3)->pen().color());
     d.cmdClear()->click();
     EXPECT_EQ(d.marks(3)->count(), 0);
+}
+
+TEST_F(frmDiagrammTest, ACurveThatStaysAboveItsRangeIsMarkedEveryFewPoints)
+{
+    frmDiagramm &d = open();
+    d.txt_X()->setText(QStringLiteral("1000")); // a mark every 25 points
+    show("310", "0.512", "0.500", "200");
+    for (int tick = 0; tick < 100; ++tick)
+        d.Timer1_Timer();
+    EXPECT_EQ(d.plot(1)->points(), QList<QPointF>({{0, 220}, {99, 220}})) << "along the edge";
+    EXPECT_EQ(d.marks(1)->points(), QList<QPointF>({{0, 220}, {25, 220}, {50, 220}, {75, 220}}));
+    EXPECT_TRUE(d.marks(4)->points().isEmpty());
+    show("200", "0.512", "0.500", "200");
+    d.Timer1_Timer();
+    show("300", "0.512", "0.500", "200");
+    d.Timer1_Timer();
+    EXPECT_EQ(d.marks(1)->points().last(), QPointF(101, 220)) << "where it leaves the range again";
 }
 
 TEST_F(frmDiagrammTest, AxesTickAtRoundValues)

@@ -330,6 +330,7 @@ void frmDiagramm::setAxisMaximum(int axisIndex, double maximum)
 void frmDiagramm::redrawPlotsOf(int axisIndex)
 {
     const double maximum = m_axes[static_cast<size_t>(axisIndex - 1)]->max();
+    const int spacing = ChartScale::markSpacing(m_points);
     const QList<TrendTick> &ticks = m_log.ticks();
     // The kept ticks are the newest ones, one per point position: the last is at m_ticks - 1.
     const qint64 first = m_ticks - ticks.size();
@@ -338,18 +339,21 @@ void frmDiagramm::redrawPlotsOf(int axisIndex)
             continue;
         QList<QPointF> shown;
         QList<QPointF> beyond;
+        ChartScale::Edge before = ChartScale::Inside;
         for (qsizetype index = 0; index < ticks.size(); ++index) {
             const std::optional<double> &value = ticks.at(index).values[static_cast<size_t>(plot)];
             if (!value)
                 continue;
             const ChartScale::Clipped clipped = ChartScale::clip(*value, maximum);
             const QPointF point(double(first + index), clipped.shown);
-            shown.append(point);
-            if (clipped.edge != ChartScale::Inside)
+            ChartScale::appendPoint(shown, point);
+            if (ChartScale::marked(clipped.edge, before, first + index, spacing))
                 beyond.append(point);
+            before = clipped.edge;
         }
         m_plots[static_cast<size_t>(plot)]->replace(shown);
         m_marks[static_cast<size_t>(plot)]->replace(beyond);
+        m_lastEdge[static_cast<size_t>(plot)] = before;
     }
 }
 
@@ -371,6 +375,9 @@ void frmDiagramm::txt_X_Change()
         m_points = points.points;
         m_axes[0]->setTickInterval(ChartScale::tickInterval(m_points));
         applyTimeRange();
+        // The marks' spacing follows the axis's width.
+        redrawPlotsOf(2);
+        redrawPlotsOf(3);
     });
 }
 
@@ -420,6 +427,7 @@ void frmDiagramm::cmdClear_Click()
         series->clear();
     for (QScatterSeries *series : m_marks)
         series->clear();
+    m_lastEdge.fill(ChartScale::Inside);
     m_log.clear();
     m_ticks = 0;
     txt_X_Change();
@@ -437,12 +445,12 @@ void frmDiagramm::Timer1_Timer()
             return; // plot 1 is read first: nothing was appended
         const double x = double(m_ticks);
         const double oldest = x - (TrendLog::Capacity - 1);
-        auto dropBefore = [oldest](QXYSeries *series) {
-            int stale = 0;
-            while (stale < series->count() && series->at(stale).x() < oldest)
-                ++stale;
-            if (stale > 0)
-                series->removePoints(0, stale);
+        const int spacing = ChartScale::markSpacing(m_points);
+        // Each plot's points are replaced in one step: the chart lays a series out again at every change
+        // of its points, and an append and a removal would be two.
+        auto withoutStale = [oldest](QList<QPointF> points) {
+            ChartScale::dropBefore(points, oldest);
+            return points;
         };
         for (int plot : TrendLog::SamplingOrder) {
             const std::optional<double> &value = tick.values[static_cast<size_t>(plot)];
@@ -451,12 +459,21 @@ void frmDiagramm::Timer1_Timer()
             const ChartScale::Clipped clipped =
                 ChartScale::clip(*value, m_axes[static_cast<size_t>(axisIndexOf(plot) - 1)]->max());
             QLineSeries *series = m_plots[static_cast<size_t>(plot)];
+            QList<QPointF> points = withoutStale(series->points());
+            ChartScale::appendPoint(points, QPointF(x, clipped.shown));
+            series->replace(points);
             QScatterSeries *marks = m_marks[static_cast<size_t>(plot)];
-            series->append(x, clipped.shown);
-            if (clipped.edge != ChartScale::Inside)
-                marks->append(x, clipped.shown);
-            dropBefore(series);
-            dropBefore(marks);
+            ChartScale::Edge &before = m_lastEdge[static_cast<size_t>(plot)];
+            const bool mark = ChartScale::marked(clipped.edge, before, m_ticks, spacing);
+            before = clipped.edge;
+            if (mark || (marks->count() > 0 && marks->at(0).x() < oldest)) {
+                QList<QPointF> beyond = marks->points();
+                while (!beyond.isEmpty() && beyond.first().x() < oldest)
+                    beyond.removeFirst();
+                if (mark)
+                    beyond.append(QPointF(x, clipped.shown));
+                marks->replace(beyond);
+            }
         }
         ++m_ticks;
         m_log.append(tick);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tools/ChartScale.h"
 #include "tools/TrendDiagramFactory.h"
 #include "tools/TrendLog.h"
 
@@ -25,9 +26,9 @@ class QValueAxis;
 // the two vertical ranges are settings kept in the INI file. The "export" button and the chart's
 // context menu save the points as CSV and the chart as a picture.
 //
-// The axes tick at round values. A value above (or below) the range of its axis is drawn at the edge
-// and marked there with a triangle of the plot's colour; the value itself is kept, and drawn where it
-// is once the range takes it in.
+// The axes tick at round values. A value above (or below) the range of its axis is drawn at the edge,
+// marked there with triangles of the plot's colour (where the curve leaves the range, then every few
+// points); the value itself is kept, and drawn where it is once the range takes it in.
 class frmDiagramm : public QWidget
 {
     Q_OBJECT
@@ -58,8 +59,9 @@ public:
     QTimer *Timer1() const { return m_Timer1; }
     QChartView *CWGraph1() const { return m_view; }
     QChart *chart() const { return m_chart; }
-    QValueAxis *axis(int index) const;      // 1 time, 2 volume flow, 3 velocity
-    QLineSeries *plot(int index) const;     // 1..4, as drawn (clipped to the ranges)
+    QValueAxis *axis(int index) const; // 1 time, 2 volume flow, 3 velocity
+    // 1..4, as drawn: clipped to the ranges, a level stretch drawn through its ends only
+    QLineSeries *plot(int index) const;
     QScatterSeries *marks(int index) const; // 1..4: the points of the plot beyond its axis's range
     QAction *saveCsvAction() const { return m_saveCsv; }
     QAction *savePictureAction() const { return m_savePicture; }
@@ -113,6 +115,8 @@ private:
     std::array<QValueAxis *, 3> m_axes{};
     std::array<QLineSeries *, TrendLog::PlotCount> m_plots{};
     std::array<QScatterSeries *, TrendLog::PlotCount> m_marks{};
+    // Where each plot's newest point lies against its axis's range.
+    std::array<ChartScale::Edge, TrendLog::PlotCount> m_lastEdge{};
     QAction *m_saveCsv = nullptr;
     QAction *m_savePicture = nullptr;
     TrendLog m_log;
