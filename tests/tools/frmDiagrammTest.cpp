@@ -411,6 +411,14 @@ TEST_F(frmDiagrammTest, EveryTextOfTheChartReadsOnItsBackground)
         {"legend", d.chart()->legend()->labelColor(), frame},
         {"interval out of its limits", d.txtPlotsEvery()->palette().color(QPalette::Text), box},
         {"points", d.txt_X()->palette().color(QPalette::Text), box},
+        // Greyed while sampling.
+        {"\"plots every:\" disabled",
+         d.lbl_info(0)->palette().color(QPalette::Disabled, QPalette::WindowText),
+         d.lbl_info(0)->palette().color(QPalette::Disabled, QPalette::Window)},
+        {"interval box disabled", d.txtPlotsEvery()->palette().color(QPalette::Disabled, QPalette::Text),
+         d.txtPlotsEvery()->palette().color(QPalette::Disabled, QPalette::Base)},
+        {"\"start\" disabled", d.cmdStartStop(0)->palette().color(QPalette::Disabled, QPalette::ButtonText),
+         d.cmdStartStop(0)->palette().color(QPalette::Disabled, QPalette::Button)},
     };
     for (const auto &t : texts) {
         SCOPED_TRACE(t.text);

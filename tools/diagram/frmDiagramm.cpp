@@ -6,6 +6,7 @@
 #include "tools/ChartScale.h"
 #include "tools/DiagramSettings.h"
 #include "window/DevicePages.h"
+#include "window/LegiblePalette.h"
 
 #include <QAction>
 #include <QBuffer>
@@ -79,6 +80,8 @@ frmDiagramm::frmDiagramm(const TrendDiagramContext &context, QWidget *parent)
                    Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setWindowTitle(QStringLiteral("diagram - ") + m_context.objectName);
     DiagramOpen = true;
+    // The controls "start" disables stay legible while greyed, as in the device window.
+    setPalette(LegiblePalette::from(palette()));
 
     const char *const names[4] = {"txtPlotsEvery", "txt_X", "txt_Y1", "txt_Y2"};
     const QStringList initial = DiagramSettings::defaults();
@@ -311,8 +314,12 @@ void frmDiagramm::runChange(const char *name, const std::function<void()> &chang
 
 void frmDiagramm::setRed(QLineEdit *box, bool red)
 {
+    // Red that reads on the box in each state, greyed (while sampling) included.
     QPalette colours = box->palette();
-    colours.setColor(QPalette::Text, red ? warningTextColour() : palette().color(QPalette::Text));
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        colours.setColor(group, QPalette::Text,
+                         red ? legibleOn(kRed, colours.color(group, QPalette::Base))
+                             : palette().color(group, QPalette::Text));
     box->setPalette(colours);
 }
 
