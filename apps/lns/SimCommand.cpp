@@ -11,20 +11,12 @@
 
 namespace {
 
-const char usageText[] = "usage: lns sim show NETWORK/SUBSYSTEM/DEVICE\n"
-                         "       lns sim set NETWORK/SUBSYSTEM/DEVICE INPUT VALUE\n"
-                         "inputs: sash (raised above the working height), motion (someone at the hood),\n"
-                         "        di1, di2 (contacts of inputs configured for a mode), pressure-switch,\n"
-                         "        vmax (1 presses the Vmax key now, 0 ends its emergency operation),\n"
-                         "        sensor faults: auto-zero, mdt, velocity-sensor, reference-switch\n"
-                         "values: 1 or 0 (also on/off, yes/no, true/false)\n";
-
 int usage(const QString &message)
 {
     QTextStream err(stderr);
     if (!message.isEmpty())
         err << "lns sim: " << message << '\n';
-    err << usageText;
+    err << simHelp();
     return 2;
 }
 
@@ -117,6 +109,30 @@ int show(lns::NetworkAdmin &admin, const QString &path)
 
 } // namespace
 
+QString simHelp()
+{
+    return QStringLiteral(
+        "Usage: lns sim show|set NETWORK/SUBSYSTEM/DEVICE [INPUT VALUE]\n"
+        "  The inputs of a simulated controller, kept in the network database, so that a running plug-in's\n"
+        "  object server picks them up on its next tick; and the values the simulation answers.\n"
+        "\n"
+        "  show NETWORK/SUBSYSTEM/DEVICE\n"
+        "                                print the device's inputs, its state and every value as the\n"
+        "                                object server answers it now\n"
+        "  set NETWORK/SUBSYSTEM/DEVICE INPUT VALUE\n"
+        "                                set an input to VALUE: 1 or 0 (also on/off, yes/no, true/false)\n"
+        "\n"
+        "  The inputs:\n"
+        "\n"
+        "  sash                          the sash is raised above the working height\n"
+        "  motion                        someone is at the hood\n"
+        "  di1, di2                      contacts of digital inputs configured for a mode\n"
+        "  pressure-switch               the pressure reference switch\n"
+        "  vmax                          1 presses the Vmax key now, 0 ends its emergency operation\n"
+        "  auto-zero, mdt, velocity-sensor, reference-switch\n"
+        "                                sensor faults\n");
+}
+
 int runSim(const QStringList &args)
 {
     const QString command = args.value(0);
@@ -142,7 +158,7 @@ int runSim(const QStringList &args)
             return 0;
         }
         if (command == QStringLiteral("help") || command == QStringLiteral("--help")) {
-            QTextStream(stdout) << usageText;
+            QTextStream(stdout) << simHelp();
             return 0;
         }
         return usage(command.isEmpty() ? QString() : QStringLiteral("unknown command '%1'").arg(command));
