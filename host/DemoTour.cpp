@@ -4,7 +4,6 @@
 #include "tools/ToolWindows.h"
 #include "tools/fAbout.h"
 #include "tools/fLupe.h"
-#include "tools/frmDiagramm.h"
 #include "window/fMain.h"
 
 #include <QDir>
@@ -44,11 +43,10 @@ void saveSnapshot(fMain &window, int button)
     ToolWindows *tools = ToolWindows::of(window);
     if (!tools || button < 0 || button > 3)
         return;
-    tools->parameterFile().saveSnapshot(button);
+    const bool saved = tools->parameterFile().saveSnapshot(button);
     const QString path = tools->parameterFile().ParameterFilePath();
     std::fprintf(stderr, "zx01: snapshot of \"%s\" %s %s\n", qPrintable(window.cmdSave(button)->text()),
-                 QFileInfo::exists(path) ? "saved in" : "could not be saved in",
-                 qPrintable(QDir::toNativeSeparators(path)));
+                 saved ? "saved in" : "could not be saved in", qPrintable(QDir::toNativeSeparators(path)));
 }
 
 void pictureTools(fMain &window, const QString &folder)
@@ -57,11 +55,17 @@ void pictureTools(fMain &window, const QString &folder)
     if (!tools)
         return;
     tools->cmdDiagramm_Click();
-    frmDiagramm *diagram = tools->diagram();
-    diagram->txtPlotsEvery()->setText(QStringLiteral("200"));
-    diagram->txt_X()->setText(QStringLiteral("300"));
-    diagram->txt_Y1()->setText(QStringLiteral("400")); // room for the flow with the sash raised
-    diagram->cmdStartStop(0)->click();
+    // The diagram comes from its module: its controls are found by their names.
+    QWidget *diagram = tools->diagram();
+    if (!diagram)
+        return;
+    const auto box = [diagram](const char *name) {
+        return diagram->findChild<QLineEdit *>(QLatin1String(name));
+    };
+    box("txtPlotsEvery")->setText(QStringLiteral("200"));
+    box("txt_X")->setText(QStringLiteral("300"));
+    box("txt_Y1")->setText(QStringLiteral("400")); // room for the flow with the sash raised
+    diagram->findChild<QPushButton *>(QStringLiteral("cmdStartStop(0)"))->click();
 
     const QPointer<fMain> target(&window);
     const int sampling = delayFromEnvironment("ZX_SCREENSHOT_TOOLS_SECONDS", 60) * 1000;

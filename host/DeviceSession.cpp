@@ -4,6 +4,7 @@
 #include "ResourceFiles.h"
 #include "Session.h"
 #include "StepErrorPrompt.h"
+#include "platform/catalog/ProfileScopes.h"
 #include "platform/catalog/ResourceCatalog.h"
 #include "platform/registry/CRegistry.h"
 #include "platform/ui/EventLog.h"
@@ -15,6 +16,7 @@
 #include "window/fProgress.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTabWidget>
@@ -156,9 +158,16 @@ bool DeviceSession::DrfLookUp()
         }).aborted())
         return failureEnd();
     // Without a LonWorks folder there is no catalog; "\Types" alone would name one below the root.
-    if (lonWorksPath.trimmed().isEmpty() ||
-        ResourceCatalog::OpenCatalog(lonWorksPath + QStringLiteral("\\Types"), ResourceCatalog::ReadOnly,
-                                     catalog) != ResourceCatalog::Ok)
+    if (lonWorksPath.trimmed().isEmpty())
+        return failureEnd();
+    const QString typesFolder = lonWorksPath + QStringLiteral("\\Types");
+    // The catalog is opened when an object's scope is not known from an earlier session whose files
+    // have rested since (ProfileScopes); a session of a program ID never looked up opens it first thing.
+    auto openCatalog = [&] {
+        return catalog || ResourceCatalog::OpenCatalog(typesFolder, ResourceCatalog::ReadOnly, catalog) ==
+                              ResourceCatalog::Ok;
+    };
+    if (!ProfileScopes::anyKept(typesFolder, programId) && !openCatalog())
         return failureEnd();
 
     int count = 0;
@@ -175,18 +184,39 @@ bool DeviceSession::DrfLookUp()
             return failureEnd();
         if (!read.done())
             continue;
-        bool found = false;
-        for (int scope = 6; scope >= 3 && !found; --scope) {
+        auto setMode = [&](int scope) {
+            return step([&] {
+                object->setMode(scope);
+                DisplayStatus(QStringLiteral("Set ") + object->Name() + QStringLiteral(" mode = ") +
+                              QString::number(scope));
+            });
+        };
+        if (const std::optional<int> known = ProfileScopes::kept(typesFolder, programId, key)) {
+            if (*known != 0 && setMode(*known).aborted())
+                return failureEnd();
+            continue;
+        }
+        if (!openCatalog())
+            return failureEnd();
+        // What this answer is worked out from; a file the user was asked about is not kept.
+        SourceFiles consulted;
+        consulted.add(ProfileScopes::indexFileOf(typesFolder));
+        bool asked = false;
+        int foundScope = 0;
+        for (int scope = 6; scope >= 3 && foundScope == 0; --scope) {
             QString path;
             int fileValue = 0;
             if (ResourceCatalog::FindFile(catalog, programId, scope, ResourceCatalog::ProfileFile, 0, path,
                                           fileValue) != ResourceCatalog::Ok)
                 continue;
+            consulted.add(path);
+            consulted.add(QFileInfo(path).absolutePath());
             ResourceCatalog::File file;
             quint32 opened =
                 ResourceCatalog::OpenFile(path, ResourceCatalog::ProfileFile, fileValue, 0, file);
             bool skipScope = false;
             while (opened != ResourceCatalog::Ok) {
+                asked = true;
                 ResourceCatalog::CloseFile(file);
                 const PromptAnswer answer = StepErrorPrompt::ask(
                     QStringLiteral("Cannot open the resource file ") + path + QStringLiteral(" (status ") +
@@ -204,20 +234,19 @@ bool DeviceSession::DrfLookUp()
             }
             if (skipScope)
                 continue;
+            for (const QString &read : ResourceCatalog::filesOf(file))
+                consulted.add(read);
             if (ResourceCatalog::FindProfile(file, key) == ResourceCatalog::Ok) {
-                const Outcome set = step([&] {
-                    object->setMode(scope);
-                    DisplayStatus(QStringLiteral("Set ") + object->Name() + QStringLiteral(" mode = ") +
-                                  QString::number(scope));
-                });
-                if (set.aborted()) {
+                if (setMode(scope).aborted()) {
                     ResourceCatalog::CloseFile(file);
                     return failureEnd();
                 }
-                found = true;
+                foundScope = scope;
             }
             ResourceCatalog::CloseFile(file);
         }
+        if (!asked)
+            ProfileScopes::keep(typesFolder, programId, key, foundScope, consulted);
     }
     closeCatalog();
     // The progress window stays open for the routines that follow.
@@ -404,15 +433,25 @@ bool DeviceSession::ReadInitValues()
     const QString title = StepErrorPrompt::routineTitle(QStringLiteral("ReadInitValues"));
     Hourglass hourglass;
     NvCpTable &table = theNvCpTable();
+    // The configuration properties of the window's current device. Each status step lets events run,
+    // and nothing read here may come from a device the window no longer shows: the collection is fetched
+    // again whenever the window's device is another than the one it was fetched for.
+    lns::AppDevicePtr propertiesOf;
+    lns::ConfigPropertiesPtr properties;
+    auto currentProperties = [&] {
+        const lns::AppDevicePtr current = device();
+        if (!properties || propertiesOf != current) {
+            properties = current->Interface()->ConfigProperties();
+            propertiesOf = current;
+        }
+        return properties;
+    };
     for (int index = 0; index < NvCpTable::Count; ++index) {
         NvCpRecord &record = table[index];
         if (record.kind != NvCpKind::Cp || !record.rawField)
             continue;
         const Outcome outcome = StepErrorPrompt::run(title, [&] {
-            // Looked up per record in the window's current device: each status step lets events run,
-            // and nothing read here may come from a device the window no longer shows.
-            const lns::ConfigPropertyPtr property =
-                device()->Interface()->ConfigProperties()->ItemByKey(record.lnsKey);
+            const lns::ConfigPropertyPtr property = currentProperties()->ItemByKey(record.lnsKey);
             DisplayStatus(QStringLiteral("Reading Configuration Property: ") + property->Name() +
                           QStringLiteral("..."));
             record.rawField->setText(property->Value());

@@ -92,7 +92,7 @@ void promptOnConsoleWithoutScreen()
 // the process from inside.
 void releaseSession()
 {
-    if (!Session::instance().existingMainWindow())
+    if (!Session::instance().existingMainWindow() && !Session::instance().TheObjectServer)
         return;
     ShutDown::setProcessEnd([] {});
     ShutDown::EndPlugIn();

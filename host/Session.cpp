@@ -23,11 +23,22 @@ Session &Session::instance()
     return session;
 }
 
+lns::ObjectServer *Session::ObjectServer()
+{
+    if (!TheObjectServer) {
+        m_serverWithoutWindow = createObjectServer();
+        TheObjectServer = m_serverWithoutWindow.get();
+    }
+    return TheObjectServer;
+}
+
 fMain *Session::MainWindow()
 {
     if (!m_mainWindow) {
         m_mainWindow = new fMain();
-        m_mainWindow->setObjectServer(createObjectServer().release());
+        ObjectServer();
+        if (m_serverWithoutWindow)
+            m_mainWindow->setObjectServer(m_serverWithoutWindow.release());
         ShutDown::connectMainWindow();
         DeviceSession &deviceSession = DeviceSession::attach(*m_mainWindow);
         ToolContext context;
@@ -72,4 +83,7 @@ void Session::forgetMainWindow()
 {
     m_mainWindow = nullptr;
     TheObjectServer = nullptr;
+    // Deleted once the event that led here is done, as the window is.
+    if (m_serverWithoutWindow)
+        m_serverWithoutWindow.release()->deleteLater();
 }

@@ -157,12 +157,23 @@ ParameterFile::KeyValues ParameterFileTool::snapshotValues() const
     return pairs;
 }
 
-void ParameterFileTool::saveSnapshot(int index)
+bool ParameterFileTool::saveSnapshot(int index)
 {
     Hourglass hourglass;
-    // Keys that cannot be written are passed over without a message, as is a missing folder.
-    ParameterFile::save(m_path, deviceValues(), sectionOf(index), snapshotValues());
+    // Keys that cannot be written are passed over without a message, as is a missing folder; a file
+    // that cannot be written at all is told, or the user would take the unchanged button for a save.
+    const ParameterFile::SaveResult result =
+        ParameterFile::save(m_path, deviceValues(), sectionOf(index), snapshotValues());
     colourSaveButtons();
+    if (result.outcome == ParameterFile::Failed)
+        Prompt::tell(saveFailedText(m_path, result.reason), DeviceWindowState::applicationTitle(),
+                     PromptIcon::Error);
+    return result.saved();
+}
+
+QString ParameterFileTool::saveFailedText(const QString &path, const QString &reason)
+{
+    return QStringLiteral("The snapshot could not be saved in ") + path + QStringLiteral(": ") + reason;
 }
 
 void ParameterFileTool::colourSaveButtons()

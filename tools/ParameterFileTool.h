@@ -35,8 +35,11 @@ public:
 
     // Click of cmdSave(index): asks, then saves (the path is worked out first when there is none).
     void cmdSave_Click(int index);
-    // Saves the snapshot of button index without asking.
-    void saveSnapshot(int index);
+    // Saves the snapshot of button index without asking; true when the file holds it. A file that
+    // cannot be written (its name too long, no permission, a full disk) is told in a message box.
+    bool saveSnapshot(int index);
+    // The text of that message box.
+    static QString saveFailedText(const QString &path, const QString &reason);
     // Colours each Save button by whether its section holds a snapshot.
     void colourSaveButtons();
 

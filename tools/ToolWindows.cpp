@@ -1,9 +1,9 @@
 #include "ToolWindows.h"
 
 #include "ParameterFileTool.h"
+#include "TrendDiagramModule.h"
 #include "fAbout.h"
 #include "fLupe.h"
-#include "frmDiagramm.h"
 #include "window/fMain.h"
 
 namespace {
@@ -42,7 +42,7 @@ ToolWindows *ToolWindows::of(const fMain &window)
     return window.findChild<ToolWindows *>(QString(), Qt::FindDirectChildrenOnly);
 }
 
-frmDiagramm *ToolWindows::diagram() const
+QWidget *ToolWindows::diagram() const
 {
     return m_diagram.data();
 }
@@ -67,8 +67,17 @@ void ToolWindows::bringToFront(QWidget *window)
 void ToolWindows::cmdDiagramm_Click()
 {
     if (!m_diagram) {
-        m_diagram = new frmDiagramm(*m_window.SSTab1(), m_window.FlowUnit, objectNameOf(m_context),
-                                    m_context.iniFile, &m_window);
+        // The chart library comes with the diagram's module, loaded the first time the diagram opens.
+        QString reason;
+        TrendDiagramFactory *factory = TrendDiagramModule::factory(&reason);
+        if (!factory) {
+            Prompt::tell(QStringLiteral("The trend diagram cannot be opened: ") + reason,
+                         DeviceWindowState::applicationTitle(), PromptIcon::Error);
+            return;
+        }
+        m_diagram = factory->create(TrendDiagramModule::context(*m_window.SSTab1(), m_window.FlowUnit,
+                                                                objectNameOf(m_context), m_context.iniFile),
+                                    &m_window);
         m_diagram->setAttribute(Qt::WA_DeleteOnClose);
     }
     bringToFront(m_diagram);
@@ -96,7 +105,7 @@ void ToolWindows::mnuAbout_Click()
 
 void ToolWindows::closeToolWindows()
 {
-    if (frmDiagramm::DiagramOpen && m_diagram)
+    if (TrendDiagramModule::diagramOpen() && m_diagram)
         m_diagram->close();
     if (fLupe::LensOpen && m_lens)
         m_lens->close();

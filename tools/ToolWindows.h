@@ -9,7 +9,6 @@ class ParameterFileTool;
 class fAbout;
 class fLupe;
 class fMain;
-class frmDiagramm;
 
 // The tools of the main window: the parameter file behind the Save buttons and the activation, the
 // trend diagram ("diagram"), the lens ("&Lens") and the about box ("&About"). One exists per main
@@ -28,12 +27,13 @@ public:
     ParameterFileTool &parameterFile() const { return *m_parameterFile; }
     // Where the diagram keeps its settings: the context's INI file unless a test names another.
     void setIniFile(const QString &path) { m_context.iniFile = path; }
-    // The open tool windows; nullptr when closed.
-    frmDiagramm *diagram() const;
+    // The open tool windows; nullptr when closed. The diagram comes from its module (TrendDiagramModule).
+    QWidget *diagram() const;
     fLupe *lens() const;
     fAbout *about() const;
 
-    // "diagram" and "&Lens": the window, not modal. "&About": the about box, modal.
+    // "diagram" and "&Lens": the window, not modal. "&About": the about box, modal. A diagram module
+    // that cannot be loaded is told in a message box.
     void cmdDiagramm_Click();
     void mnuLense_Click();
     void mnuAbout_Click();
@@ -47,7 +47,7 @@ private:
     fMain &m_window;
     ToolContext m_context;
     ParameterFileTool *m_parameterFile;
-    QPointer<frmDiagramm> m_diagram;
+    QPointer<QWidget> m_diagram;
     QPointer<fLupe> m_lens;
     QPointer<fAbout> m_about;
 };

@@ -162,11 +162,10 @@ fMain::~fMain() = default;
 QWidget *fMain::buildRawFieldPage()
 {
     auto *scroll = new QScrollArea();
+    scroll->setObjectName(QStringLiteral("rawFieldPage"));
     scroll->setWidgetResizable(true);
     auto *list = new QWidget(scroll);
-    auto *layout = new QFormLayout(list);
-    layout->setVerticalSpacing(2);
-    layout->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+    list->hide();
 
     // The names give the fields their initial text, so the list is readable before values arrive.
     const NvCpTable names;
@@ -194,14 +193,38 @@ QWidget *fMain::buildRawFieldPage()
             m_txtCp.append(field);
             break;
         }
+    }
+    m_rawPage = scroll;
+    return scroll;
+}
+
+void fMain::layOutRawFieldPage()
+{
+    // The page is laid out the first time it is shown: most sessions never show it, and measuring its
+    // 53 rows is a good part of building the window.
+    if (!m_rawPage || m_rawPage->widget())
+        return;
+    QWidget *list = m_txtCp.value(0) ? m_txtCp.value(0)->parentWidget() : nullptr;
+    if (!list)
+        return;
+    auto *layout = new QFormLayout(list);
+    layout->setVerticalSpacing(2);
+    layout->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+    const NvCpTable names;
+    for (int index = 0; index < NvCpTable::Count; ++index) {
+        const NvCpRecord &record = names[index];
+        const int position = NvCpTable::rawPosition(index);
+        QLineEdit *field = record.kind == NvCpKind::Nvi   ? m_txtNvi.value(position)
+                           : record.kind == NvCpKind::Nvo ? m_txtNvo.value(position)
+                                                          : m_txtCp.value(position);
         // The field's text becomes the value; the name stays beside it.
         auto *name = new QLabel(record.name, list);
         name->setObjectName(QStringLiteral("lbl") + field->objectName());
         name->setBuddy(field);
         layout->addRow(name, field);
     }
-    scroll->setWidget(list);
-    return scroll;
+    list->show();
+    m_rawPage->setWidget(list);
 }
 
 void fMain::buildMenus()
@@ -309,6 +332,8 @@ void fMain::fitToContent()
 void fMain::cmdToggleTabs_Click()
 {
     const bool showRaw = m_tabData->isHidden();
+    if (showRaw)
+        layOutRawFieldPage();
     m_SSTab1->setVisible(!showRaw);
     m_tabData->setVisible(showRaw);
     m_cmdToggleTabs->setText(showRaw ? QStringLiteral("Show Tabs") : QStringLiteral("Show All"));

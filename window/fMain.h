@@ -21,6 +21,7 @@ class QLineEdit;
 class QListWidget;
 class QMenu;
 class QPushButton;
+class QScrollArea;
 class QTabWidget;
 class QTimer;
 class RepaintPacer;
@@ -154,6 +155,7 @@ protected:
 private:
     void buildMenus();
     QWidget *buildRawFieldPage();
+    void layOutRawFieldPage();
     void load();
     void mnuClearLog_Click();
     void activated();
@@ -162,6 +164,7 @@ private:
     QGridLayout *m_tabArea = nullptr;
     DevicePages *m_SSTab1 = nullptr;
     QTabWidget *m_tabData = nullptr;
+    QScrollArea *m_rawPage = nullptr;
     QList<QLineEdit *> m_txtNvi;
     QList<QLineEdit *> m_txtNvo;
     QList<QLineEdit *> m_txtCp;

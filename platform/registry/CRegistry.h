@@ -5,8 +5,9 @@
 #include <QString>
 
 // The plug-in's wrapper over the registry: string values below the machine key and the current user's
-// key, enumeration of a machine key's subkeys, and deletion of a machine key tree. It never throws:
-// reads give an empty string, a failed write leaves WriteFailed in lastError(), a failed deletion
+// key, enumeration of a machine key's subkeys, and deletion of a machine key tree. A value read is kept
+// for the process while the store's files rest, so reading a setting again costs two file stamps. It never
+// throws: reads give an empty string, a failed write leaves WriteFailed in lastError(), a failed deletion
 // returns false. Callers create an instance where they need one; it holds only one enumeration.
 class CRegistry
 {
@@ -70,6 +71,7 @@ private:
     bool deleteTree(const QString &parent, const QString &name);
 
     RegistryStore m_store;
+    QString m_storeFile;
     QString m_enumKey; // the key of the last FindFirstMachineKey
     bool m_enumOpen = false;
     quint32 m_enumIndex = 0;

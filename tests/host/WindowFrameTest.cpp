@@ -1,6 +1,7 @@
 #include "platform/ui/EventLog.h"
 #include "platform/ui/ScriptedPrompts.h"
 #include "tests/support/TempLnsRoot.h"
+#include "tests/support/WaitFor.h"
 #include "window/fMain.h"
 #include "window/fProgress.h"
 
@@ -169,14 +170,22 @@ TEST(ProgressWindow, StatusShowsTheWindowAndTheHourglassUntilItCloses)
         EXPECT_GE(progress.barValue(), 0);
         EXPECT_LE(progress.barValue(), 99);
     }
-    EXPECT_TRUE(progress.isVisible());
+    // It comes up within a frame of its first line, once events run.
+    ZX_TRY_VERIFY(progress.isVisible(), 5000);
     EXPECT_EQ(progress.statusLine(), QStringLiteral("Reading Configuration Property: UCPTsetVmax..."));
     EXPECT_EQ(&fProgress::window(), &progress) << "one window per process";
 
     fProgress::closeWindow();
     EXPECT_EQ(fProgress::current(), nullptr);
+    EXPECT_FALSE(progress.isVisible());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     fProgress::closeWindow(); // closing twice is harmless
+
+    // A routine that ends before its window came up leaves nothing to show.
+    fProgress::window().DisplayStatus(QStringLiteral("Testing the device..."));
+    fProgress::closeWindow();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(progress.isVisible());
 }
 
 class EventLogTest : public ::testing::Test

@@ -23,6 +23,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -31,6 +32,7 @@
 #include <QScopeGuard>
 #include <QTest>
 #include <functional>
+#include <sys/time.h>
 
 namespace {
 
@@ -228,6 +230,36 @@ TEST_F(DeviceSessionTest, LonMarkObjectGetsTheNarrowestScopeThatDescribesIt)
     EXPECT_EQ(window().TheDevice->Interface()->LonMarkObjects()->Item(1)->Mode(), 5);
     EXPECT_TRUE(statuses.contains(QStringLiteral("Set Monitor mode = 5")));
     EXPECT_FALSE(statuses.contains(QStringLiteral("Set Monitor mode = 3")));
+}
+
+TEST_F(DeviceSessionTest, ModesAreKeptBetweenSessionsWhileTheResourceFilesRest)
+{
+    // The resource files and the catalog as an installation has them: written long ago.
+    const QString types = LnsPaths::defaultLonWorksFolder() + QStringLiteral("/Types");
+    QStringList rested{types};
+    for (QDirIterator it(types, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+                         QDirIterator::Subdirectories);
+         it.hasNext();)
+        rested.append(it.next());
+    const timeval minuteAgo[2] = {{time(nullptr) - 60, 0}, {time(nullptr) - 60, 0}};
+    for (const QString &path : rested)
+        ASSERT_EQ(::utimes(QFile::encodeName(path).constData(), minuteAgo), 0) << path.toStdString();
+
+    startSession();
+    const lns::LonMarkObjectPtr monitor = window().TheDevice->Interface()->LonMarkObjects()->Item(1);
+    EXPECT_EQ(monitor->Mode(), 3);
+    // The next session sets the mode it kept, with its status line, without looking it up again.
+    monitor->setMode(0);
+    statuses.clear();
+    startSession();
+    EXPECT_EQ(monitor->Mode(), 3);
+    EXPECT_TRUE(statuses.contains(QStringLiteral("Set Monitor mode = 3")));
+    // Another resource set catalogued: the sources changed, so the scope is looked up again.
+    addScope5Set();
+    statuses.clear();
+    startSession();
+    EXPECT_EQ(monitor->Mode(), 5);
+    EXPECT_TRUE(statuses.contains(QStringLiteral("Set Monitor mode = 5")));
 }
 
 TEST_F(DeviceSessionTest, DeviceIsLookedUpAfterTheColon)

@@ -185,7 +185,10 @@ TEST_F(ReentryTest, ProgressWindowClosedByANestedRoutineOutlivesItsCaller)
     EXPECT_FALSE(progress->isVisible());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(progress.isNull());
+    ASSERT_FALSE(progress.isNull()) << "kept for the next routine";
+    EXPECT_EQ(&fProgress::window(), progress.data());
+    EXPECT_EQ(progress->statusLine(), QString::fromLatin1(fProgress::InitialStatus)) << "opened afresh";
+    fProgress::closeWindow();
 }
 
 TEST_F(ReentryTest, CommandDuringAnApplyErrorBoxIsBusyAndTheApplyWritesTheDeviceItWasFor)

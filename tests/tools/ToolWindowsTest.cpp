@@ -1,5 +1,6 @@
-// The tools on the device window: the buttons and menus open each tool window once, the main window's
-// closing closes the diagram and the lens first, and the activation works out the parameter file path.
+// The tools on the device window: the buttons and menus open each tool window once (the diagram from
+// its module, loaded only then), the main window's closing closes the diagram and the lens first, and the
+// activation works out the parameter file path.
 #include "tools/ToolWindows.h"
 
 #include "platform/profile/ProfileFile.h"
@@ -7,17 +8,27 @@
 #include "platform/ui/ScriptedPrompts.h"
 #include "tests/support/TempLnsRoot.h"
 #include "tools/ParameterFileTool.h"
+#include "tools/TrendDiagramModule.h"
 #include "tools/fAbout.h"
 #include "tools/fLupe.h"
-#include "tools/frmDiagramm.h"
 #include "window/fMain.h"
 
 #include <QAction>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
+
+namespace {
+// Whether a shared library whose file name holds `name` is mapped into this process.
+bool mapped(const char *name)
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(name);
+}
+} // namespace
 
 class ToolWindowsTest : public ::testing::Test
 {
@@ -48,9 +59,17 @@ protected:
 TEST_F(ToolWindowsTest, EachToolWindowOpensOnceAndComesToTheFront)
 {
     EXPECT_EQ(&ToolWindows::attach(*window, context), tools) << "once per window";
+    // The chart library comes with the diagram's module, the first time the diagram opens.
+    if (!TrendDiagramModule::loaded()) {
+        EXPECT_FALSE(mapped("libQt6Charts"));
+    }
     window->cmdDiagramm()->click();
-    frmDiagramm *diagram = tools->diagram();
-    ASSERT_NE(diagram, nullptr);
+    QWidget *diagram = tools->diagram();
+    ASSERT_NE(diagram, nullptr) << (prompts.requests().isEmpty()
+                                        ? std::string()
+                                        : prompts.requests().first().text.toStdString());
+    EXPECT_TRUE(TrendDiagramModule::loaded());
+    EXPECT_TRUE(mapped("libQt6Charts"));
     EXPECT_TRUE(diagram->isVisible());
     EXPECT_FALSE(diagram->isModal());
     EXPECT_EQ(diagram->windowTitle(), QStringLiteral("diagram - Lab2/Floor3/Hood7"));
@@ -84,15 +103,15 @@ TEST_F(ToolWindowsTest, ClosingTheMainWindowClosesTheDiagramAndTheLensFirst)
     window->show();
     window->cmdDiagramm()->click();
     window->mnuLense()->trigger();
-    tools->diagram()->txt_X()->setText(QStringLiteral("300"));
-    ASSERT_TRUE(frmDiagramm::DiagramOpen);
+    tools->diagram()->findChild<QLineEdit *>(QStringLiteral("txt_X"))->setText(QStringLiteral("300"));
+    ASSERT_TRUE(TrendDiagramModule::diagramOpen());
     ASSERT_TRUE(fLupe::LensOpen);
     bool toolsClosedFirst = false;
     QObject::connect(window.get(), &fMain::closed, window.get(),
-                     [&] { toolsClosedFirst = !frmDiagramm::DiagramOpen && !fLupe::LensOpen; });
+                     [&] { toolsClosedFirst = !TrendDiagramModule::diagramOpen() && !fLupe::LensOpen; });
     window->close();
     EXPECT_TRUE(toolsClosedFirst);
-    EXPECT_FALSE(frmDiagramm::DiagramOpen);
+    EXPECT_FALSE(TrendDiagramModule::diagramOpen());
     EXPECT_FALSE(fLupe::LensOpen);
     EXPECT_EQ(
         ProfileFile::readString(context.iniFile, QStringLiteral("diagramm"), QStringLiteral("X"), QString()),

@@ -6,6 +6,7 @@
 #include "platform/ui/EventLog.h"
 #include "platform/ui/RepaintPacer.h"
 #include "platform/ui/ScriptedPrompts.h"
+#include "tests/support/WaitFor.h"
 #include "window/DevicePages.h"
 #include "window/DeviceWindowBinding.h"
 #include "window/LiveStatusView.h"
@@ -13,6 +14,8 @@
 #include "window/fProgress.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -277,29 +280,52 @@ TEST(ProgressWindowPaint, LinesArePacedAndTheLastIsShownBeforeAPrompt)
     ASSERT_EQ(status->text(), QString::fromLatin1(fProgress::InitialStatus));
     PaintRecorder recorder(status, prompts.painted);
     progress.DisplayStatus(QStringLiteral("Complete DRF look-up in progress..."));
+    // The window comes up a frame after its first line.
+    ZX_TRY_VERIFY(progress.isVisible(), 5000);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&progress));
     settle();
     progress.DisplayStatus(QStringLiteral("Testing the device..."));
     settle();
     const int paintedBefore = prompts.painted.size();
 
+    // Pending events run at most once per display frame while lines come faster than that.
     bool ranAfterLine = false;
-    for (int position = 0; position < 37; ++position) {
+    const auto queueEvent = [&ranAfterLine] {
+        ranAfterLine = false;
         QMetaObject::invokeMethod(
             qApp, [&ranAfterLine] { ranAfterLine = true; }, Qt::QueuedConnection);
-        ranAfterLine = false;
+    };
+    const double frameMs = RepaintPacer::frameNs(&progress) / 1e6;
+    int runs = 0;
+    QElapsedTimer clock;
+    clock.start();
+    for (int position = 0; position < 37; ++position) {
+        queueEvent();
         progress.DisplayStatus(QStringLiteral("Reading Configuration Property: CP%1...").arg(position));
-        EXPECT_TRUE(ranAfterLine) << "pending events run after each line";
+        runs += ranAfterLine ? 1 : 0;
         EXPECT_EQ(progress.statusLine(),
                   QStringLiteral("Reading Configuration Property: CP%1...").arg(position));
     }
+    EXPECT_LE(runs, 1 + int(clock.elapsed() / frameMs)) << "events ran more often than once per frame";
     EXPECT_EQ(prompts.painted.size(), paintedBefore) << "no paint inside the interval";
+    // A line after a frame lets them run (lines only, no other round of the event loop in between).
+    QDeadlineTimer deadline(5000);
+    while (!ranAfterLine && !deadline.hasExpired())
+        progress.DisplayStatus(QStringLiteral("Reading Configuration Property: CP36..."));
+    EXPECT_TRUE(ranAfterLine) << "no line let events run after a frame";
 
     Prompt::ask(QStringLiteral("Object not found"), QStringLiteral("fMain ReadInitValues"),
                 PromptButtons::AbortRetryIgnore, PromptIcon::Error);
     ASSERT_EQ(prompts.atPrompt.size(), 1);
     EXPECT_EQ(prompts.atPrompt.first(), QStringLiteral("Reading Configuration Property: CP36..."))
         << "the last line is on the screen when the prompt comes up";
+    fProgress::closeWindow();
+    // The next routine opens the same window again; its first line lets events run, however recent the
+    // last run was.
+    queueEvent();
+    fProgress::window().DisplayStatus(QStringLiteral("Complete DRF look-up in progress..."));
+    EXPECT_TRUE(ranAfterLine);
+    EXPECT_EQ(&fProgress::window(), &progress) << "one window, kept";
     fProgress::closeWindow();
     PromptService::install(nullptr);
 }
