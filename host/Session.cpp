@@ -2,6 +2,7 @@
 
 #include "DeviceSession.h"
 #include "ShutDown.h"
+#include "ValueRanges.h"
 #include "model/PlugInSettings.h"
 #include "platform/lns/EmbeddedObjectServer.h"
 #include "tools/ParameterFileTool.h"
@@ -38,6 +39,7 @@ fMain *Session::MainWindow()
         // A save always goes into the file of the device the window shows.
         QObject::connect(&deviceSession, &DeviceSession::deviceChanged, &tools.parameterFile(),
                          &ParameterFileTool::deviceChanged);
+        ValueRanges::follow(deviceSession, *m_mainWindow);
     }
     return m_mainWindow.data();
 }
