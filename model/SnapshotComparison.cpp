@@ -22,6 +22,8 @@ namespace {
 constexpr qint64 kMaxFileSize = 1024 * 1024;
 // Longer than any value a snapshot holds (a mode change matrix is 127 characters).
 constexpr int kValueBuffer = 4096;
+// The widest column of the text form; longer values pass their column.
+constexpr qsizetype kColumnWidth = 34;
 
 const NvCpTable &names()
 {
@@ -237,8 +239,25 @@ SnapshotComparison::SnapshotComparison(Snapshot saved, const QStringList &now, q
         row.now = shown(now.value(index));
         row.difference = difference(row.saved, row.now);
         row.compared = record.kind != NvCpKind::Nvo;
+        // A value that had not arrived when the snapshot was saved (or has not arrived yet) is a field's
+        // initial text, its name and ":": there is nothing to compare it with.
+        const QString noValue = record.name + QLatin1Char(':');
+        const bool savedMissing = row.saved == noValue;
+        const bool nowMissing = row.now == noValue;
+        if (savedMissing || nowMissing) {
+            row.difference = savedMissing ? QStringLiteral("no value saved") : QStringLiteral("no value now");
+            if (savedMissing)
+                row.saved.clear();
+            if (nowMissing)
+                row.now.clear();
+        }
         if (!row.compared) {
             outputs.append(row);
+            continue;
+        }
+        if (savedMissing || nowMissing) {
+            ++m_withoutValue;
+            equal.append(row);
             continue;
         }
         ++m_compared;
@@ -314,9 +333,12 @@ QString SnapshotComparison::difference(const QString &saved, const QString &now)
 
 QString SnapshotComparison::summary() const
 {
-    if (m_differences == 0)
-        return QStringLiteral("No value differs (%1 compared)").arg(m_compared);
-    return QStringLiteral("%1 of %2 values differ").arg(m_differences).arg(m_compared);
+    QString text = m_differences == 0
+                       ? QStringLiteral("No value differs (%1 compared)").arg(m_compared)
+                       : QStringLiteral("%1 of %2 values differ").arg(m_differences).arg(m_compared);
+    if (m_withoutValue > 0)
+        text += QStringLiteral("; %1 without a value to compare").arg(m_withoutValue);
+    return text;
 }
 
 QString SnapshotComparison::text() const
@@ -335,11 +357,15 @@ QString SnapshotComparison::text() const
         for (qsizetype column = 0; column < cells.size(); ++column)
             widths[column] = std::max(widths[column], cells.at(column).size());
     }
+    // A long value (a bit list) passes its column rather than widening it for every row.
+    for (qsizetype &width : widths)
+        width = std::min<qsizetype>(width, kColumnWidth);
     auto line = [&widths](const QString &mark, const QStringList &cells) {
         QString text = mark;
         for (qsizetype column = 0; column < cells.size(); ++column) {
             const bool last = column + 1 == cells.size();
-            text += last ? cells.at(column) : cells.at(column).leftJustified(widths.at(column) + 2);
+            text += last ? cells.at(column)
+                         : cells.at(column).leftJustified(widths.at(column)) + QStringLiteral("  ");
         }
         while (text.endsWith(QLatin1Char(' ')))
             text.chop(1);

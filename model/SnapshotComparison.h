@@ -55,7 +55,11 @@ public:
     const QList<ComparisonRow> &rows() const { return m_rows; }
     int differences() const { return m_differences; }
     int comparedCount() const { return m_compared; }
-    // "2 of 40 values differ" or "No value differs (40 compared)".
+    // Configuration properties and inputs that had no value when the snapshot was saved, or have none
+    // now (the field's initial text "<name>:"): shown, not compared.
+    int withoutValue() const { return m_withoutValue; }
+    // "2 of 40 values differ" or "No value differs (40 compared)", with "; 3 without a value to compare"
+    // where there are such.
     QString summary() const;
     // A heading ("Snapshot ---VMAX--- of Hood7 saved …, file …"), the summary and aligned columns; a "*"
     // marks each row that differs. For the console and the clipboard.
@@ -76,4 +80,5 @@ private:
     QList<ComparisonRow> m_rows;
     int m_differences = 0;
     int m_compared = 0;
+    int m_withoutValue = 0;
 };

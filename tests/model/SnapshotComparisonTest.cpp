@@ -151,6 +151,32 @@ TEST_F(SnapshotComparisonTest, OutputVariablesAreListedButNeverCount)
     EXPECT_FALSE(comparison.text().contains(QStringLiteral("\n* ")));
 }
 
+TEST_F(SnapshotComparisonTest, AValueThatHadNotArrivedIsShownButNotCompared)
+{
+    // Saved before "nviMode" arrived, its field still had its initial text; "nviMode_prio" has none now.
+    saved.values[indexOf("nviMode")] = QStringLiteral("nviMode:");
+    QStringList now = saved.values;
+    now[indexOf("nviMode")] = QStringLiteral("0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,1");
+    now[indexOf("nviMode_prio")] = QStringLiteral("nviMode_prio:");
+    const SnapshotComparison comparison(saved, now, 0);
+    EXPECT_EQ(comparison.differences(), 0);
+    EXPECT_EQ(comparison.withoutValue(), 2);
+    EXPECT_EQ(comparison.comparedCount(), 38);
+    EXPECT_EQ(comparison.summary(),
+              QStringLiteral("No value differs (38 compared); 2 without a value to compare"));
+    for (const ComparisonRow &row : comparison.rows()) {
+        if (row.name == QLatin1String("nviMode")) {
+            EXPECT_TRUE(row.saved.isEmpty());
+            EXPECT_EQ(row.difference, QStringLiteral("no value saved"));
+            EXPECT_FALSE(row.differs);
+        }
+        if (row.name == QLatin1String("nviMode_prio")) {
+            EXPECT_TRUE(row.now.isEmpty());
+            EXPECT_EQ(row.difference, QStringLiteral("no value now"));
+        }
+    }
+}
+
 TEST(SnapshotDifference, DifferencesBeyondTheDisplayResolution)
 {
     struct Case

@@ -4,6 +4,7 @@
 #include "SessionFixture.h"
 #include "model/PlugInSettings.h"
 #include "platform/core/LnsPaths.h"
+#include "platform/lns/SimulationEngine.h"
 #include "platform/profile/ProfileFile.h"
 #include "tests/support/ToolRun.h"
 #include "tests/support/WaitFor.h"
@@ -42,9 +43,12 @@ protected:
     }
     void liveOn()
     {
+        server().simulation().setInterval(10);
         startSession(kHood7);
         api().setVisible(true);
         ZX_TRY_VERIFY(window().WindowLive, 10000);
+        // The input variables' values have arrived, as they have when a technician saves.
+        ZX_TRY_VERIFY(window().txtNvi(2)->text() != QStringLiteral("nviSimultan_lev:"), 10000);
     }
     ToolWindows &tools() { return *ToolWindows::of(window()); }
     QString hood7() const
