@@ -73,7 +73,10 @@ void PendingFrame::paintEvent(QPaintEvent *)
     painter.setPen(QPen(frameColour(), FrameWidth));
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(edge);
-    // A filled corner, top left: the mark's shape, also where the frame is hard to tell from a border.
+    // A text field also gets a filled corner, top left, where the frame is hard to tell from its border;
+    // on an option or a check box the corner would hide the box.
+    if (!qobject_cast<const QLineEdit *>(parentWidget()))
+        return;
     const qreal corner = qMin<qreal>(10.0, height() / 2.0);
     QPainterPath triangle;
     triangle.moveTo(0, 0);

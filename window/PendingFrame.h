@@ -3,8 +3,8 @@
 #include <QColor>
 #include <QWidget>
 
-// The mark of a visible control whose edit is not applied yet: a thick frame over the control's edge
-// with a filled corner, and a light tint in a text field. The frame and the corner are shapes, so the
+// The mark of a visible control whose edit is not applied yet: a thick frame over the control's edge,
+// and in a text field a light tint and a filled corner. The frame and the corner are shapes, so the
 // mark reads without telling colours apart, and both are drawn on the control itself, so they read
 // on the window's red background of the output lock as well.
 class PendingFrame : public QWidget

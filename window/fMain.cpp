@@ -159,6 +159,7 @@ fMain::fMain(QWidget *parent) : QMainWindow(parent)
     // paints the window red (where a disabled menu would not read).
     keepOwnBackground(menuBar());
     keepOwnBackground(bar);
+    bar->setAutoFillBackground(true);
 
     FlowUnit = flowUnit();
     m_binding = new DeviceWindowBinding(controls(), *this, theNvCpTable(), this);

@@ -3,6 +3,7 @@
 // `zx01 --compare` with its exit status.
 #include "SessionFixture.h"
 #include "model/PlugInSettings.h"
+#include "model/TextContrast.h"
 #include "platform/core/LnsPaths.h"
 #include "platform/lns/SimulationEngine.h"
 #include "platform/profile/ProfileFile.h"
@@ -85,6 +86,14 @@ TEST_F(SnapshotCompareSessionTest, AValueTheDeviceRefusedStaysPendingAndNeverRea
     EXPECT_TRUE(PendingFrame::shows(vmax()));
     EXPECT_TRUE(window().cmdCancel()->isEnabled());
     EXPECT_FALSE(window().cmdSave(0)->isEnabled());
+    // Disabled on its light red, its caption still reads.
+    const QPalette save = window().cmdSave(0)->palette();
+    EXPECT_EQ(save.color(QPalette::Button), ParameterFileTool::emptyColour());
+    const QColor text = save.color(QPalette::Disabled, QPalette::ButtonText);
+    const QColor ground = save.color(QPalette::Disabled, QPalette::Button);
+    EXPECT_GE(TextContrast::ratio({text.red(), text.green(), text.blue()},
+                                  {ground.red(), ground.green(), ground.blue()}),
+              TextContrast::Legible);
     // Every snapshot holds what the device holds, also one taken without the button.
     tools().parameterFile().saveSnapshot(0);
     EXPECT_EQ(ProfileFile::readString(hood7(), QStringLiteral("---VMAX---"), QStringLiteral("UCPTsetVmax"),
@@ -167,4 +176,15 @@ TEST_F(SnapshotCompareSessionTest, TheCommandSaysWhyItCannotCompare)
         EXPECT_TRUE(run.errText().contains(QString::fromUtf8(c.says))) << run.errText().toStdString();
         EXPECT_TRUE(run.out.isEmpty()) << c.says;
     }
+}
+
+TEST_F(SnapshotCompareSessionTest, TheFieldsTellTheRangesOfTheDevicesResourceSet)
+{
+    setFlowUnit(1);
+    startSession(kHood7);
+    // "UCPTsetVmax" is a type of the controller's own resource set, found through the catalog.
+    EXPECT_EQ(vmax()->toolTip(),
+              QStringLiteral("volume flow max :\ndata point: UCPTsetVmax\nunit: m\u00B3/h\n"
+                             "allowed range: from 0 to 7200 m\u00B3/h"));
+    EXPECT_TRUE(window().SSTab1()->txtMyNVCP(30)->toolTip().endsWith(QStringLiteral("from 0.00 to 10.00 V")));
 }

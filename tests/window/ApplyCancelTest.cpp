@@ -119,8 +119,13 @@ TEST_F(ApplyCancelTest, TheControlsTheUserChangedShowTheMarkUntilCancelled)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     pages->setCurrentIndex(DevicePages::Setpoints);
     const QImage picture = field(41)->grab().toImage();
-    EXPECT_EQ(picture.pixelColor(1, 1), PendingFrame::frameColour()) << "the filled corner";
+    EXPECT_EQ(picture.pixelColor(4, 4), PendingFrame::frameColour()) << "the filled corner";
     EXPECT_EQ(picture.pixelColor(picture.width() / 2, 1), PendingFrame::frameColour()) << "the frame";
+    // A check box has the frame but no corner, which would hide its box.
+    pages->setCurrentIndex(DevicePages::Diagnostics);
+    const QImage box = pages->check_LockAO()->grab().toImage();
+    EXPECT_EQ(box.pixelColor(box.width() / 2, 1), PendingFrame::frameColour());
+    EXPECT_NE(box.pixelColor(4, 4), PendingFrame::frameColour());
 
     cmdCancel->click();
     for (QWidget *control :

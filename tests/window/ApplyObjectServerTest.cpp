@@ -89,6 +89,13 @@ TEST_F(ApplyObjectServerTest, RejectedValueAnsweredIgnoreStaysPendingAndTheRunGo
     const QString description = box.text.mid(box.text.indexOf(QStringLiteral("\r\n")) + 2);
     EXPECT_EQ(errors.first(), QStringLiteral("UCPTtimeOpen (\"time open :\"): ") + description);
     EXPECT_EQ(lstErrors->item(1)->text(), errors.first());
+    // Long lines are cut at the lists' edges; their tooltips hold them whole.
+    EXPECT_EQ(lstErrors->item(1)->toolTip(), errors.first());
+    const auto *logView = echLog->findChild<QListWidget *>();
+    ASSERT_NE(logView, nullptr);
+    ASSERT_EQ(logView->count(), 3);
+    EXPECT_EQ(logView->item(1)->toolTip(), EventLog::fileLine(echLog->entries().at(1)));
+    EXPECT_TRUE(logView->item(1)->toolTip().endsWith(QStringLiteral("Error: ") + errors.first()));
 
     // The device did not take it: it stays pending, marked, with the device's value to go back to.
     EXPECT_EQ(site.cpValue(table, TimeOpen), before) << "a rejected write changes nothing";
