@@ -4,6 +4,7 @@
 #include "ResourceFiles.h"
 #include "Session.h"
 #include "StepErrorPrompt.h"
+#include "model/DataPointCaption.h"
 #include "platform/catalog/ProfileScopes.h"
 #include "platform/catalog/ResourceCatalog.h"
 #include "platform/registry/CRegistry.h"
@@ -601,7 +602,9 @@ void DeviceSession::OnNvUpdateError(int tag, int)
     const int index = theNvCpTable().indexOfMonitorTag(tag);
     if (index < 0)
         return;
-    const QString text = QStringLiteral("Nv update error: ") + theNvCpTable()[index].name;
+    // The lines also name the caption the user knows the variable by.
+    const QString text =
+        DataPointCaption::addedTo(QStringLiteral("Nv update error: ") + theNvCpTable()[index].name, index);
     m_window.EchLog()->addError(text);
     if (m_window.accessMode() == AccessMode::FullMode)
         m_window.addErrorListLine(text);

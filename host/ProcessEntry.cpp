@@ -1,5 +1,6 @@
 #include "ProcessEntry.h"
 
+#include "CompareCommand.h"
 #include "PlugInService.h"
 #include "RegistrationHost.h"
 #include "Session.h"
@@ -177,6 +178,9 @@ QString ProcessEntry::usage()
         "  /regserver                    write the D-Bus activation file of the automation server\n"
         "  /unregserver                  remove it\n"
         "  -Embedding                    serve directors on the session bus (the bus starts it so)\n"
+        "  --compare FILE SECTION NETWORK/SUBSYSTEM/DEVICE\n"
+        "                                compare a snapshot of a parameter file with the device now;\n"
+        "                                exit 1 when a value differs (zx01 --compare for more)\n"
         "  --help                        this text\n"
         "\n"
         "Switches are compared whole and without regard to case; the two parts of the /deregmode form\n"
@@ -209,6 +213,13 @@ int ProcessEntry::main(int argc, char **argv)
     QStringList args;
     for (int i = 1; i < argc; ++i)
         args.append(QString::fromLocal8Bit(argv[i]));
+    // The snapshot comparison for scripts: no window, no display, no bus.
+    if (CompareCommand::requested(args)) {
+        QCoreApplication app(argc, argv);
+        app.setApplicationName(QStringLiteral("zx01"));
+        loadStartupSettings();
+        return CompareCommand::run(args.mid(1));
+    }
     const CommandLine command = parse(args);
     const QString line = args.join(QLatin1Char(' ')).trimmed();
     RegistrationHost::setCommandLine(line);

@@ -2,6 +2,7 @@
 
 #include "DeviceSession.h"
 #include "ShutDown.h"
+#include "ValueRanges.h"
 #include "model/PlugInSettings.h"
 #include "platform/lns/EmbeddedObjectServer.h"
 #include "platform/ui/EventLog.h"
@@ -53,6 +54,7 @@ fMain *Session::MainWindow()
         // A stored flow unit that was not taken is told where the user reads what the plug-in did.
         if (const QString note = flowUnitNote(); !note.isEmpty())
             m_mainWindow->EchLog()->addMessage(note);
+        ValueRanges::follow(deviceSession, *m_mainWindow);
     }
     return m_mainWindow.data();
 }

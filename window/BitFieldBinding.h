@@ -41,7 +41,9 @@ private:
     // The parts that run on every click and for every raw value, live or not.
     void showAutomatic(bool checked);
     void showLock(bool checked);
-    void write(int position, const QString &text);
+    // Writes the raw text, marks it pending and marks the control the user changed (`only`: the other
+    // controls of the data point lose their mark).
+    void write(int position, const QString &text, QWidget *control, bool only = false);
 
     DeviceWindowControls m_controls;
     DeviceWindowState &m_state;

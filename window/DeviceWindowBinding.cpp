@@ -6,12 +6,16 @@
 #include "FieldBinding.h"
 #include "LiveStatusView.h"
 #include "model/FieldTable.h"
+#include "model/FieldTip.h"
 #include "model/FlowUnit.h"
 #include "model/RecommendLimits.h"
+#include "platform/catalog/ValueCodec.h"
 #include "platform/ui/ExclusiveWork.h"
 #include "platform/ui/PromptService.h"
 
 #include <QApplication>
+#include <QPointer>
+#include <QSignalBlocker>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -31,7 +35,8 @@ DeviceWindowBinding::DeviceWindowBinding(const DeviceWindowControls &controls, D
     m_live = new LiveStatusView(m_controls, m_state, *m_applyCancel, this);
     connect(m_applyCancel, &ApplyCancel::rawTakenOver, m_fields, &FieldBinding::refreshFromRaw);
 
-    // The page change comes after the new page is shown, for a choice of the user or of code alike.
+    // The page change comes after the new page is chosen, for a choice of the user or of code alike.
+    m_shownPage = m_controls.pages->currentIndex();
     connect(m_controls.pages, &QTabWidget::currentChanged, this, &DeviceWindowBinding::SSTab1_Click);
     if (m_controls.cmdApply)
         connect(m_controls.cmdApply, &QPushButton::clicked, this, &DeviceWindowBinding::cmdApply_Click);
@@ -65,6 +70,23 @@ void DeviceWindowBinding::loadPages()
         pages->setTabText(page, captions.at(page));
     pages->chkAutomatic()->setCheckState(Qt::PartiallyChecked);
     ChangeUnits();
+    showFieldTips(nullptr);
+}
+
+void DeviceWindowBinding::showFieldTips(const ResourceSet *deviceTypes)
+{
+    const ValueCodec codec(deviceTypes);
+    for (int field = 0; field < DevicePages::FieldCount; ++field) {
+        std::optional<ValueRange> range;
+        const int index = FieldTable::spec(field).dataPoint;
+        const TypeDef *type = index >= 0 ? codec.typeDef(m_table[index].typeName) : nullptr;
+        // The first number of the type: the whole value, or the part a tolerance field shows.
+        if (type && type->encoding == TypeDef::Encoding::Numeric && !type->fields.isEmpty()) {
+            const TypeField &number = type->fields.first();
+            range = ValueRange{number.min, number.max, number.decimals};
+        }
+        m_controls.pages->txtMyNVCP(field)->setToolTip(FieldTip::text(field, m_state.FlowUnit, range));
+    }
 }
 
 void DeviceWindowBinding::showNoDeviceValues()
@@ -105,23 +127,45 @@ void DeviceWindowBinding::ChangeUnits()
 
 void DeviceWindowBinding::SSTab1_Click()
 {
+    DevicePages *pages = m_controls.pages;
+    const int chosen = pages->currentIndex();
     // The question and the run it starts wait while other work runs (a director's command may be
     // switching the device): the edits stay pending for the next page switch or button.
-    if (m_controls.cmdApply && m_controls.cmdApply->isEnabled() && !ExclusiveWork::busy()) {
-        ExclusiveWork::Scope work;
-        const PromptAnswer answer =
-            Prompt::ask(QStringLiteral("Do you want to apply the changes you made ?"),
-                        DeviceWindowState::questionTitle(), PromptButtons::YesNo, PromptIcon::None);
-        if (answer == PromptAnswer::Yes)
-            m_applyCancel->apply();
-        else
-            m_applyCancel->cancel();
+    if (m_controls.cmdApply && m_controls.cmdApply->isEnabled() && !ExclusiveWork::busy() &&
+        m_shownPage != chosen) {
+        // The question is asked on the page the edits were made on, so the user sees what the answer
+        // applies or cancels; the chosen page follows either way.
+        showPageQuietly(m_shownPage);
+        const QPointer<DeviceWindowBinding> self(this);
+        {
+            ExclusiveWork::Scope work;
+            const PromptAnswer answer =
+                Prompt::ask(QStringLiteral("Do you want to apply the changes you made ?"),
+                            DeviceWindowState::questionTitle(), PromptButtons::YesNo, PromptIcon::None);
+            // The plug-in may have ended while the box was open.
+            if (!self)
+                return;
+            if (answer == PromptAnswer::Yes)
+                m_applyCancel->apply();
+            else
+                m_applyCancel->cancel();
+        }
+        if (!self)
+            return;
+        showPageQuietly(chosen);
     }
-    DevicePages *pages = m_controls.pages;
+    m_shownPage = pages->currentIndex();
     const QString caption = pages->tabText(pages->currentIndex());
     const QStringList &captions = FieldTable::pageCaptions();
     if (caption == captions.at(DevicePages::Control))
         RecommendLimits();
+}
+
+void DeviceWindowBinding::showPageQuietly(int page)
+{
+    // The tab control shows the page; its page-change signal, which runs this handler, stays quiet.
+    const QSignalBlocker quiet(m_controls.pages);
+    m_controls.pages->setCurrentIndex(page);
 }
 
 void DeviceWindowBinding::RecommendLimits()

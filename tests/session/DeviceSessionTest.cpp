@@ -671,10 +671,10 @@ TEST_F(UpdateErrorTest, ErrorsGoToTheListInFullModeOnly)
         startSession(QStringLiteral("Lab2/Floor3/Hood8"));
         emit server().OnNvUpdateError(15, 4241);
         emit server().OnNvUpdateError(99, 4241); // no record has this tag
-        EXPECT_EQ(logErrors(), QStringList{QStringLiteral("Nv update error: nvoVeloc_act")}) << c.marker;
-        EXPECT_EQ(listLines(),
-                  c.toList ? QStringList{QStringLiteral("Nv update error: nvoVeloc_act")} : QStringList())
-            << c.marker;
+        // The line also names the caption the user knows the variable by.
+        const QString line = QStringLiteral("Nv update error: nvoVeloc_act (\"actual face velocity :\")");
+        EXPECT_EQ(logErrors(), QStringList{line}) << c.marker;
+        EXPECT_EQ(listLines(), c.toList ? QStringList{line} : QStringList()) << c.marker;
         TearDown();
         SetUp();
     }
@@ -688,8 +688,11 @@ TEST_F(UpdateErrorTest, ListKeepsTheLatest151Lines)
         emit server().OnNvUpdateError(1 + error % NvCpTable::NvCount, 4241);
     const QStringList lines = listLines();
     ASSERT_EQ(lines.size(), 151);
-    EXPECT_EQ(lines.first(), QStringLiteral("Nv update error: nviMode_prio")) << "the first error went";
-    EXPECT_EQ(lines.last(), QStringLiteral("Nv update error: ") + theNvCpTable()[151 % 16].name);
+    EXPECT_EQ(lines.first(),
+              QStringLiteral("Nv update error: nviMode_prio (\"Priority (digital input / LON)\")"))
+        << "the first error went";
+    EXPECT_TRUE(lines.last().startsWith(QStringLiteral("Nv update error: ") + theNvCpTable()[151 % 16].name +
+                                        QStringLiteral(" (")));
     EXPECT_EQ(window().lst_Errors()->currentRow(), 150);
     EXPECT_EQ(logErrors().size(), 152);
 }
@@ -700,8 +703,9 @@ TEST_F(UpdateErrorTest, FailingSensorOfALiveDeviceIsLogged)
     startSession();
     server().simulation().setInterval(10);
     admin().setInput(admin().findDevice(kHood7), QStringLiteral("velocity-sensor"), true);
-    ZX_TRY_VERIFY(logErrors().contains(QStringLiteral("Nv update error: nvoVeloc_act")), 10000);
-    EXPECT_TRUE(listLines().contains(QStringLiteral("Nv update error: nvoVeloc_act")));
+    const QString line = QStringLiteral("Nv update error: nvoVeloc_act (\"actual face velocity :\")");
+    ZX_TRY_VERIFY(logErrors().contains(line), 10000);
+    EXPECT_TRUE(listLines().contains(line));
 }
 
 // --- Opening the network ---

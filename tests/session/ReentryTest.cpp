@@ -223,7 +223,7 @@ TEST_F(ReentryTest, CommandDuringAnApplyErrorBoxIsBusyAndTheApplyWritesTheDevice
     EXPECT_TRUE(w.MonitoringOn);
     EXPECT_EQ(w.TheDevice->Name(), QStringLiteral("Hood7"));
     EXPECT_EQ(cpValue(QStringLiteral("Hood8"), SetVmax), hood8Vmax) << "nothing reached the other device";
-    EXPECT_FALSE(w.binding().applyCancel().ChangesPending());
+    EXPECT_TRUE(w.binding().applyCancel().ChangesPending()) << "the refused value stays pending";
 }
 
 TEST_F(ReentryTest, ApplyAndMonitoringClicksDuringACommandWaitForIt)

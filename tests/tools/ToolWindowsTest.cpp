@@ -16,8 +16,10 @@
 #include <QAction>
 #include <QFile>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QWindow>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -140,4 +142,33 @@ TEST_F(ToolWindowsTest, AFailedActivationShowsTheMarkAndTriesAgainAtTheNextShow)
     window->show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return prompts.requests().size() == 2; }));
     EXPECT_FALSE(window->WindowLive);
+}
+
+TEST_F(ToolWindowsTest, TheDiagramAndTheLensAreWindowsOfTheirOwnThatGoWithTheMainWindow)
+{
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    window->cmdDiagramm()->click();
+    window->mnuLense()->trigger();
+    const QPointer<QWidget> diagram(tools->diagram());
+    const QPointer<QWidget> lens(tools->lens());
+    for (QWidget *tool : {diagram.data(), lens.data()}) {
+        ASSERT_NE(tool, nullptr);
+        SCOPED_TRACE(tool->objectName().toStdString());
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(tool));
+        // No owner and no dialog type: the window manager keeps it above nothing, so the main window can
+        // be brought above it and minimising it minimises nothing else.
+        EXPECT_EQ(tool->parentWidget(), nullptr);
+        EXPECT_EQ(tool->windowType(), Qt::Window);
+        EXPECT_EQ(tool->windowHandle()->transientParent(), nullptr);
+        // Its disabled texts read as the main window's do.
+        EXPECT_EQ(tool->palette().color(QPalette::Disabled, QPalette::ButtonText),
+                  window->palette().color(QPalette::Disabled, QPalette::ButtonText));
+    }
+    // A main window that goes away takes them along, also without closing first.
+    window.reset();
+    EXPECT_TRUE(diagram.isNull());
+    EXPECT_TRUE(lens.isNull());
+    EXPECT_FALSE(TrendDiagramModule::diagramOpen());
+    EXPECT_FALSE(fLupe::LensOpen);
 }

@@ -21,6 +21,8 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -132,7 +134,7 @@ TEST_F(ShownWindow, TheWindowFitsItsContent)
     for (int page = 0; page < DevicePages::PageCount; ++page) {
         tabs->setCurrentIndex(page);
         settle();
-        const QWidget *content = tabs->widget(page);
+        const QWidget *content = tabs->page(page);
         EXPECT_GE(content->height(), content->minimumSizeHint().height()) << "page " << page;
         EXPECT_GE(content->width(), content->minimumSizeHint().width()) << "page " << page;
     }
@@ -141,6 +143,42 @@ TEST_F(ShownWindow, TheWindowFitsItsContent)
         for (const QRadioButton *option : {tabs->optDi1(j), tabs->optDi2(j)})
             EXPECT_GE(option->height(), option->sizeHint().height()) << option->objectName().toStdString();
     }
+}
+
+TEST_F(ShownWindow, OnASmallScreenThePagesScrollAndTheButtonsStayInView)
+{
+    const QSize natural = window.naturalSize();
+    ASSERT_EQ(window.size(), natural) << "the natural size where the screen has room";
+    // A laptop screen whose free area is 90 px lower than the window with its title bar.
+    const QMargins frame(2, 30, 2, 2);
+    const QRect laptop(0, 0, 1366, natural.height() + frame.top() + frame.bottom() - 90);
+    window.fitToScreen(laptop, frame);
+    settle();
+    EXPECT_EQ(window.height(), natural.height() - 90);
+    EXPECT_LE(window.width(), laptop.width());
+    for (const QWidget *kept :
+         {static_cast<QWidget *>(window.cmdApply()), static_cast<QWidget *>(window.cmdCancel()),
+          static_cast<QWidget *>(window.EchLog())}) {
+        const QRect shown(kept->mapTo(&window, QPoint(0, 0)), kept->size());
+        EXPECT_TRUE(window.rect().contains(shown)) << kept->objectName().toStdString();
+    }
+    // The tallest page scrolls to its last option.
+    DevicePages *tabs = pages();
+    tabs->setCurrentIndex(DevicePages::DiDo);
+    settle();
+    auto *scroller = qobject_cast<QScrollArea *>(tabs->widget(DevicePages::DiDo));
+    ASSERT_NE(scroller, nullptr);
+    EXPECT_TRUE(scroller->verticalScrollBar()->isVisible());
+    scroller->ensureWidgetVisible(tabs->optDi2(15));
+    settle();
+    const QRect last(tabs->optDi2(15)->mapTo(scroller->viewport(), QPoint(0, 0)), tabs->optDi2(15)->size());
+    EXPECT_TRUE(scroller->viewport()->rect().contains(last));
+
+    // Back on a screen with room, the natural size and no scroll bars.
+    window.fitToScreen(QRect(0, 0, 1920, 1200), frame);
+    settle();
+    EXPECT_EQ(window.size(), natural);
+    EXPECT_FALSE(scroller->verticalScrollBar()->isVisible());
 }
 
 TEST_F(ShownWindow, DisabledTextIsLegibleAndDisplayFieldsStayDisabled)
