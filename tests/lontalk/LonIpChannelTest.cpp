@@ -1,8 +1,8 @@
 #include "platform/lontalk/LonIpChannel.h"
-#include "Tshark.h"
 #include "platform/lontalk/ManagementMessage.h"
 #include "platform/lontalk/NvMessage.h"
 #include "tests/support/Loopback.h"
+#include "tests/support/Tshark.h"
 #include "tests/support/WaitFor.h"
 
 #include <QElapsedTimer>

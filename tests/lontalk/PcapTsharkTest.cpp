@@ -1,8 +1,8 @@
 // The codec's bytes read by a real decoder: the vectors written to a pcap file with their IPv4 and UDP
 // headers, and read back with tshark.
 #include "LonTalkVectors.h"
-#include "Tshark.h"
 #include "platform/lontalk/PcapWriter.h"
+#include "tests/support/Tshark.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
