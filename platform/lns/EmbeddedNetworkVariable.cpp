@@ -22,18 +22,19 @@ QString EmbeddedNetworkVariable::Value() const
 {
     ServerCore &core = *m_context.core;
     core.enterSystem("NetworkVariable.Value", m_context.systemId);
-    const ValueCodec &codec = core.codec(m_context.programId);
     if (m_context.deviceId) {
         if (const auto target = core.lonip().target(m_context.deviceId)) {
-            // Asked of the device: an output by a poll, an input by a fetch. Events run meanwhile.
+            // Asked of the device: an output by a poll, an input by a fetch. Events run meanwhile, so the
+            // formats are looked up only afterwards (a nested open starts them afresh).
             const std::optional<QByteArray> raw = core.lonip().readNv(*target, m_meta.index, m_meta.output);
             if (!raw || raw->size() != m_meta.size)
                 throw LnsError(errors::NvReadFailed,
                                raw ? QStringLiteral("%1: the device cannot read it").arg(m_meta.name)
                                    : QStringLiteral("%1: the device does not answer").arg(m_meta.name));
-            return codec.format(m_meta.type, *raw);
+            return core.codec(m_context.programId).format(m_meta.type, *raw);
         }
     }
+    const ValueCodec &codec = core.codec(m_context.programId);
     return codec.format(m_meta.type, currentRaw(codec));
 }
 

@@ -87,7 +87,12 @@ LonIpChannel::Statistics LonIpAccess::statistics() const
 LonIpChannel::Result LonIpAccess::transact(const Target &target, LonIpChannel::Service service,
                                            const QByteArray &apdu)
 {
-    return channel(target).transact(target.device, service, apdu);
+    const LonIpChannel::Result result = channel(target).transact(target.device, service, apdu);
+    // Only closing the channel cancels a transaction of the object server: it closed meanwhile.
+    if (result.outcome == LonIpChannel::Outcome::Cancelled)
+        throw LnsError(errors::ObjectServerNotOpen,
+                       QStringLiteral("The object server was closed while the device was being asked"));
+    return result;
 }
 
 QByteArray LonIpAccess::pollFor(int nvIndex)

@@ -38,6 +38,7 @@ public:
     lontalk::LonIpChannel::Statistics statistics() const;
 
     // Waits for one transaction with events running. Never keep a reference to a channel across it.
+    // Throws LnsError (4201) when the object server closed during the wait.
     lontalk::LonIpChannel::Result transact(const Target &target, lontalk::LonIpChannel::Service service,
                                            const QByteArray &apdu);
 

@@ -166,7 +166,8 @@ LonIpDirectory::servedDevices(qint64 networkId, qint64 onlyDeviceId,
         auto rows = m_db.prepare(sql.constData());
         rows.bind(networkId).bind(onlyDeviceId).bind(onlyDeviceId);
         while (rows.next()) {
-            if (!SimulationEngine::isSimulated(rows.text(2)))
+            // Only simulated controllers with a LonTalk address (a device never commissioned has none).
+            if (!SimulationEngine::isSimulated(rows.text(2)) || rows.integer(6) < 1 || rows.integer(7) < 1)
                 continue;
             LonIpDevice::Spec spec;
             spec.deviceId = rows.integer(0);

@@ -57,8 +57,8 @@ public:
     // The device's own address; an empty address goes back to the channel's rule.
     void setDeviceAddress(qint64 deviceId, const QString &address, quint16 port);
 
-    // What the devices of the simulated program ID of a network (or the one device) need to answer on
-    // the channel: their address, interface, stored configuration and inputs.
+    // What the devices of the simulated program ID of a network (or the one device) that have a LonTalk
+    // address need to answer on the channel: their address, interface, stored configuration and inputs.
     // onlyDeviceId 0 serves them all. The codec gives the defaults of values never written.
     QList<LonIpDevice::Spec>
     servedDevices(qint64 networkId, qint64 onlyDeviceId,

@@ -116,7 +116,7 @@ protected:
 
 TEST_F(LonIpTest, EveryHoodAnswersAtItsOwnAddress)
 {
-    ASSERT_EQ(server->devices().size(), 3u); // Hood7, Hood8, Hood9
+    ASSERT_EQ(server->devices().size(), 2u); // Hood7, Hood8; Hood9 has no LonTalk address yet
     EXPECT_EQ(device(QStringLiteral("Hood7")).spec().address, Loopback::host(network, 12));
     EXPECT_EQ(device(QStringLiteral("Hood7")).spec().port, 1628);
     // A device's own address replaces the rule.
@@ -268,8 +268,9 @@ TEST_F(LonIpTest, WithLostDatagramsValuesStayTrue)
     QTest::qWait(1500);
     ZX_TRY_VERIFY(!latest(spy, 13).isEmpty(), 5000);
     for (const auto &event : std::as_const(spy)) {
-        if (event.at(0).toInt() == 13)
+        if (event.at(0).toInt() == 13) {
             EXPECT_EQ(event.at(1).toString(), QStringLiteral("188"));
+        }
     }
     EXPECT_GT(session.server->channelStatistics().retries, 0u);
     EXPECT_GT(device(QStringLiteral("Hood7")).statistics().lost, 0u);
