@@ -149,7 +149,7 @@ int sessionStart(NetworkAdmin &admin, const QString &prefix, int rounds)
 
 int roundTrip(NetworkAdmin &admin, const QString &prefix, int rounds)
 {
-    putOnChannel(admin, QStringLiteral("Lab2"), prefix, 1000);
+    putOnChannel(admin, QStringLiteral("Lab2"), prefix, 1e9);
     LonIpServer::Options options;
     LonIpServer devices(admin, options);
     devices.start(kHood7);
@@ -202,7 +202,7 @@ int roundTrip(NetworkAdmin &admin, const QString &prefix, int rounds)
             }
             return double(clock.nsecsElapsed()) / 1e3 / perRound;
         });
-    std::printf("Round trip of one NV poll (budget lifted to 1000/s for this figure):\n");
+    std::printf("Round trip of one NV poll (no pacing for this figure):\n");
     printPaired("NetworkVariable.Value of nvoV_set through the object server and the channel",
                 "bare UDP request and response between the same two addresses", " us", 1, trip);
     std::printf("goal (<= 2 x the bare round trip): %s\n\n", trip.ratio <= 2 ? "met" : "not met");
@@ -244,6 +244,8 @@ int monitoring(NetworkAdmin &admin, int seconds)
             return 1;
         EmbeddedObjectServer server(admin.lonWorksFolder());
         server.Open();
+        // Every answer is shown, changed or not, so the age of a shown value is the age of its last poll.
+        server.channelMonitoring().setRefreshTicks(1);
         const auto net = server.Networks()->Item(network);
         net->Open();
         const auto system = net->Systems()->Item(1);

@@ -1,5 +1,6 @@
 #include "LonIpAccess.h"
 
+#include "NetworkDatabase.h"
 #include "ObjectServerErrors.h"
 #include "platform/lontalk/ManagementMessage.h"
 #include "platform/lontalk/NvMessage.h"
@@ -17,10 +18,19 @@ LonIpAccess::~LonIpAccess()
 
 std::optional<LonIpAccess::Target> LonIpAccess::target(qint64 deviceId)
 {
-    const auto endpoint = m_directory.endpoint(deviceId);
-    if (!endpoint)
-        return std::nullopt;
-    return Target{*endpoint, {endpoint->address, endpoint->port, endpoint->subnet, endpoint->node}};
+    const qint64 version = m_db.dataVersion();
+    if (version != m_targetsVersion) {
+        m_targets.clear();
+        m_targetsVersion = version;
+    }
+    const auto known = m_targets.constFind(deviceId);
+    if (known != m_targets.cend())
+        return *known;
+    std::optional<Target> target;
+    if (const auto endpoint = m_directory.endpoint(deviceId))
+        target = Target{*endpoint, {endpoint->address, endpoint->port, endpoint->subnet, endpoint->node}};
+    m_targets.insert(deviceId, target);
+    return target;
 }
 
 LonIpChannel &LonIpAccess::channel(const Target &target)

@@ -3,6 +3,7 @@
 #include "LonIpDirectory.h"
 #include "platform/lontalk/LonIpChannel.h"
 
+#include <QHash>
 #include <QPointer>
 #include <map>
 
@@ -25,7 +26,7 @@ public:
         lontalk::LonIpChannel::Device device;
     };
 
-    explicit LonIpAccess(NetworkDatabase &db) : m_directory(db) {}
+    explicit LonIpAccess(NetworkDatabase &db) : m_db(db), m_directory(db) {}
     ~LonIpAccess();
 
     // The device's place on its network's channel; nullopt when its network is on none.
@@ -58,8 +59,13 @@ public:
     static std::optional<QByteArray> valueOf(const lontalk::LonFrame &reply, int nvIndex, bool output);
 
 private:
+    NetworkDatabase &m_db;
     LonIpDirectory m_directory;
     std::map<qint64, QPointer<lontalk::LonIpChannel>> m_channels;
+    // Where devices are, kept until another connection commits: the object server itself never moves
+    // a device, a channel or a device's state, the tools that do so use connections of their own.
+    QHash<qint64, std::optional<Target>> m_targets;
+    qint64 m_targetsVersion = -1;
 };
 
 } // namespace lns

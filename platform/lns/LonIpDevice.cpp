@@ -20,6 +20,8 @@ namespace {
 
 // How long a transaction's answer is kept for its retries: far longer than a tool retries.
 constexpr qint64 receiveTimerMs = 8000;
+// The model is stepped at most this often.
+constexpr qint64 sampleMs = 10;
 
 } // namespace
 
@@ -53,6 +55,7 @@ void LonIpDevice::setInputs(const NetworkAdmin::Inputs &inputs)
 {
     m_spec.inputs = inputs;
     m_controller.setInputs(inputs);
+    m_stepped.invalidate();
 }
 
 QByteArray LonIpDevice::valueFile() const
@@ -67,7 +70,11 @@ std::optional<QByteArray> LonIpDevice::value(int nvIndex)
         return std::nullopt;
     if (!info->output)
         return m_spec.inputValues.value(nvIndex, QByteArray(info->size, '\0'));
-    m_controller.step(m_codec, m_options.timeScale, m_options.noise);
+    // Like a controller that samples its inputs every few ms, polls within that time share one step.
+    if (!m_stepped.isValid() || m_stepped.elapsed() >= sampleMs) {
+        m_controller.step(m_codec, m_options.timeScale, m_options.noise);
+        m_stepped.start();
+    }
     if (auto raw = m_controller.output(nvIndex))
         return raw;
     // An output the formats cannot encode (no resource files) reads as its type's default.
@@ -100,6 +107,7 @@ void LonIpDevice::reconfigure()
         }
     }
     m_controller.configure(texts);
+    m_stepped.invalidate();
 }
 
 void LonIpDevice::readDatagrams()

@@ -114,6 +114,7 @@ private:
     QUdpSocket m_socket;
     QRandomGenerator m_random;
     QElapsedTimer m_clock;
+    QElapsedTimer m_stepped; // since the model's last step
     std::map<SenderKey, Remembered> m_remembered;
     quint32 m_sequence = 0;
     Statistics m_statistics;

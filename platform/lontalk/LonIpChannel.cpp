@@ -220,8 +220,12 @@ void LonIpChannel::pump()
     now = m_clock.nsecsElapsed();
     while (now >= m_nextSlot && sendNext(now)) {
         const double budget = m_settings.budget;
-        if (budget > 0)
-            m_nextSlot = std::max(m_nextSlot, now) + qint64(std::llround(1e9 / budget));
+        if (budget > 0) {
+            // Slots follow one another at the budget's interval; a timer that fires a little late (up to
+            // half an interval) does not cost the slot, a channel that was idle does not save any up.
+            const qint64 interval = qint64(std::llround(1e9 / budget));
+            m_nextSlot = std::max(m_nextSlot, now - interval / 2) + interval;
+        }
         now = m_clock.nsecsElapsed();
     }
     schedule();

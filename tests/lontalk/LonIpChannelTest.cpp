@@ -211,8 +211,9 @@ TEST_F(LonIpChannelTest, PacingKeepsToTheBudgetAndSharesItAmongDevices)
     QElapsedTimer clock;
     clock.start();
     ZX_TRY_COMPARE(done, 24, 5000);
-    // 24 requests at 40 per second: no less than 23 intervals of 25 ms.
-    EXPECT_GE(clock.elapsed(), 23 * 25 - 5);
+    // 24 requests at 40 per second: no less than 23 intervals of 25 ms (the first may come half an
+    // interval early after an idle channel).
+    EXPECT_GE(clock.elapsed(), 23 * 25 - 13);
     for (qsizetype i = 0; i + 2 < order.size(); i += 3)
         EXPECT_EQ((QList<int>{order[i], order[i + 1], order[i + 2]}), (QList<int>{10, 11, 12})) << i;
     QList<qint64> times;
@@ -220,8 +221,11 @@ TEST_F(LonIpChannelTest, PacingKeepsToTheBudgetAndSharesItAmongDevices)
         for (const auto &received : hood->received)
             times.append(received.atMs);
     std::sort(times.begin(), times.end());
+    // 25 ms apart on average; a late timer's slot may be caught up by at most half an interval.
     for (qsizetype i = 1; i < times.size(); ++i)
-        EXPECT_GE(times[i] - times[i - 1], 20) << i; // 25 ms apart, less the timers' slack
+        EXPECT_GE(times[i] - times[i - 1], 10) << i;
+    for (qsizetype i = 8; i < times.size(); ++i)
+        EXPECT_GE(times[i] - times[i - 8], 8 * 25 - 13) << i;
 }
 
 TEST_F(LonIpChannelTest, ForegroundWorkGoesBeforeTheMonitoringQueue)
