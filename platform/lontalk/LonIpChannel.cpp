@@ -218,26 +218,39 @@ void LonIpChannel::pump()
     }
 
     now = m_clock.nsecsElapsed();
-    while (now >= m_nextSlot && sendNext(now)) {
-        const double budget = m_settings.budget;
-        if (budget > 0) {
-            // Slots follow one another at the budget's interval; a timer that fires a little late (up to
-            // half an interval) does not cost the slot, a channel that was idle does not save any up.
-            const qint64 interval = qint64(std::llround(1e9 / budget));
-            m_nextSlot = std::max(m_nextSlot, now - interval / 2) + interval;
-        }
+    while (sendNext(now))
         now = m_clock.nsecsElapsed();
-    }
     schedule();
+}
+
+double LonIpChannel::tokensAt(qint64 now)
+{
+    if (m_settings.budget <= 0)
+        return bucketSize;
+    m_tokens = std::min(bucketSize, m_tokens + double(now - m_tokensAt) * m_settings.budget / 1e9);
+    m_tokensAt = now;
+    return m_tokens;
 }
 
 bool LonIpChannel::sendNext(qint64 now)
 {
+    // The budget as a bucket of two tokens that fills at the budget's rate: work that someone waits for
+    // (and retries) takes a token when there is one, monitoring only when it would leave one behind, so
+    // a user's call never waits behind the monitoring queue; in any second at most one transaction more
+    // than the budget leaves, and on average never more.
+    const double tokens = tokensAt(now);
+    const auto take = [this] {
+        if (m_settings.budget > 0)
+            m_tokens -= 1;
+    };
+    if (tokens < 1)
+        return false;
     // A retry first: its transaction has waited longest.
     for (auto &entry : m_inFlight) {
         Transaction &t = entry.second;
         if (t.deadline <= now && t.attempts <= m_settings.retries) {
             ++m_statistics.retries;
+            take();
             transmit(t, now);
             return true;
         }
@@ -246,11 +259,12 @@ bool LonIpChannel::sendNext(qint64 now)
         if (!m_inFlight.count(keyOf(it->device))) {
             Transaction t = std::move(*it);
             m_foreground.erase(it);
+            take();
             start(std::move(t), now);
             return true;
         }
     }
-    if (m_background.empty())
+    if (m_background.empty() || tokens < bucketSize)
         return false;
     // The devices in turn, starting after the one served last.
     auto it = m_background.upper_bound(m_lastServed);
@@ -264,6 +278,7 @@ bool LonIpChannel::sendNext(qint64 now)
         m_lastServed = it->first;
         if (it->second.empty())
             m_background.erase(it);
+        take();
         start(std::move(t), now);
         return true;
     }
@@ -278,19 +293,28 @@ void LonIpChannel::schedule()
         if (wake < 0 || at < wake)
             wake = at;
     };
-    bool waiting = false;
+    // What waits for a token: a retry or a caller's work needs one, monitoring two.
+    double needed = 0;
     for (const auto &entry : m_inFlight) {
         if (entry.second.deadline <= now && entry.second.attempts <= m_settings.retries)
-            waiting = true; // a retry waits for its slot
+            needed = 1;
         else
             consider(entry.second.deadline);
     }
-    for (const Transaction &t : m_foreground)
-        waiting = waiting || !m_inFlight.count(keyOf(t.device));
-    for (const auto &entry : m_background)
-        waiting = waiting || (!entry.second.empty() && !m_inFlight.count(entry.first));
-    if (waiting)
-        consider(std::max(m_nextSlot, now));
+    for (const Transaction &t : m_foreground) {
+        if (!m_inFlight.count(keyOf(t.device)))
+            needed = 1;
+    }
+    for (const auto &entry : m_background) {
+        if (needed == 0 && !entry.second.empty() && !m_inFlight.count(entry.first))
+            needed = bucketSize;
+    }
+    if (needed > 0) {
+        const double missing = needed - tokensAt(now);
+        consider(missing <= 0 || m_settings.budget <= 0
+                     ? now
+                     : now + qint64(std::ceil(missing / m_settings.budget * 1e9)));
+    }
     if (wake < 0) {
         m_pacer.stop();
         return;

@@ -23,9 +23,10 @@ namespace lontalk {
 // the last retry. Requests are paced to a budget of transactions per second, retries included, because
 // behind an IP-852 router a twisted-pair channel carries about 72 packets per second at most. Each
 // device has one transaction in flight at a time; waiting work is served foreground first (a caller
-// waits for it), then the devices' background work in turn, so many monitored devices share the budget
-// fairly. Only datagrams from the device's own address and port, addressed to this node, answering the
-// transaction in flight, are taken; anything malformed is dropped and counted.
+// waits for it, and the pacing keeps one transaction of the budget in hand for it), then the devices'
+// background work in turn, so many monitored devices share the budget fairly. Only datagrams from the
+// device's own address and port, addressed to this node, answering the transaction in flight, are taken;
+// anything malformed is dropped and counted.
 class LonIpChannel : public QObject
 {
     Q_OBJECT
@@ -119,6 +120,7 @@ private:
     void pump();
     void schedule();
     bool sendNext(qint64 now);
+    double tokensAt(qint64 now);
     void start(Transaction transaction, qint64 now);
     void transmit(Transaction &transaction, qint64 now);
     void readDatagrams();
@@ -132,7 +134,9 @@ private:
     QTimer m_pacer;
     QTimer m_captureTimer;
     QElapsedTimer m_clock;
-    qint64 m_nextSlot = 0; // ns on m_clock before which no request leaves
+    static constexpr double bucketSize = 2;
+    double m_tokens = bucketSize; // what the budget allows to send now
+    qint64 m_tokensAt = 0;        // ns on m_clock when m_tokens was reckoned
     quint64 m_nextId = 1;
     quint32 m_session = 0;
     quint32 m_sequence = 0;

@@ -211,9 +211,8 @@ TEST_F(LonIpChannelTest, PacingKeepsToTheBudgetAndSharesItAmongDevices)
     QElapsedTimer clock;
     clock.start();
     ZX_TRY_COMPARE(done, 24, 5000);
-    // 24 requests at 40 per second: no less than 23 intervals of 25 ms (the first may come half an
-    // interval early after an idle channel).
-    EXPECT_GE(clock.elapsed(), 23 * 25 - 13);
+    // 24 requests at 40 per second: no less than 22 intervals of 25 ms (the budget keeps one in hand).
+    EXPECT_GE(clock.elapsed(), 22 * 25 - 5);
     for (qsizetype i = 0; i + 2 < order.size(); i += 3)
         EXPECT_EQ((QList<int>{order[i], order[i + 1], order[i + 2]}), (QList<int>{10, 11, 12})) << i;
     QList<qint64> times;
@@ -221,11 +220,11 @@ TEST_F(LonIpChannelTest, PacingKeepsToTheBudgetAndSharesItAmongDevices)
         for (const auto &received : hood->received)
             times.append(received.atMs);
     std::sort(times.begin(), times.end());
-    // 25 ms apart on average; a late timer's slot may be caught up by at most half an interval.
+    // Monitoring work leaves 25 ms apart; any eight of them take at least seven intervals.
     for (qsizetype i = 1; i < times.size(); ++i)
-        EXPECT_GE(times[i] - times[i - 1], 10) << i;
+        EXPECT_GE(times[i] - times[i - 1], 20) << i;
     for (qsizetype i = 8; i < times.size(); ++i)
-        EXPECT_GE(times[i] - times[i - 8], 8 * 25 - 13) << i;
+        EXPECT_GE(times[i] - times[i - 8], 7 * 25 - 5) << i;
 }
 
 TEST_F(LonIpChannelTest, ForegroundWorkGoesBeforeTheMonitoringQueue)
@@ -237,11 +236,15 @@ TEST_F(LonIpChannelTest, ForegroundWorkGoesBeforeTheMonitoringQueue)
     for (int i = 0; i < 10; ++i)
         channel.send(other.device(), LonIpChannel::Service::Request, pollApdu(i),
                      LonIpChannel::Urgency::Background, [](const LonIpChannel::Result &) {});
+    QTest::qWait(200); // the monitoring queue is running at the budget
+    QElapsedTimer clock;
+    clock.start();
     const LonIpChannel::Result status = channel.transact(hood.device(), LonIpChannel::Service::Request,
                                                          ManagementMessage::queryStatus().encode());
     EXPECT_EQ(status.outcome, LonIpChannel::Outcome::Answered);
-    // At most the first background request and the status query went out.
-    EXPECT_LE(other.received.size(), 2);
+    // The caller did not wait for the next 50 ms slot: the budget kept one transaction in hand.
+    EXPECT_LT(clock.elapsed(), 25);
+    EXPECT_LE(other.received.size(), 7);
 }
 
 TEST_F(LonIpChannelTest, WaitingKeepsEventsRunningAndEndsWhenTheChannelCloses)
