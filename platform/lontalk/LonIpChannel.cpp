@@ -13,6 +13,7 @@ LonIpChannel::LonIpChannel(Settings settings, QObject *parent)
 {
     m_clock.start();
     m_pacer.setSingleShot(true);
+    m_pacer.setTimerType(Qt::PreciseTimer); // the budget's interval is a few tens of ms
     connect(&m_pacer, &QTimer::timeout, this, &LonIpChannel::pump);
     connect(&m_socket, &QUdpSocket::readyRead, this, &LonIpChannel::readDatagrams);
     m_captureTimer.setInterval(1000);
@@ -234,10 +235,10 @@ double LonIpChannel::tokensAt(qint64 now)
 
 bool LonIpChannel::sendNext(qint64 now)
 {
-    // The budget as a bucket of two tokens that fills at the budget's rate: work that someone waits for
-    // (and retries) takes a token when there is one, monitoring only when it would leave one behind, so
-    // a user's call never waits behind the monitoring queue; in any second at most one transaction more
-    // than the budget leaves, and on average never more.
+    // The budget as a bucket of three tokens that fills at the budget's rate: work that someone waits
+    // for (and retries) takes a token when there is one, monitoring only when it leaves one behind, so a
+    // user's call never waits behind the monitoring queue, and a timer that fires late costs nothing.
+    // In any second at most two transactions more than the budget leave, on average never more.
     const double tokens = tokensAt(now);
     const auto take = [this] {
         if (m_settings.budget > 0)
@@ -264,7 +265,7 @@ bool LonIpChannel::sendNext(qint64 now)
             return true;
         }
     }
-    if (m_background.empty() || tokens < bucketSize)
+    if (m_background.empty() || tokens < backgroundNeeds)
         return false;
     // The devices in turn, starting after the one served last.
     auto it = m_background.upper_bound(m_lastServed);
@@ -307,7 +308,7 @@ void LonIpChannel::schedule()
     }
     for (const auto &entry : m_background) {
         if (needed == 0 && !entry.second.empty() && !m_inFlight.count(entry.first))
-            needed = bucketSize;
+            needed = backgroundNeeds;
     }
     if (needed > 0) {
         const double missing = needed - tokensAt(now);

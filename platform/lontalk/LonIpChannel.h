@@ -134,9 +134,10 @@ private:
     QTimer m_pacer;
     QTimer m_captureTimer;
     QElapsedTimer m_clock;
-    static constexpr double bucketSize = 2;
-    double m_tokens = bucketSize; // what the budget allows to send now
-    qint64 m_tokensAt = 0;        // ns on m_clock when m_tokens was reckoned
+    static constexpr double bucketSize = 3;
+    static constexpr double backgroundNeeds = 2; // monitoring leaves one token for a caller
+    double m_tokens = bucketSize;                // what the budget allows to send now
+    qint64 m_tokensAt = 0;                       // ns on m_clock when m_tokens was reckoned
     quint64 m_nextId = 1;
     quint32 m_session = 0;
     quint32 m_sequence = 0;

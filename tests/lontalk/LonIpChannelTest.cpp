@@ -220,11 +220,10 @@ TEST_F(LonIpChannelTest, PacingKeepsToTheBudgetAndSharesItAmongDevices)
         for (const auto &received : hood->received)
             times.append(received.atMs);
     std::sort(times.begin(), times.end());
-    // Monitoring work leaves 25 ms apart; any eight of them take at least seven intervals.
-    for (qsizetype i = 1; i < times.size(); ++i)
-        EXPECT_GE(times[i] - times[i - 1], 20) << i;
+    // Monitoring work leaves 25 ms apart: any eight of them take at least six intervals (two may leave
+    // together when the budget saved one up), however late the device sees one of them.
     for (qsizetype i = 8; i < times.size(); ++i)
-        EXPECT_GE(times[i] - times[i - 8], 7 * 25 - 5) << i;
+        EXPECT_GE(times[i] - times[i - 8], 6 * 25 - 5) << i;
 }
 
 TEST_F(LonIpChannelTest, ForegroundWorkGoesBeforeTheMonitoringQueue)
