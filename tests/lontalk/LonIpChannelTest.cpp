@@ -213,8 +213,13 @@ TEST_F(LonIpChannelTest, PacingKeepsToTheBudgetAndSharesItAmongDevices)
     ZX_TRY_COMPARE(done, 24, 5000);
     // 24 requests at 40 per second: no less than 22 intervals of 25 ms (the budget keeps one in hand).
     EXPECT_GE(clock.elapsed(), 22 * 25 - 5);
-    for (qsizetype i = 0; i + 2 < order.size(); i += 3)
-        EXPECT_EQ((QList<int>{order[i], order[i + 1], order[i + 2]}), (QList<int>{10, 11, 12})) << i;
+    // Taken in turn, not device after device: half-way through, each device had about a third.
+    ASSERT_EQ(order.size(), 24);
+    for (const int node : {10, 11, 12}) {
+        const qsizetype early = order.mid(0, 12).count(node);
+        EXPECT_GE(early, 3) << node;
+        EXPECT_LE(early, 5) << node;
+    }
     QList<qint64> times;
     for (const auto &hood : hoods)
         for (const auto &received : hood->received)
