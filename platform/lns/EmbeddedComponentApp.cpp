@@ -93,8 +93,7 @@ template <typename T>
 void EmbeddedComponentApp::update(const char *operation, const char *sql, const T &value)
 {
     m_gate.enter(*m_core, operation);
-    m_core->db().prepare(sql).bind(value).bind(m_id).exec();
-    if (sqlite3_changes(m_core->db().handle()) == 0)
+    if (m_core->db().prepare(sql).bind(value).bind(m_id).exec() == 0)
         notFound(QStringLiteral("The %1 no longer exists").arg(QLatin1String(what)));
 }
 

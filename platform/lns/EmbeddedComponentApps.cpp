@@ -38,15 +38,16 @@ ComponentAppPtr EmbeddedComponentApps::Add(const QString &name, const QString &p
     if (m_rows.lookup("1", "name").bind(name).next())
         throw LnsError(errors::DuplicateName,
                        QStringLiteral("Component application '%1' already exists").arg(name));
-    db.prepare("INSERT INTO component_apps(owner_kind, owner_id, name, program_identifier, object_class_id) "
-               "VALUES(?, ?, ?, ?, ?)")
-        .bind(int(m_owner))
-        .bind(m_ownerId)
-        .bind(name)
-        .bind(programIdentifier)
-        .bind(objectClassId)
-        .exec();
-    const qint64 id = sqlite3_last_insert_rowid(db.handle());
+    const qint64 id =
+        db.prepare(
+              "INSERT INTO component_apps(owner_kind, owner_id, name, program_identifier, object_class_id) "
+              "VALUES(?, ?, ?, ?, ?) RETURNING id")
+            .bind(int(m_owner))
+            .bind(m_ownerId)
+            .bind(name)
+            .bind(programIdentifier)
+            .bind(objectClassId)
+            .insert();
     transaction.commit();
     return make(id);
 }

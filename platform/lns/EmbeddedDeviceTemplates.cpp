@@ -28,8 +28,10 @@ DeviceTemplatePtr EmbeddedDeviceTemplates::Add(const QString &name, int)
     if (m_rows.lookup("1", "name").bind(name).next())
         throw LnsError(errors::DuplicateName,
                        QStringLiteral("Device template '%1' already exists").arg(name));
-    db.prepare("INSERT INTO templates(system_id, name) VALUES(?, ?)").bind(m_systemId).bind(name).exec();
-    const qint64 id = sqlite3_last_insert_rowid(db.handle());
+    const qint64 id = db.prepare("INSERT INTO templates(system_id, name) VALUES(?, ?) RETURNING id")
+                          .bind(m_systemId)
+                          .bind(name)
+                          .insert();
     transaction.commit();
     return make(id);
 }

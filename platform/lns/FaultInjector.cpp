@@ -110,10 +110,10 @@ void FaultInjector::checkTable(const char *operation)
     if (armed->remaining > 0) {
         // Count down in the database so that the limit holds across processes.
         NetworkDatabase::Transaction transaction(m_db);
-        m_db.prepare("UPDATE faults SET remaining = remaining - 1 WHERE operation = ? AND remaining > 0")
-            .bind(name)
-            .exec();
-        const bool consumed = sqlite3_changes(m_db.handle()) > 0;
+        const bool consumed =
+            m_db.prepare("UPDATE faults SET remaining = remaining - 1 WHERE operation = ? AND remaining > 0")
+                .bind(name)
+                .exec() > 0;
         m_db.execute("DELETE FROM faults WHERE remaining = 0");
         m_db.bumpCounter(generationKey);
         transaction.commit();

@@ -107,8 +107,7 @@ qint64 NetworkAdmin::ensureNetwork(const QString &name)
         transaction.commit();
         return id;
     }
-    m_db.prepare("INSERT INTO networks(name) VALUES(?)").bind(name).exec();
-    const qint64 id = sqlite3_last_insert_rowid(m_db.handle());
+    const qint64 id = m_db.prepare("INSERT INTO networks(name) VALUES(?) RETURNING id").bind(name).insert();
     m_db.prepare(
             "INSERT INTO systems(network_id, name, domain, network_mode, folder_path) VALUES(?, ?, ?, 0, ?)")
         .bind(id)
@@ -144,11 +143,10 @@ qint64 NetworkAdmin::ensureSubsystem(const QString &network, const QString &subs
     if (existing.next()) {
         id = existing.integer(0);
     } else {
-        m_db.prepare("INSERT INTO subsystems(system_id, name) VALUES(?, ?)")
-            .bind(system)
-            .bind(subsystem)
-            .exec();
-        id = sqlite3_last_insert_rowid(m_db.handle());
+        id = m_db.prepare("INSERT INTO subsystems(system_id, name) VALUES(?, ?) RETURNING id")
+                 .bind(system)
+                 .bind(subsystem)
+                 .insert();
     }
     transaction.commit();
     return id;
@@ -159,7 +157,7 @@ qint64 NetworkAdmin::ensureNetworkInterface(const QString &name)
     if (name.trimmed().isEmpty())
         throw LnsError(errors::InvalidName, QStringLiteral("A network interface needs a name"));
     NetworkDatabase::Transaction transaction(m_db);
-    m_db.prepare("INSERT OR IGNORE INTO network_interfaces(name) VALUES(?)").bind(name).exec();
+    m_db.prepare("INSERT INTO network_interfaces(name) VALUES(?) ON CONFLICT DO NOTHING").bind(name).exec();
     auto statement = m_db.prepare("SELECT id FROM network_interfaces WHERE name = ?");
     statement.bind(name);
     statement.next();
@@ -174,7 +172,7 @@ qint64 NetworkAdmin::ensureTemplate(const QString &network, const QString &name)
         throw LnsError(errors::InvalidName, QStringLiteral("A device template needs a name"));
     NetworkDatabase::Transaction transaction(m_db);
     const qint64 system = systemId(network);
-    m_db.prepare("INSERT OR IGNORE INTO templates(system_id, name) VALUES(?, ?)")
+    m_db.prepare("INSERT INTO templates(system_id, name) VALUES(?, ?) ON CONFLICT DO NOTHING")
         .bind(system)
         .bind(name)
         .exec();
@@ -250,7 +248,9 @@ NetworkAdmin::DeviceRef NetworkAdmin::putDevice(const QString &network, const QS
     write.bind(spec.commissioned).bind(spec.testAnswers).exec();
 
     DeviceRef ref = findDevice(network, subsystem, spec.name);
-    m_db.prepare("INSERT OR IGNORE INTO sim_inputs(device_id) VALUES(?)").bind(ref.deviceId).exec();
+    m_db.prepare("INSERT INTO sim_inputs(device_id) VALUES(?) ON CONFLICT DO NOTHING")
+        .bind(ref.deviceId)
+        .exec();
     transaction.commit();
     return ref;
 }
@@ -496,12 +496,13 @@ void NetworkAdmin::setInput(const DeviceRef &device, const QString &input, bool 
     const qint64 value =
         qstrcmp(found->name, "vmax") == 0 ? (on ? QDateTime::currentMSecsSinceEpoch() : 0) : (on ? 1 : 0);
     NetworkDatabase::Transaction transaction(m_db);
-    m_db.prepare("INSERT OR IGNORE INTO sim_inputs(device_id) VALUES(?)").bind(device.deviceId).exec();
+    m_db.prepare("INSERT INTO sim_inputs(device_id) VALUES(?) ON CONFLICT DO NOTHING")
+        .bind(device.deviceId)
+        .exec();
     // The column name is taken from the fixed table above, never from the caller's text.
     const QByteArray sql = QByteArrayLiteral("UPDATE sim_inputs SET ") + found->column +
                            QByteArrayLiteral(" = ? WHERE device_id = ?");
-    SqlStatement update(m_db.handle(), sql.constData());
-    update.bind(value).bind(device.deviceId).exec();
+    m_db.prepare(sql.constData()).bind(value).bind(device.deviceId).exec();
     transaction.commit();
 }
 

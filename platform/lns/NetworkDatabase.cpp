@@ -1,211 +1,31 @@
 #include "NetworkDatabase.h"
 
 #include "ObjectServerErrors.h"
+#include "SqliteEngine.h"
 #include "platform/core/LnsPaths.h"
 #include "platform/registry/RegistryStore.h"
 
-#include <QDir>
-#include <QFileInfo>
-
 namespace lns {
 
-namespace {
-
-// Every table of the network database. Names that LNS compares without regard to case carry NOCASE.
-const char *const schemaSql = R"SQL(
-CREATE TABLE IF NOT EXISTS meta(
-    key TEXT PRIMARY KEY,
-    value INTEGER NOT NULL);
-CREATE TABLE IF NOT EXISTS network_interfaces(
-    id INTEGER PRIMARY KEY,
-    name TEXT NOT NULL UNIQUE COLLATE NOCASE);
-CREATE TABLE IF NOT EXISTS networks(
-    id INTEGER PRIMARY KEY,
-    name TEXT NOT NULL UNIQUE COLLATE NOCASE);
-CREATE TABLE IF NOT EXISTS systems(
-    id INTEGER PRIMARY KEY,
-    network_id INTEGER NOT NULL UNIQUE REFERENCES networks(id) ON DELETE CASCADE,
-    name TEXT NOT NULL,
-    domain TEXT NOT NULL,
-    network_mode INTEGER NOT NULL DEFAULT 0,
-    folder_path TEXT NOT NULL);
-CREATE TABLE IF NOT EXISTS subsystems(
-    id INTEGER PRIMARY KEY,
-    system_id INTEGER NOT NULL REFERENCES systems(id) ON DELETE CASCADE,
-    name TEXT NOT NULL COLLATE NOCASE,
-    UNIQUE(system_id, name));
-CREATE TABLE IF NOT EXISTS templates(
-    id INTEGER PRIMARY KEY,
-    system_id INTEGER NOT NULL REFERENCES systems(id) ON DELETE CASCADE,
-    name TEXT NOT NULL COLLATE NOCASE,
-    program_id TEXT NOT NULL DEFAULT '',
-    xif_path TEXT NOT NULL DEFAULT '',
-    UNIQUE(system_id, name));
-CREATE TABLE IF NOT EXISTS template_nvs(
-    template_id INTEGER NOT NULL REFERENCES templates(id) ON DELETE CASCADE,
-    nv_index INTEGER NOT NULL,
-    name TEXT NOT NULL,
-    type_name TEXT NOT NULL,
-    direction INTEGER NOT NULL,
-    block_index INTEGER NOT NULL,
-    size INTEGER NOT NULL,
-    self_doc TEXT NOT NULL DEFAULT '',
-    PRIMARY KEY(template_id, nv_index));
-CREATE TABLE IF NOT EXISTS template_cps(
-    template_id INTEGER NOT NULL REFERENCES templates(id) ON DELETE CASCADE,
-    cp_key INTEGER NOT NULL,
-    name TEXT NOT NULL,
-    type_name TEXT NOT NULL,
-    size INTEGER NOT NULL,
-    default_raw BLOB NOT NULL,
-    PRIMARY KEY(template_id, cp_key));
-CREATE TABLE IF NOT EXISTS lonmark_objects(
-    id INTEGER PRIMARY KEY,
-    template_id INTEGER NOT NULL REFERENCES templates(id) ON DELETE CASCADE,
-    block_index INTEGER NOT NULL,
-    name TEXT NOT NULL COLLATE NOCASE,
-    profile_key INTEGER NOT NULL,
-    mode INTEGER NOT NULL DEFAULT 0,
-    UNIQUE(template_id, block_index));
-CREATE TABLE IF NOT EXISTS devices(
-    id INTEGER PRIMARY KEY,
-    subsystem_id INTEGER NOT NULL REFERENCES subsystems(id) ON DELETE CASCADE,
-    name TEXT NOT NULL COLLATE NOCASE,
-    program_id TEXT NOT NULL,
-    neuron_id TEXT NOT NULL DEFAULT '',
-    app_image_path TEXT NOT NULL DEFAULT '',
-    description TEXT NOT NULL DEFAULT '',
-    self_documentation TEXT NOT NULL DEFAULT '',
-    subnet_id INTEGER NOT NULL DEFAULT 0,
-    node_id INTEGER NOT NULL DEFAULT 0,
-    state INTEGER NOT NULL DEFAULT 2,
-    channel TEXT NOT NULL DEFAULT 'Channel 1',
-    template_id INTEGER REFERENCES templates(id) ON DELETE RESTRICT,
-    commission_status INTEGER NOT NULL DEFAULT 0,
-    test_answers INTEGER NOT NULL DEFAULT 1,
-    UNIQUE(subsystem_id, name));
-CREATE TABLE IF NOT EXISTS datapoint_values(
-    device_id INTEGER NOT NULL REFERENCES devices(id) ON DELETE CASCADE,
-    kind INTEGER NOT NULL,
-    key INTEGER NOT NULL,
-    raw BLOB NOT NULL,
-    PRIMARY KEY(device_id, kind, key));
-CREATE TABLE IF NOT EXISTS component_apps(
-    id INTEGER PRIMARY KEY,
-    owner_kind INTEGER NOT NULL,
-    owner_id INTEGER NOT NULL,
-    name TEXT NOT NULL COLLATE NOCASE,
-    program_identifier TEXT NOT NULL,
-    object_class_id INTEGER NOT NULL,
-    command_id INTEGER NOT NULL DEFAULT 0,
-    description TEXT NOT NULL DEFAULT '',
-    default_action INTEGER NOT NULL DEFAULT 0,
-    version TEXT NOT NULL DEFAULT '',
-    manufacturer_id TEXT NOT NULL DEFAULT '');
-CREATE INDEX IF NOT EXISTS component_apps_owner ON component_apps(owner_kind, owner_id);
-CREATE TABLE IF NOT EXISTS sim_inputs(
-    device_id INTEGER PRIMARY KEY REFERENCES devices(id) ON DELETE CASCADE,
-    sash INTEGER NOT NULL DEFAULT 0,
-    motion INTEGER NOT NULL DEFAULT 1,
-    di1 INTEGER NOT NULL DEFAULT 0,
-    di2 INTEGER NOT NULL DEFAULT 0,
-    pressure_switch INTEGER NOT NULL DEFAULT 0,
-    vmax_pressed_at INTEGER NOT NULL DEFAULT 0,
-    fault_auto_zero INTEGER NOT NULL DEFAULT 0,
-    fault_mdt INTEGER NOT NULL DEFAULT 0,
-    fault_velocity_sensor INTEGER NOT NULL DEFAULT 0,
-    fault_reference_switch INTEGER NOT NULL DEFAULT 0);
-CREATE TABLE IF NOT EXISTS faults(
-    id INTEGER PRIMARY KEY,
-    operation TEXT NOT NULL COLLATE NOCASE,
-    number INTEGER NOT NULL,
-    description TEXT NOT NULL,
-    remaining INTEGER NOT NULL DEFAULT -1);
-CREATE TABLE IF NOT EXISTS lonip_channels(
-    network_id INTEGER PRIMARY KEY REFERENCES networks(id) ON DELETE CASCADE,
-    address TEXT NOT NULL,
-    device_prefix TEXT NOT NULL,
-    subnet INTEGER NOT NULL,
-    node INTEGER NOT NULL,
-    budget REAL NOT NULL,
-    timeout_ms INTEGER NOT NULL,
-    retries INTEGER NOT NULL);
-CREATE TABLE IF NOT EXISTS lonip_addresses(
-    device_id INTEGER PRIMARY KEY REFERENCES devices(id) ON DELETE CASCADE,
-    address TEXT NOT NULL,
-    port INTEGER NOT NULL,
-    UNIQUE(address, port));
-INSERT OR IGNORE INTO meta(key, value) VALUES('schema_version', 1);
-INSERT OR IGNORE INTO meta(key, value) VALUES('faults_generation', 0);
-)SQL";
-
-[[noreturn]] void failOpen(const QString &file, const QString &reason)
+NetworkDatabase::NetworkDatabase(const QString &file)
+    : m_file(file), m_engine(std::make_unique<SqliteEngine>(file))
 {
-    throw LnsError(errors::DatabaseError,
-                   QStringLiteral("Cannot open the network database %1: %2").arg(file, reason));
+    createSchema();
 }
 
-} // namespace
+NetworkDatabase::~NetworkDatabase() = default;
 
-NetworkDatabase::NetworkDatabase(const QString &file) : m_file(file)
+sqlite3 *NetworkDatabase::handle() const
 {
-    const QFileInfo info(file);
-    if (!QDir().mkpath(info.absolutePath()))
-        failOpen(file, QStringLiteral("the folder cannot be created"));
-    const int rc =
-        sqlite3_open_v2(QFile::encodeName(file).constData(), &m_db,
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
-    if (rc != SQLITE_OK) {
-        const QString reason = QString::fromUtf8(m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(rc));
-        sqlite3_close(m_db);
-        m_db = nullptr;
-        failOpen(file, reason);
-    }
-    m_statements = std::make_unique<StatementCache>(m_db);
-    try {
-        // Writers in other processes wait instead of failing at once.
-        sqlite3_busy_timeout(m_db, 10000);
-        execute("PRAGMA journal_mode=WAL");
-        execute("PRAGMA synchronous=NORMAL");
-        execute("PRAGMA foreign_keys=ON");
-        createSchema();
-    } catch (...) {
-        m_statements->clear();
-        sqlite3_close(m_db);
-        m_db = nullptr;
-        throw;
-    }
-}
-
-NetworkDatabase::~NetworkDatabase()
-{
-    // A connection with statements left open does not close.
-    m_statements->clear();
-    sqlite3_close(m_db);
-}
-
-void NetworkDatabase::execute(const char *sql) const
-{
-    char *message = nullptr;
-    const int rc = sqlite3_exec(m_db, sql, nullptr, nullptr, &message);
-    if (rc != SQLITE_OK) {
-        const QString text = QString::fromUtf8(message ? message : sqlite3_errstr(rc));
-        sqlite3_free(message);
-        throw LnsError(errors::DatabaseError, QStringLiteral("Network database error: %1").arg(text));
-    }
+    const auto *sqlite = dynamic_cast<const SqliteEngine *>(m_engine.get());
+    return sqlite ? sqlite->handle() : nullptr;
 }
 
 void NetworkDatabase::createSchema()
 {
     Transaction transaction(*this);
-    execute(schemaSql);
+    execute(m_engine->schema());
     transaction.commit();
-}
-
-qint64 NetworkDatabase::dataVersion() const
-{
-    SqlStatement statement = prepare("PRAGMA data_version");
-    return statement.next() ? statement.integer(0) : 0;
 }
 
 void NetworkDatabase::afterCommit(std::function<void()> action)
@@ -234,7 +54,7 @@ void NetworkDatabase::bumpCounter(const char *name)
 NetworkDatabase::Transaction::Transaction(NetworkDatabase &db) : m_db(db), m_outer(db.m_depth == 0)
 {
     if (m_outer) {
-        m_db.executeOne("BEGIN IMMEDIATE");
+        m_db.m_engine->begin();
         m_db.m_rollbackOnly = false;
     }
     ++m_db.m_depth;
@@ -248,9 +68,9 @@ NetworkDatabase::Transaction::~Transaction()
     if (m_outer && (!m_done || m_db.m_rollbackOnly)) {
         m_db.m_afterCommit.clear();
         try {
-            m_db.executeOne("ROLLBACK");
+            m_db.m_engine->rollback();
         } catch (const LnsError &) {
-            // Nothing more can be done; SQLite rolls back an open transaction when the connection closes.
+            // Nothing more can be done; the engine rolls back an open transaction when the connection closes.
         }
     }
 }
@@ -261,7 +81,7 @@ void NetworkDatabase::Transaction::commit()
         if (m_db.m_rollbackOnly)
             throw LnsError(errors::DatabaseError,
                            QStringLiteral("Network database error: the change was undone"));
-        m_db.executeOne("COMMIT"); // on failure the destructor rolls back
+        m_db.m_engine->commit(); // on failure the destructor rolls back
     }
     m_done = true;
     if (m_outer) {

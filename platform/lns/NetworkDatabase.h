@@ -1,37 +1,46 @@
 #pragma once
 
+#include "DatabaseEngine.h"
 #include "SqlStatement.h"
 
 #include <QString>
 #include <functional>
 #include <memory>
+#include <sqlite3.h>
 #include <vector>
 
 namespace lns {
 
-// The network database of the embedded object server: one SQLite file shared by every process that
-// opens it (WAL journal, busy timeout, immediate transactions), so the plug-in, `lns db` and `lns sim`
-// can work on it at the same time. The schema is in docs/objectserver.md.
+// The network database of the embedded object server, shared by every process that opens it, so the
+// plug-in, `lns db` and `lns sim` can work on it at the same time. Every statement goes through its
+// engine (DatabaseEngine). The schema is in docs/objectserver.md.
 class NetworkDatabase
 {
 public:
-    // Opens (and creates) the database file; its folder is created. Throws LnsError on failure.
+    // Opens (and creates) the SQLite database file; its folder is created. Throws LnsError on failure.
     explicit NetworkDatabase(const QString &file);
     ~NetworkDatabase();
     NetworkDatabase(const NetworkDatabase &) = delete;
     NetworkDatabase &operator=(const NetworkDatabase &) = delete;
 
     const QString &file() const { return m_file; }
-    sqlite3 *handle() const { return m_db; }
+    // The SQLite connection, for tests that look at its statements.
+    sqlite3 *handle() const;
 
-    // A statement for this text; the connection keeps it prepared for the next user of the same text.
-    SqlStatement prepare(const char *sql) const { return SqlStatement(m_db, *m_statements, sql); }
-    // Statements without parameters: several separated by ";" (run by sqlite3_exec), or one (kept).
-    void execute(const char *sql) const;
+    // A statement for this text; the engine keeps it prepared for the next user of the same text.
+    SqlStatement prepare(const char *sql) const { return SqlStatement(*m_engine, sql); }
+    // Statements without parameters: several separated by ";", or one (kept).
+    void execute(const char *sql) const { m_engine->execute(sql); }
     void executeOne(const char *sql) const { prepare(sql).exec(); }
 
     // Changes whenever another connection commits; reading it costs no disk access.
-    qint64 dataVersion() const;
+    qint64 dataVersion() const { return m_engine->dataVersion(); }
+    // Called when another connection's change is announced; with an engine that announces nothing,
+    // never (poll dataVersion()).
+    void setChangeListener(std::function<void()> listener)
+    {
+        m_engine->setChangeListener(std::move(listener));
+    }
 
     // Runs the action once the change being made is committed: at once outside a transaction, else when
     // the outermost transaction commits (not at all when it rolls back).
@@ -41,8 +50,8 @@ public:
     qint64 counter(const char *name) const;
     void bumpCounter(const char *name);
 
-    // Scoped write transaction (BEGIN IMMEDIATE). Nested scopes join the outermost one; leaving the
-    // outermost scope without commit() rolls everything back, so nothing is half-written.
+    // Scoped write transaction. Nested scopes join the outermost one; leaving the outermost scope
+    // without commit() rolls everything back, so nothing is half-written.
     class Transaction
     {
     public:
@@ -67,8 +76,7 @@ private:
     void createSchema();
 
     QString m_file;
-    sqlite3 *m_db = nullptr;
-    std::unique_ptr<StatementCache> m_statements;
+    std::unique_ptr<DatabaseEngine> m_engine;
     int m_depth = 0;
     bool m_rollbackOnly = false;
     std::vector<std::function<void()>> m_afterCommit;

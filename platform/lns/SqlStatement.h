@@ -1,23 +1,19 @@
 #pragma once
 
-#include "StatementCache.h"
+#include "DatabaseEngine.h"
 
 #include <QByteArray>
 #include <QString>
-#include <sqlite3.h>
 
 namespace lns {
 
-// One prepared SQLite statement with bound parameters. Failures throw LnsError (database error), so the
-// object server reports them like any other failing operation.
+// A statement of the network database with its bound parameters, lent by the engine for the handle's
+// lifetime: at the end its run ends, its bindings are cleared and it goes back. Failures throw LnsError
+// (database error), so the object server reports them like any other failing operation.
 class SqlStatement
 {
 public:
-    // A statement of its own, finalized at the end.
-    SqlStatement(sqlite3 *db, const char *sql);
-    // A statement lent by the connection's cache; at the end it is reset, its bindings cleared, and it
-    // goes back to the cache.
-    SqlStatement(sqlite3 *db, StatementCache &cache, const char *sql);
+    SqlStatement(DatabaseEngine &engine, const char *sql);
     ~SqlStatement();
     SqlStatement(const SqlStatement &) = delete;
     SqlStatement &operator=(const SqlStatement &) = delete;
@@ -34,23 +30,22 @@ public:
     SqlStatement &bindNull();
 
     // Steps once; true while a row is available.
-    bool next();
-    // Runs a statement that returns no rows.
-    void exec();
+    bool next() { return m_statement->step(); }
+    // Runs a statement to its end; the rows it inserted, changed or deleted.
+    qint64 exec();
+    // Runs an "INSERT … RETURNING id"; the id of the inserted row.
+    qint64 insert();
     void reset();
 
-    qint64 integer(int column) const;
-    double real(int column) const;
-    QString text(int column) const;
-    QByteArray blob(int column) const;
-    bool isNull(int column) const;
+    qint64 integer(int column) const { return m_statement->integer(column); }
+    double real(int column) const { return m_statement->real(column); }
+    QString text(int column) const { return m_statement->text(column); }
+    QByteArray blob(int column) const { return m_statement->blob(column); }
+    bool isNull(int column) const { return m_statement->isNull(column); }
 
 private:
-    [[noreturn]] void fail(int code) const;
-
-    sqlite3 *m_db;
-    sqlite3_stmt *m_stmt = nullptr;
-    bool *m_lent = nullptr;
+    DatabaseEngine *m_engine;
+    DatabaseEngine::Statement *m_statement;
     int m_nextParameter = 1;
 };
 

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <functional>
+
+namespace lns {
+
+// The SQL engine under the network database. NetworkDatabase and SqlStatement are the only users: every
+// statement of the object server is prepared, bound, stepped and given back through here, so the rest
+// of the object server speaks SQL without knowing which engine answers. Statements use "?" parameters,
+// numbered from 1. Failures throw LnsError (database error).
+class DatabaseEngine
+{
+public:
+    // One prepared statement, lent to one user at a time.
+    class Statement
+    {
+    public:
+        virtual ~Statement() = default;
+
+        virtual void bind(int position, qint64 value) = 0;
+        virtual void bind(int position, double value) = 0;
+        virtual void bind(int position, const QString &value) = 0;
+        virtual void bind(int position, const QByteArray &blob) = 0;
+        virtual void bindNull(int position) = 0;
+
+        // Steps once; true while a row is available.
+        virtual bool step() = 0;
+        // Ends the run and clears the bindings, ready to run again.
+        virtual void reset() = 0;
+        // Rows inserted, changed or deleted by the statement that just ran to its end.
+        virtual qint64 changedRows() const = 0;
+
+        virtual qint64 integer(int column) const = 0;
+        virtual double real(int column) const = 0;
+        virtual QString text(int column) const = 0;
+        virtual QByteArray blob(int column) const = 0;
+        virtual bool isNull(int column) const = 0;
+    };
+
+    virtual ~DatabaseEngine() = default;
+
+    // A statement for this text until it is given back; the engine may keep it prepared for the next
+    // user of the same text.
+    virtual Statement *lend(const char *sql) = 0;
+    // Ends the statement's run; a statement the engine does not keep is released.
+    virtual void giveBack(Statement *statement) noexcept = 0;
+    // Statements without parameters, several separated by ";".
+    virtual void execute(const char *sql) = 0;
+
+    // The outermost write transaction; nesting is the caller's business.
+    virtual void begin() = 0;
+    virtual void commit() = 0;
+    virtual void rollback() = 0;
+
+    // The statements that create whatever part of the schema is missing.
+    virtual const char *schema() const = 0;
+
+    // Changes whenever another connection commits a change; asking costs no disk access.
+    virtual qint64 dataVersion() = 0;
+    // Called on the connection's thread when another connection's change is announced. An engine that
+    // announces nothing never calls it: its users poll dataVersion().
+    virtual void setChangeListener(std::function<void()> listener) = 0;
+};
+
+} // namespace lns

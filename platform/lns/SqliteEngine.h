@@ -1,0 +1,41 @@
+#pragma once
+
+#include "DatabaseEngine.h"
+#include "StatementCache.h"
+
+#include <QString>
+
+namespace lns {
+
+// The network database as one SQLite file shared by every process that opens it (WAL journal, busy
+// timeout, immediate transactions), so the plug-in, `lns db` and `lns sim` can work on it at the same
+// time. Other connections' commits are found by polling dataVersion().
+class SqliteEngine final : public DatabaseEngine
+{
+public:
+    // Opens (and creates) the database file; its folder is created. Throws LnsError on failure.
+    explicit SqliteEngine(const QString &file);
+    ~SqliteEngine() override;
+    SqliteEngine(const SqliteEngine &) = delete;
+    SqliteEngine &operator=(const SqliteEngine &) = delete;
+
+    sqlite3 *handle() const { return m_db; }
+
+    Statement *lend(const char *sql) override;
+    void giveBack(Statement *statement) noexcept override;
+    void execute(const char *sql) override;
+    void begin() override;
+    void commit() override;
+    void rollback() override;
+    const char *schema() const override;
+    qint64 dataVersion() override;
+    void setChangeListener(std::function<void()>) override {}
+
+private:
+    void executeOne(const char *sql);
+
+    sqlite3 *m_db = nullptr;
+    StatementCache m_statements;
+};
+
+} // namespace lns
