@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Framework.h"
+#include "platform/core/ProductVersion.h"
 
 #include <QString>
 #include <functional>
@@ -57,7 +58,7 @@ public:
     void setManufacturerName(const QString &value);
     QString LcaVersion() const { return QStringLiteral("3.0"); }
     void setLcaVersion(const QString &value);
-    QString Version() const { return QStringLiteral("1.0"); }
+    QString Version() const { return ProductVersion::text(); }
     void setVersion(const QString &value);
     qint32 Top() const;
     void setTop(qint32 pixels);

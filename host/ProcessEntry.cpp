@@ -113,13 +113,17 @@ bool ProcessEntry::displayAvailable()
 QString ProcessEntry::usage()
 {
     return QStringLiteral(
-        "usage: zx01 [switch]\n"
-        "The LNS device plug-in \"KELM Zephyrax01\" (automation server ZX01.LNSPlugInAPI).\n"
+        "Usage: zx01 [SWITCH]\n"
+        "The LNS device plug-in \"KELM Zephyrax01\" for the Zephyrax01 fume-hood airflow controller. A\n"
+        "director starts it as the automation server ZX01.LNSPlugInAPI on the session bus and opens a\n"
+        "device's window with it; started by hand, it registers or deregisters itself, or shows its\n"
+        "registration window.\n"
         "\n"
-        "  (none)                        show the registration window (needs a display); the\n"
-        "                                automation server is registered with the session bus too\n"
-        "  /regplugin                    register the plug-in: its registry record and its automation\n"
-        "                                server; no window, no messages\n"
+        "Switches:\n"
+        "  (none)                        show the registration window (needs a display); the automation\n"
+        "                                server is registered with the session bus too\n"
+        "  /regplugin                    register the plug-in for the current user: its registry record\n"
+        "                                and its automation server; no window, no messages\n"
         "  /deregplugin                  remove the plug-in's commands from every network, then its\n"
         "                                registration (the same as /deregplugin /deregmode:0)\n"
         "  /deregplugin /deregmode:-1    remove the registration only\n"
@@ -131,7 +135,27 @@ QString ProcessEntry::usage()
         "\n"
         "Switches are compared whole and without regard to case; the two parts of the /deregmode form\n"
         "are separated by one blank. Without a display, the boxes of /deregplugin are written to standard\n"
-        "output.\n");
+        "output.\n"
+        "\n"
+        "Registering after installation:\n"
+        "  Installing the package registers nothing: the registration belongs to each user's LNS_ROOT.\n"
+        "  Each user registers the plug-in once, after lns setup, with one command:\n"
+        "\n"
+        "  $ zx01 /regplugin\n"
+        "\n"
+        "Environment:\n"
+        "  LNS_ROOT                      the platform's state: registry store, LonWorks folder, networks\n"
+        "                                (default ~/.local/share/lns)\n"
+        "  XDG_DATA_HOME                 the activation file goes to its dbus-1/services folder (default\n"
+        "                                ~/.local/share)\n"
+        "\n"
+        "Files:\n"
+        "  zx01.ini                      beside the executable: the flow unit and the trend diagram's\n"
+        "                                settings\n"
+        "  quorvalent.ini                beside the executable: its first line selects the access mode\n"
+        "  Zx01.xif, Zx01.xfb            the controller's interface file and its compiled form, imported\n"
+        "                                as device template: beside the executable, else in the program's\n"
+        "                                data folder ../share/zx01 from it\n");
 }
 
 int ProcessEntry::main(int argc, char **argv)

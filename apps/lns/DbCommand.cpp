@@ -3,6 +3,7 @@
 #include "LnsCommands.h"
 
 #include "platform/core/LnsError.h"
+#include "platform/core/ProgramFolders.h"
 #include "platform/lns/LonIpDirectory.h"
 #include "platform/lns/NetworkAdmin.h"
 
@@ -10,42 +11,6 @@
 #include <QTextStream>
 
 namespace {
-
-const char usageText[] =
-    "usage: lns db <command>\n"
-    "  demo [--xif FILE]                   create the demo site: network Lab2 with subsystem Floor3 and\n"
-    "                                      devices Hood7, Hood8, Hood9 (template \"KELM ZX01\" from\n"
-    "                                      Zx01.xif, by default the one beside lns), network Lab3,\n"
-    "                                      network interfaces LON1 and Internet\n"
-    "  network list\n"
-    "  network add NAME\n"
-    "  network mode NAME MODE              set the network mode of the network's system (1 = off-net)\n"
-    "  subsystem list NETWORK\n"
-    "  subsystem add NETWORK NAME\n"
-    "  device list NETWORK\n"
-    "  device add NETWORK/SUBSYSTEM/DEVICE [--program-id ID] [--template NAME] [--state N]\n"
-    "             [--subnet N] [--node N] [--neuron-id HEX] [--commissioned] [--no-test]\n"
-    "  device set NETWORK/SUBSYSTEM/DEVICE state N | commission yes|no | test yes|no\n"
-    "  device address NETWORK/SUBSYSTEM/DEVICE ADDRESS[:PORT]   the device's own address on the\n"
-    "                                      network's LonTalk/IP channel ('' for <devices>.<node>)\n"
-    "  channel NETWORK lonip [--address A] [--devices PREFIX] [--node N] [--budget N] [--timeout MS]\n"
-    "             [--retries N]            put the network on a LonTalk/IP channel: the tool at A\n"
-    "                                      (127.0.0.1), subnet 1 node N (126); devices at\n"
-    "                                      PREFIX.<node> (127.0.0) on port 1628; N transactions per\n"
-    "                                      second (30), MS per attempt (400), N retries (3)\n"
-    "  channel NETWORK embedded            back to the in-process simulation\n"
-    "  channel list\n"
-    "  template list NETWORK\n"
-    "  template import NETWORK NAME XIF [--convert]   (--convert writes a missing XFB first)\n"
-    "  app list NETWORK                    component applications the network's directors see: place\n"
-    "                                      (server, system, template:T, object:T/O), name, program\n"
-    "                                      identifier, command, object class, description, version,\n"
-    "                                      manufacturer ID, default action\n"
-    "  interface list\n"
-    "  interface add NAME\n"
-    "  fault OPERATION NUMBER DESCRIPTION [--times N]  make an operation (\"System.Open\") fail\n"
-    "  fault clear [OPERATION]\n"
-    "  fault list\n";
 
 class UsageError
 {
@@ -384,13 +349,68 @@ int faultCommand(lns::NetworkAdmin &admin, QStringList args)
 
 } // namespace
 
+QString dbHelp()
+{
+    return QStringLiteral(
+        "Usage: lns db COMMAND [ARGUMENT]...\n"
+        "  The network database of the LonWorks folder: networks with their system, subsystems, devices,\n"
+        "  device templates, the component applications directors see and the network interfaces; the\n"
+        "  demo site; failures made on purpose for tests. A device is named NETWORK/SUBSYSTEM/DEVICE.\n"
+        "\n"
+        "  demo [--xif FILE]             create the demo site: network Lab2 with subsystem Floor3 and\n"
+        "                                devices Hood7 (commissioned, online), Hood8 (offline), Hood9 (not\n"
+        "                                commissioned), template \"KELM ZX01\" from Zx01.xif (by default\n"
+        "                                the program's own copy), network Lab3, network interfaces LON1 and\n"
+        "                                Internet\n"
+        "  network list                  print each network's name, network mode and folder\n"
+        "  network add NAME              add a network with its system, its folder and its parameter file\n"
+        "                                folder\n"
+        "  network mode NAME MODE        set the network mode of the network's system (1 = off-net)\n"
+        "  subsystem list NETWORK        print the network's subsystems\n"
+        "  subsystem add NETWORK NAME    add a subsystem\n"
+        "  device list NETWORK           print the network's devices with program ID, template, neuron ID,\n"
+        "                                subnet/node, state and commission status\n"
+        "  device add NETWORK/SUBSYSTEM/DEVICE [OPTION]...\n"
+        "                                add a device; options: --program-id ID, --template NAME,\n"
+        "                                --state N, --subnet N, --node N, --neuron-id HEX, --commissioned,\n"
+        "                                --no-test (the device does not answer tests)\n"
+        "  device set NETWORK/SUBSYSTEM/DEVICE state N | commission yes|no | test yes|no\n"
+        "                                change what the plug-in finds on its next session\n"
+        "  device address NETWORK/SUBSYSTEM/DEVICE ADDRESS[:PORT]\n"
+        "                                the device's own address on the network's LonTalk/IP channel\n"
+        "                                ('' for DEVICES.<node>)\n"
+        "  channel NETWORK lonip [OPTION]...\n"
+        "                                put the network on a LonTalk/IP channel; options: --address A\n"
+        "                                (the tool's address, 127.0.0.1), --node N (the tool's node on\n"
+        "                                subnet 1, 126), --devices PREFIX (devices at PREFIX.<node>,\n"
+        "                                127.0.0), --budget N (transactions per second, 30), --timeout MS\n"
+        "                                (per attempt, 400), --retries N (3); devices answer on UDP 1628\n"
+        "  channel NETWORK embedded      back to the in-process simulation\n"
+        "  channel list                  print each network's channel\n"
+        "  template list NETWORK         print the network's device templates\n"
+        "  template import NETWORK NAME XIF [--convert]\n"
+        "                                import a device template from an interface file; --convert\n"
+        "                                writes a missing XFB first\n"
+        "  app list NETWORK              print the component applications the network's directors see:\n"
+        "                                place (server, system, template:T, object:T/O), name, program\n"
+        "                                identifier, command, object class, description, version,\n"
+        "                                manufacturer ID, default action\n"
+        "  interface list                print the network interfaces\n"
+        "  interface add NAME            add a network interface\n"
+        "  fault OPERATION NUMBER DESCRIPTION [--times N]\n"
+        "                                make an operation (\"System.Open\") fail with that error, N times\n"
+        "                                or until cleared\n"
+        "  fault clear [OPERATION]       clear the failure of one operation, or all\n"
+        "  fault list                    print the armed failures\n");
+}
+
 int runDb(const QStringList &arguments)
 {
     QStringList args = arguments;
     const QString command = args.isEmpty() ? QString() : args.takeFirst();
     try {
         if (command.isEmpty() || command == QStringLiteral("help") || command == QStringLiteral("--help")) {
-            QTextStream(command.isEmpty() ? stderr : stdout) << usageText;
+            QTextStream(command.isEmpty() ? stderr : stdout) << dbHelp();
             return command.isEmpty() ? 2 : 0;
         }
         lns::NetworkAdmin admin;
@@ -398,8 +418,12 @@ int runDb(const QStringList &arguments)
             QString xif = takeOption(args, QStringLiteral("--xif"));
             rejectOptions(args);
             expectCount(args, 0);
+            // The program's own copy; when there is none, the read names where an installation keeps it.
             if (xif.isEmpty())
-                xif = QCoreApplication::applicationDirPath() + QStringLiteral("/Zx01.xif");
+                xif = ProgramFolders::findFile(QStringLiteral("Zx01.xif"));
+            if (xif.isEmpty())
+                xif = ProgramFolders::dataFolder(QCoreApplication::applicationDirPath()) +
+                      QStringLiteral("/Zx01.xif");
             admin.createDemoSite(xif);
             out() << "demo site ready in " << admin.db().file() << '\n';
             for (const QString &network : admin.networks())
@@ -425,7 +449,7 @@ int runDb(const QStringList &arguments)
             return faultCommand(admin, args);
         throw UsageError(QStringLiteral("unknown command '%1'").arg(command));
     } catch (const UsageError &e) {
-        QTextStream(stderr) << "lns db: " << e.message() << "\n" << usageText;
+        QTextStream(stderr) << "lns db: " << e.message() << "\n" << dbHelp();
         return 2;
     } catch (const LnsError &e) {
         QTextStream(stderr) << "lns db: error " << e.number() << ": " << e.description() << '\n';

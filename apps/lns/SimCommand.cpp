@@ -18,25 +18,12 @@
 
 namespace {
 
-const char usageText[] =
-    "usage: lns sim show NETWORK/SUBSYSTEM/DEVICE\n"
-    "       lns sim set NETWORK/SUBSYSTEM/DEVICE INPUT VALUE\n"
-    "       lns sim serve NETWORK[/SUBSYSTEM/DEVICE] [--loss P] [--delay MS] [--seconds N]\n"
-    "serve: the simulated hoods of a network on a LonTalk/IP channel (lns db channel) answer\n"
-    "       as devices, each at its own address on UDP port 1628, until Ctrl+C or N seconds;\n"
-    "       --loss drops that share (0..1) of what they receive, --delay answers MS later\n"
-    "inputs: sash (raised above the working height), motion (someone at the hood),\n"
-    "        di1, di2 (contacts of inputs configured for a mode), pressure-switch,\n"
-    "        vmax (1 presses the Vmax key now, 0 ends its emergency operation),\n"
-    "        sensor faults: auto-zero, mdt, velocity-sensor, reference-switch\n"
-    "values: 1 or 0 (also on/off, yes/no, true/false)\n";
-
 int usage(const QString &message)
 {
     QTextStream err(stderr);
     if (!message.isEmpty())
         err << "lns sim: " << message << '\n';
-    err << usageText;
+    err << simHelp();
     return 2;
 }
 
@@ -194,6 +181,35 @@ int serve(QStringList args)
 
 } // namespace
 
+QString simHelp()
+{
+    return QStringLiteral(
+        "Usage: lns sim show|set|serve NETWORK[/SUBSYSTEM/DEVICE] [ARGUMENT]...\n"
+        "  The inputs of a simulated controller, kept in the network database, so that a running plug-in's\n"
+        "  object server picks them up on its next tick; and the values the simulation answers.\n"
+        "\n"
+        "  show NETWORK/SUBSYSTEM/DEVICE\n"
+        "                                print the device's inputs, its state and every value as the\n"
+        "                                object server answers it now\n"
+        "  set NETWORK/SUBSYSTEM/DEVICE INPUT VALUE\n"
+        "                                set an input to VALUE: 1 or 0 (also on/off, yes/no, true/false)\n"
+        "  serve NETWORK[/SUBSYSTEM/DEVICE] [--loss P] [--delay MS] [--seconds N]\n"
+        "                                the simulated hoods of a network on a LonTalk/IP channel (lns db\n"
+        "                                channel) answer as devices, each at its own address on UDP port\n"
+        "                                1628, until Ctrl+C or N seconds; --loss drops that share (0..1)\n"
+        "                                of what they receive, --delay answers MS later\n"
+        "\n"
+        "  The inputs:\n"
+        "\n"
+        "  sash                          the sash is raised above the working height\n"
+        "  motion                        someone is at the hood\n"
+        "  di1, di2                      contacts of digital inputs configured for a mode\n"
+        "  pressure-switch               the pressure reference switch\n"
+        "  vmax                          1 presses the Vmax key now, 0 ends its emergency operation\n"
+        "  auto-zero, mdt, velocity-sensor, reference-switch\n"
+        "                                sensor faults\n");
+}
+
 int runSim(const QStringList &args)
 {
     const QString command = args.value(0);
@@ -221,7 +237,7 @@ int runSim(const QStringList &args)
         if (command == QStringLiteral("serve"))
             return serve(args.mid(1));
         if (command == QStringLiteral("help") || command == QStringLiteral("--help")) {
-            QTextStream(stdout) << usageText;
+            QTextStream(stdout) << simHelp();
             return 0;
         }
         return usage(command.isEmpty() ? QString() : QStringLiteral("unknown command '%1'").arg(command));

@@ -4,6 +4,7 @@
 #include "platform/core/LnsPaths.h"
 #include "platform/lns/EmbeddedObjectServer.h"
 #include "platform/registry/RegistryStore.h"
+#include "tests/support/PrivateBus.h"
 #include "tests/support/TempLnsRoot.h"
 #include "tests/support/ToolRun.h"
 #include "tests/support/WaitFor.h"
@@ -14,12 +15,10 @@
 #include <QDBusObjectPath>
 #include <QDBusServiceWatcher>
 #include <QDBusVariant>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QSignalSpy>
-#include <QStandardPaths>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -285,35 +284,12 @@ TEST_F(RegistrationBusTest, FailedRegistrationsReachTheDirector)
 
 TEST_F(RegistrationBusTest, AnInstalledPlugInIsStartedByActivation)
 {
-    const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
-    ASSERT_FALSE(daemon.isEmpty()) << "dbus-daemon is needed";
-    const QString services = qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/dbus-1/services");
-    QDir().mkpath(services);
-    QFile config(root.file(QStringLiteral("bus.conf")));
-    ASSERT_TRUE(config.open(QIODevice::WriteOnly));
-    config.write(
-        QStringLiteral("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\" "
-                       "\"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                       "<busconfig><type>session</type><listen>unix:dir=%1</listen><auth>EXTERNAL</auth>"
-                       "<servicedir>%2</servicedir><policy context=\"default\">"
-                       "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
-                       "<allow own=\"*\"/></policy></busconfig>\n")
-            .arg(root.path(), services)
-            .toUtf8());
-    config.close();
-
     // The bus starts the plug-in with its own environment: no display, this test's LNS_ROOT.
     QProcessEnvironment environment = headless();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    QProcess bus;
-    bus.setProcessEnvironment(environment);
-    bus.start(daemon, {QStringLiteral("--config-file=") + config.fileName(), QStringLiteral("--nofork"),
-                       QStringLiteral("--print-address=1")});
-    ASSERT_TRUE(bus.waitForStarted());
-    while (!bus.canReadLine() && bus.waitForReadyRead(10000)) {
-    }
-    const QString address = QString::fromUtf8(bus.readLine()).trimmed();
-    ASSERT_FALSE(address.isEmpty()) << "the private bus gave no address";
+    const PrivateBus bus(root.path(), environment);
+    const QString address = bus.address();
+    ASSERT_FALSE(address.isEmpty()) << qPrintable(bus.errorText());
     QProcessEnvironment user = headless();
     user.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
     const auto run = [&](const QString &tool, const QStringList &args) {
@@ -347,7 +323,4 @@ TEST_F(RegistrationBusTest, AnInstalledPlugInIsStartedByActivation)
                                               QStringLiteral("--network"), QStringLiteral("Lab3")});
     EXPECT_EQ(gone.exitCode, 1);
     EXPECT_TRUE(gone.errText().contains(QStringLiteral("no plug-in is registered")));
-
-    bus.terminate();
-    bus.waitForFinished();
 }

@@ -197,6 +197,23 @@ TEST_F(LocateXifTest, TheProgramFolderCopyComesFirstAsItIs)
     EXPECT_TRUE(prompts.fileRequests().isEmpty());
 }
 
+TEST_F(LocateXifTest, AnInstalledProgramTakesTheCopyInItsDataFolder)
+{
+    // Installed, the executable lies in <prefix>/bin and its files in <prefix>/share/zx01.
+    const QString bin = root.file(QStringLiteral("prefix/bin"));
+    const QString data = root.file(QStringLiteral("prefix/share/zx01/Zx01.xif"));
+    QDir().mkpath(bin);
+    writeFile(data, xifText(QStringLiteral("90:00:00:00:00:00:00:01")));
+    context->folder = bin;
+    context->open(QStringLiteral("Lab3"));
+    EXPECT_EQ(locator().LocateXif(kKey), data);
+
+    // A copy beside the executable comes first, as in the build tree.
+    writeFile(bin + QStringLiteral("/Zx01.xif"), xifText(kMatching));
+    EXPECT_EQ(locator().LocateXif(kKey), bin + QStringLiteral("/Zx01.xif"));
+    EXPECT_TRUE(prompts.fileRequests().isEmpty());
+}
+
 TEST_F(LocateXifTest, TheSystemFolderIsSearchedAndTheFindConverted)
 {
     context->open(QStringLiteral("Lab3"));
