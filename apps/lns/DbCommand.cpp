@@ -4,6 +4,7 @@
 
 #include "platform/core/LnsError.h"
 #include "platform/core/ProgramFolders.h"
+#include "platform/lns/LonIpDirectory.h"
 #include "platform/lns/NetworkAdmin.h"
 
 #include <QCoreApplication>
@@ -182,7 +183,77 @@ int deviceCommand(lns::NetworkAdmin &admin, QStringList args)
         out() << "device " << args[1] << ": " << property << ' ' << args[3] << '\n';
         return 0;
     }
+    if (verb == QStringLiteral("address")) {
+        expectCount(args, 3);
+        const auto device = admin.findDevice(args[1]);
+        const QStringList parts = args[2].split(QLatin1Char(':'));
+        if (parts.size() > 2)
+            throw UsageError(QStringLiteral("'%1' is not ADDRESS[:PORT]").arg(args[2]));
+        const int port = parts.size() == 2 ? toInt(parts[1], QStringLiteral("PORT")) : 1628;
+        if (port < 1 || port > 65535)
+            throw UsageError(QStringLiteral("PORT must be 1..65535"));
+        lns::LonIpDirectory(admin.db()).setDeviceAddress(device.deviceId, parts[0], quint16(port));
+        out() << "device " << args[1] << ": "
+              << (parts[0].isEmpty() ? QStringLiteral("the channel's rule")
+                                     : QStringLiteral("%1:%2").arg(parts[0]).arg(port))
+              << '\n';
+        return 0;
+    }
     throw UsageError(QStringLiteral("unknown device command '%1'").arg(verb));
+}
+
+int channelCommand(lns::NetworkAdmin &admin, QStringList args)
+{
+    lns::LonIpDirectory directory(admin.db());
+    if (args.value(0) == QStringLiteral("list")) {
+        expectCount(args, 1);
+        out() << "network\ttool\tsubnet/node\tdevices\tbudget\ttimeout\tretries\n";
+        for (const auto &channel : directory.channels())
+            out() << channel.network << '\t' << channel.address << '\t' << channel.subnet << '/'
+                  << channel.node << '\t' << channel.devicePrefix << ".<node>:1628\t" << channel.budget
+                  << "/s\t" << channel.timeoutMs << " ms\t" << channel.retries << '\n';
+        return 0;
+    }
+    lns::LonIpDirectory::Channel channel;
+    const QString address = takeOption(args, QStringLiteral("--address"));
+    const QString prefix = takeOption(args, QStringLiteral("--devices"));
+    const QString node = takeOption(args, QStringLiteral("--node"));
+    const QString budget = takeOption(args, QStringLiteral("--budget"));
+    const QString timeout = takeOption(args, QStringLiteral("--timeout"));
+    const QString retries = takeOption(args, QStringLiteral("--retries"));
+    rejectOptions(args);
+    expectCount(args, 2);
+    channel.networkId = admin.networkId(args[0]);
+    if (args[1] == QStringLiteral("embedded")) {
+        if (!(address + prefix + node + budget + timeout + retries).isEmpty())
+            throw UsageError(QStringLiteral("options belong to lonip"));
+        directory.removeChannel(channel.networkId);
+        out() << "network " << args[0] << ": the embedded simulation answers for its devices\n";
+        return 0;
+    }
+    if (args[1] != QStringLiteral("lonip"))
+        throw UsageError(QStringLiteral("'%1' is no channel (lonip or embedded)").arg(args[1]));
+    if (!address.isEmpty())
+        channel.address = address;
+    if (!prefix.isEmpty())
+        channel.devicePrefix = prefix;
+    if (!node.isEmpty())
+        channel.node = toInt(node, QStringLiteral("--node"));
+    if (!budget.isEmpty()) {
+        bool ok = false;
+        channel.budget = budget.toDouble(&ok);
+        if (!ok)
+            throw UsageError(QStringLiteral("--budget must be a number, not '%1'").arg(budget));
+    }
+    if (!timeout.isEmpty())
+        channel.timeoutMs = toInt(timeout, QStringLiteral("--timeout"));
+    if (!retries.isEmpty())
+        channel.retries = toInt(retries, QStringLiteral("--retries"));
+    directory.setChannel(channel);
+    out() << "network " << args[0] << ": LonTalk/IP channel, tool " << channel.address << " (subnet "
+          << channel.subnet << " node " << channel.node << "), devices at " << channel.devicePrefix
+          << ".<node>:1628, " << channel.budget << " transactions/s\n";
+    return 0;
 }
 
 int templateCommand(lns::NetworkAdmin &admin, QStringList args)
@@ -305,6 +376,17 @@ QString dbHelp()
         "                                --no-test (the device does not answer tests)\n"
         "  device set NETWORK/SUBSYSTEM/DEVICE state N | commission yes|no | test yes|no\n"
         "                                change what the plug-in finds on its next session\n"
+        "  device address NETWORK/SUBSYSTEM/DEVICE ADDRESS[:PORT]\n"
+        "                                the device's own address on the network's LonTalk/IP channel\n"
+        "                                ('' for DEVICES.<node>)\n"
+        "  channel NETWORK lonip [OPTION]...\n"
+        "                                put the network on a LonTalk/IP channel; options: --address A\n"
+        "                                (the tool's address, 127.0.0.1), --node N (the tool's node on\n"
+        "                                subnet 1, 126), --devices PREFIX (devices at PREFIX.<node>,\n"
+        "                                127.0.0), --budget N (transactions per second, 30), --timeout MS\n"
+        "                                (per attempt, 400), --retries N (3); devices answer on UDP 1628\n"
+        "  channel NETWORK embedded      back to the in-process simulation\n"
+        "  channel list                  print each network's channel\n"
         "  template list NETWORK         print the network's device templates\n"
         "  template import NETWORK NAME XIF [--convert]\n"
         "                                import a device template from an interface file; --convert\n"
@@ -357,6 +439,8 @@ int runDb(const QStringList &arguments)
             return deviceCommand(admin, args);
         if (command == QStringLiteral("template"))
             return templateCommand(admin, args);
+        if (command == QStringLiteral("channel"))
+            return channelCommand(admin, args);
         if (command == QStringLiteral("app"))
             return appCommand(admin, args);
         if (command == QStringLiteral("interface"))

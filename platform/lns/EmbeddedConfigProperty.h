@@ -16,6 +16,8 @@ public:
     void setValue(const QString &value) override;
 
 private:
+    void writeToDevice(const QByteArray &raw);
+
     InterfaceContext m_context;
     qint64 m_key;
     QString m_name;

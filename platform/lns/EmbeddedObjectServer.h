@@ -2,6 +2,7 @@
 
 #include "FaultInjector.h"
 #include "LnsObjectServer.h"
+#include "platform/lontalk/LonIpChannel.h"
 
 #include <memory>
 
@@ -9,11 +10,13 @@ namespace lns {
 
 class ServerCore;
 class SimulationEngine;
+class LonIpMonitor;
 
 // The object server of this platform: the LNS objects over the SQLite network database
 // "<LonWorks>/ObjectServer/lns.db", with a simulated controller behind every device of the
-// controller's program ID. A remote open reaches the same database. Events are raised on the thread
-// that created the server.
+// controller's program ID, or, for a network on a LonTalk/IP channel, the devices that answer on it
+// (docs/lonip.md). A remote open reaches the same database. Events are raised on the thread that
+// created the server.
 class EmbeddedObjectServer : public ObjectServer
 {
     Q_OBJECT
@@ -45,10 +48,14 @@ public:
     FaultInjector &faults();
     // The simulation: tick interval (ms), simulated seconds per second, noise, full refresh every n ticks.
     SimulationEngine &simulation();
+    // Monitoring over LonTalk/IP channels (tick interval, refresh), and what the channels counted.
+    LonIpMonitor &channelMonitoring();
+    lontalk::LonIpChannel::Statistics channelStatistics() const;
 
 private:
     std::shared_ptr<ServerCore> m_core;
     std::unique_ptr<SimulationEngine> m_simulation;
+    std::unique_ptr<LonIpMonitor> m_channelMonitor;
 };
 
 } // namespace lns

@@ -17,8 +17,10 @@ enum Number : int {
     ImportFailed = 4230,        // a device interface file could not be imported
     ReadOnly = 4240,            // a write to a value that cannot be written (an output network variable)
     NvReadFailed = 4241,        // a monitored network variable could not be read (a device fault)
+    NoAcknowledgement = 4242,   // a write the device did not acknowledge (LonTalk/IP channel)
     ObjectInUse = 4250,         // a removal that would leave references behind (a template used by devices)
-    DatabaseError = 4290        // the network database failed
+    DatabaseError = 4290,       // the network database failed
+    ChannelFailed = 4291        // a LonTalk/IP channel or device address cannot be used
 };
 
 } // namespace lns::errors

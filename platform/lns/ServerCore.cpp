@@ -1,5 +1,6 @@
 #include "ServerCore.h"
 
+#include "LonIpAccess.h"
 #include "ObjectServerErrors.h"
 #include "platform/catalog/ResourceCatalog.h"
 #include "platform/catalog/ValueCodec.h"
@@ -10,7 +11,11 @@ ServerCore::ServerCore(QString lonWorksFolder, QString databaseFile)
     : m_lonWorksFolder(std::move(lonWorksFolder)), m_databaseFile(std::move(databaseFile))
 {}
 
-ServerCore::~ServerCore() = default;
+ServerCore::~ServerCore()
+{
+    // The channels go before the database their directory reads.
+    m_lonip.reset();
+}
 
 NetworkDatabase &ServerCore::db()
 {
@@ -61,6 +66,19 @@ void ServerCore::enterSystem(const char *operation, qint64 systemId)
         throw LnsError(errors::SystemNotOpen,
                        QStringLiteral("The system is not open (%1)").arg(QLatin1String(operation)));
     faults().check(operation);
+}
+
+LonIpAccess &ServerCore::lonip()
+{
+    if (!m_lonip)
+        m_lonip = std::make_unique<LonIpAccess>(db());
+    return *m_lonip;
+}
+
+void ServerCore::closeChannels()
+{
+    if (m_lonip)
+        m_lonip->closeAll();
 }
 
 const ValueCodec &ServerCore::codec(const QString &programId)

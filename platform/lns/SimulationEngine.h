@@ -1,12 +1,10 @@
 #pragma once
 
-#include "ControllerModel.h"
+#include "SimulatedController.h"
 
 #include <QByteArray>
-#include <QElapsedTimer>
 #include <QHash>
 #include <QObject>
-#include <QRandomGenerator>
 #include <QTimer>
 #include <map>
 #include <optional>
@@ -21,7 +19,8 @@ class ServerCore;
 // monitored points, polls the database for changes made by other processes (inputs, configuration,
 // device state) and raises OnNvUpdate for changed values (all values on every refresh-th tick) and
 // OnNvUpdateError for values that cannot be read. Values are delivered only while the device is online:
-// state 4, commissioned, and its system not off-net.
+// state 4, commissioned, and its system not off-net. Devices of a network on a LonTalk/IP channel are
+// left to the devices that answer there (LonIpMonitor).
 class SimulationEngine : public QObject
 {
     Q_OBJECT
@@ -57,29 +56,18 @@ public:
     void tick();
 
 private:
-    struct NvInfo
-    {
-        QString name;
-        QString type;
-        int size = 0;
-        bool output = false;
-    };
     struct DeviceSim
     {
+        explicit DeviceSim(qint64 deviceId) : id(deviceId), controller(quint32(deviceId * 7919 + 17)) {}
         qint64 id = 0;
         QString programId;
         qint64 templateId = -1;
         bool simulated = false;
         bool online = false;
+        bool onChannel = false;
         bool dirty = true;
         bool exists = true;
-        ControllerModel model;
-        QElapsedTimer clock;
-        qint64 vmaxPressedAt = 0;
-        QHash<int, NvInfo> nvs;
-        QHash<int, QByteArray> outputs;
-        QHash<int, QString> encodedTexts; // the model's text each output was last encoded from
-        QRandomGenerator random;
+        SimulatedController controller;
     };
 
     DeviceSim &device(qint64 deviceId);
