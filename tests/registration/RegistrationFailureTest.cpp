@@ -223,7 +223,12 @@ TEST_F(RegistrationFailureTest, AKilledRegistrationLeavesTheWholeRecordOrNone)
         ASSERT_TRUE(process.waitForStarted());
         // The kills fall evenly over a whole run, from its start to a little past its end.
         const int delay = static_cast<int>(span * run / (Runs - 4));
-        QTimer::singleShot(delay, &process, [&process] { ::kill(pid_t(process.processId()), SIGKILL); });
+        // A run that ended before its kill has no process id any more; kill(0) would hit the test's own
+        // process group.
+        QTimer::singleShot(delay, &process, [&process] {
+            if (const qint64 pid = process.processId(); pid > 0)
+                ::kill(pid_t(pid), SIGKILL);
+        });
         ZX_TRY_VERIFY(process.state() == QProcess::NotRunning, 60000);
         const QStringList after = record();
         if (!after.isEmpty() && after != whole)
