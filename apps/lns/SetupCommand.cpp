@@ -3,6 +3,8 @@
 #include "platform/catalog/ResourceInstaller.h"
 #include "platform/core/LnsError.h"
 #include "platform/core/LnsPaths.h"
+#include "platform/lns/DatabaseLocation.h"
+#include "platform/lns/NetworkDatabase.h"
 #include "platform/registry/RegistryStore.h"
 
 #include <QCoreApplication>
@@ -130,18 +132,61 @@ bool installConverter(QTextStream &out, QTextStream &err)
     return true;
 }
 
+// The site server: its database is reached (and its schema made) before the machine is pointed at it,
+// so a wrong connection string changes nothing. Empty: back to the embedded file.
+bool recordServer(const QString &connection, QTextStream &out, QTextStream &err)
+{
+    QString description;
+    if (connection.isEmpty()) {
+        description = QStringLiteral("embedded file ") +
+                      lns::DatabaseLocation::configured(LnsPaths::defaultLonWorksFolder()).filePath();
+    } else {
+        try {
+            description = lns::NetworkDatabase(lns::DatabaseLocation::server(connection)).description();
+        } catch (const LnsError &error) {
+            err << "lns setup: " << error.description() << "; the setting was not changed\n";
+            return false;
+        }
+    }
+    QString error;
+    if (!lns::DatabaseLocation::setServerSetting(connection, error)) {
+        err << "lns setup: cannot write " << lns::DatabaseLocation::settingName() << ": " << error << '\n';
+        return false;
+    }
+    out << (connection.isEmpty() ? QStringLiteral("removed value: ") : QStringLiteral("set value: "))
+        << lns::DatabaseLocation::settingName()
+        << (connection.isEmpty() ? QString() : QStringLiteral(" = ") + connection) << '\n'
+        << "network database: " << description << '\n';
+    return true;
+}
+
 } // namespace
 
 int runSetup(const QStringList &args)
 {
     QTextStream out(stdout);
     QTextStream err(stderr);
-    if (!args.isEmpty()) {
-        err << "usage: lns setup\n"
+    const bool server = args.size() == 2 && args[0] == QStringLiteral("--server");
+    if (!args.isEmpty() && !server) {
+        err << "usage: lns setup [--server CONNECTION]\n"
                "  creates LNS_ROOT, the LonWorks folder and its subfolders, the parameter file folder and "
                "the\n"
-               "  \"LonWorks Path\" registry value; running it again changes nothing\n";
+               "  \"LonWorks Path\" registry value; running it again changes nothing\n"
+               "  --server CONNECTION   use the network database on a PostgreSQL site server, named by a\n"
+               "                        libpq connection string (\"postgresql://lns@dbhost/site\",\n"
+               "                        \"host=/run/postgresql dbname=site\"); its password, if any, "
+               "belongs\n"
+               "                        in ~/.pgpass or the file PGPASSFILE names, never in the string\n"
+               "  --server ''           back to the embedded database file\n";
         return 2;
+    }
+    const QString connection = server ? args[1].trimmed() : QString();
+    if (!connection.isEmpty()) {
+        const QString rejection = lns::DatabaseLocation::rejectionOf(connection);
+        if (!rejection.isEmpty()) {
+            err << "lns setup: " << rejection << '\n';
+            return 2;
+        }
     }
 
     const std::vector<SetupStep> steps = {
@@ -154,6 +199,8 @@ int runSetup(const QStringList &args)
         if (!step(out, err))
             return 1;
     }
+    if (server && !recordServer(connection, out, err))
+        return 1;
     out << "setup done: " << LnsPaths::root() << '\n';
     return 0;
 }

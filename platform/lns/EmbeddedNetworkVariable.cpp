@@ -20,7 +20,7 @@ QString EmbeddedNetworkVariable::Value() const
 {
     m_context.core->enterSystem("NetworkVariable.Value", m_context.systemId);
     const ValueCodec &codec = m_context.core->codec(m_context.programId);
-    return codec.format(m_meta.type, currentRaw(codec));
+    return codec.format(m_meta.type, currentRaw(codec, true));
 }
 
 void EmbeddedNetworkVariable::setValue(const QString &value)
@@ -40,14 +40,9 @@ void EmbeddedNetworkVariable::setValue(const QString &value)
     } catch (const LnsError &e) {
         throw LnsError(e.number(), withName(m_meta.name, e), e.source());
     }
-    core.db()
-        .prepare("INSERT INTO datapoint_values(device_id, kind, key, raw) VALUES(?, ?, ?, ?) "
-                 "ON CONFLICT(device_id, kind, key) DO UPDATE SET raw = excluded.raw")
-        .bind(m_context.deviceId)
-        .bind(int(NvValue))
-        .bind(m_meta.index)
-        .bind(raw)
-        .exec();
+    const ValueCodec &codec = core.codec(m_context.programId);
+    writeDataPoint(m_context, NvValue, m_meta.index, raw, m_meta.name,
+                   [&] { return codec.format(m_meta.type, currentRaw(codec, false)); });
     if (core.sim)
         core.sim->invalidate(m_context.deviceId);
 }
@@ -108,7 +103,7 @@ void EmbeddedNetworkVariable::monitorsChanged()
         m_context.core->sim->monitorsChanged();
 }
 
-QByteArray EmbeddedNetworkVariable::currentRaw(const ValueCodec &codec) const
+QByteArray EmbeddedNetworkVariable::currentRaw(const ValueCodec &codec, bool note) const
 {
     ServerCore &core = *m_context.core;
     if (m_context.deviceId) {
@@ -117,9 +112,13 @@ QByteArray EmbeddedNetworkVariable::currentRaw(const ValueCodec &codec) const
                 return *raw;
         }
         auto statement = core.db().prepare(
-            "SELECT raw FROM datapoint_values WHERE device_id = ? AND kind = ? AND key = ?");
+            "SELECT raw, row_version FROM datapoint_values WHERE device_id = ? AND kind = ? AND key = ?");
         statement.bind(m_context.deviceId).bind(int(NvValue)).bind(m_meta.index);
-        if (statement.next())
+        const bool found = statement.next();
+        if (note) // without a row of its own the variable has version 0
+            core.noteVersion({VersionedRow::DataPoint, m_context.deviceId, NvValue, m_meta.index},
+                             found ? statement.integer(1) : 0);
+        if (found)
             return statement.blob(0);
     }
     const QByteArray fallback = codec.defaultValue(m_meta.type);

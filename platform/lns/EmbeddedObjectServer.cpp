@@ -17,10 +17,14 @@ EmbeddedObjectServer::EmbeddedObjectServer(QObject *parent)
 
 EmbeddedObjectServer::EmbeddedObjectServer(const QString &lonWorksFolder, QObject *parent)
     : ObjectServer(parent),
-      m_core(std::make_shared<ServerCore>(lonWorksFolder, NetworkDatabase::defaultFile(lonWorksFolder)))
+      m_core(std::make_shared<ServerCore>(lonWorksFolder, DatabaseLocation::configured(lonWorksFolder)))
 {
     m_simulation = std::make_unique<SimulationEngine>(*m_core, *this);
     m_core->sim = m_simulation.get();
+    m_core->onConnection = [this](bool connected, const QString &text) {
+        m_simulation->connectionChanged(connected);
+        emit connectionChanged(connected, text);
+    };
 }
 
 EmbeddedObjectServer::~EmbeddedObjectServer()
@@ -30,6 +34,7 @@ EmbeddedObjectServer::~EmbeddedObjectServer()
         m_simulation->stop();
     m_core->open = false;
     m_core->sim = nullptr;
+    m_core->onConnection = nullptr;
 }
 
 bool EmbeddedObjectServer::IsOpen() const
@@ -136,6 +141,11 @@ QString EmbeddedObjectServer::lonWorksFolder() const
 QString EmbeddedObjectServer::databaseFile() const
 {
     return m_core->db().file();
+}
+
+QString EmbeddedObjectServer::databaseDescription() const
+{
+    return m_core->db().description();
 }
 
 FaultInjector &EmbeddedObjectServer::faults()

@@ -1,21 +1,31 @@
 #include "ServerCore.h"
 
 #include "ObjectServerErrors.h"
+#include "SimulationEngine.h"
 #include "platform/catalog/ResourceCatalog.h"
 #include "platform/catalog/ValueCodec.h"
 
 namespace lns {
 
-ServerCore::ServerCore(QString lonWorksFolder, QString databaseFile)
-    : m_lonWorksFolder(std::move(lonWorksFolder)), m_databaseFile(std::move(databaseFile))
+ServerCore::ServerCore(QString lonWorksFolder, DatabaseLocation location)
+    : m_lonWorksFolder(std::move(lonWorksFolder)), m_location(std::move(location))
 {}
 
 ServerCore::~ServerCore() = default;
 
 NetworkDatabase &ServerCore::db()
 {
-    if (!m_db)
-        m_db = std::make_unique<NetworkDatabase>(m_databaseFile);
+    if (!m_db) {
+        m_db = std::make_unique<NetworkDatabase>(m_location);
+        m_db->setChangeListener([this] {
+            if (sim)
+                sim->externalChange();
+        });
+        m_db->setConnectionListener([this](bool connected, const QString &text) {
+            if (onConnection)
+                onConnection(connected, text);
+        });
+    }
     return *m_db;
 }
 
@@ -76,6 +86,14 @@ const ValueCodec &ServerCore::codec(const QString &programId)
         it = m_formats.emplace(programId, std::move(format)).first;
     }
     return *it->second.codec;
+}
+
+std::optional<qint64> ServerCore::seenVersion(const VersionedRow &row) const
+{
+    const auto it = m_versions.constFind(row);
+    if (it == m_versions.cend())
+        return std::nullopt;
+    return *it;
 }
 
 void ServerCore::resetFormats()
