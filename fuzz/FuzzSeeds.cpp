@@ -3,10 +3,14 @@
 // xif: resources/Zx01.xif; xfb: its compiled form, whole and as a bare payload; resource: the
 // controller's type and profile files; profile: those files (LF and CRLF) as INI files with a key to
 // write; codec: every type of the controller's set with its default text and raw value; catalog: the
-// index that installing the resource files writes.
+// index that installing the resource files writes; lontalk: datagrams of a poll, an acknowledged update,
+// an NV fetch, a status query and a memory write with their answers.
 #include "platform/catalog/ResourceCatalog.h"
 #include "platform/catalog/ResourceInstaller.h"
 #include "platform/catalog/ValueCodec.h"
+#include "platform/lontalk/CnipPacket.h"
+#include "platform/lontalk/ManagementMessage.h"
+#include "platform/lontalk/NvMessage.h"
 #include "platform/xif/XfbFile.h"
 #include "platform/xif/XifReader.h"
 
@@ -97,5 +101,30 @@ int main(int argc, char **argv)
     installResourceFiles(lonWorks.path());
     seed(QStringLiteral("catalog"), QStringLiteral("catalog.ini"),
          fileContent(lonWorks.filePath(QStringLiteral("Types/")) + ResourceCatalog::indexFileName()));
+
+    using namespace lontalk;
+    const NvMessage poll = NvMessage::poll(NvMessage::unboundSelector(14));
+    const QList<QPair<const char *, LonFrame>> frames = {
+        {"poll", LonFrame::request(3, poll.encode())},
+        {"poll-response", LonFrame::response(3, poll.pollResponse(QByteArray("\x01\x5E", 2)).encode())},
+        {"update", LonFrame::acknowledged(4, NvMessage::update(0x3FFA, QByteArray("\x4E\x20", 2)).encode())},
+        {"ack", LonFrame::ack(4)},
+        {"fetch", LonFrame::request(5, ManagementMessage::nvFetch(3).encode())},
+        {"fetch-response", LonFrame::response(5, ManagementMessage::nvFetchResponse(3, "\x01").encode())},
+        {"status-response", LonFrame::response(6, ManagementMessage::statusResponse(4, 128).encode())},
+        {"write-memory",
+         LonFrame::request(7, ManagementMessage::writeMemory(ManagementMessage::Absolute, 0x4000, "\x04\x00",
+                                                             ManagementMessage::ConfigChecksum)
+                                  .encode())},
+    };
+    for (const auto &[name, frame] : frames) {
+        CnipPacket packet;
+        packet.frame = frame;
+        packet.frame.sourceSubnet = packet.frame.destinationSubnet = 1;
+        packet.frame.sourceNode = 126;
+        packet.frame.destinationNode = 12;
+        packet.frame.domain = QByteArray(1, '\x01');
+        seed(QStringLiteral("lontalk"), QString::fromLatin1(name), packet.encode());
+    }
     return 0;
 }

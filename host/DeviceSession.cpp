@@ -4,16 +4,21 @@
 #include "ResourceFiles.h"
 #include "Session.h"
 #include "StepErrorPrompt.h"
+#include "model/DataPointCaption.h"
+#include "platform/catalog/ProfileScopes.h"
 #include "platform/catalog/ResourceCatalog.h"
 #include "platform/lns/EmbeddedObjectServer.h"
 #include "platform/registry/CRegistry.h"
 #include "platform/ui/EventLog.h"
 #include "platform/ui/ExclusiveWork.h"
 #include "platform/ui/Hourglass.h"
+#include "window/DeviceWindowBinding.h"
+#include "window/FieldBinding.h"
 #include "window/fMain.h"
 #include "window/fProgress.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTabWidget>
@@ -111,6 +116,10 @@ void DeviceSession::smnuMonitor_Click(bool enable)
 
 void DeviceSession::ProcessDeviceCommand(const lns::AppDevicePtr &theDevice, const SupportedCommand &)
 {
+    // Nothing of the previous device stays on show while this one is prepared, whatever the answers to
+    // the questions below: its monitoring ends and every field that shows a device value says so.
+    leavePreviousDevice();
+    m_window.binding().showNoDeviceValues();
     m_window.TheDevice = theDevice;
     emit deviceChanged();
     if (!ResourceFiles::ResourceFilesPresent()) {
@@ -163,9 +172,16 @@ bool DeviceSession::DrfLookUp()
         }).aborted())
         return failureEnd();
     // Without a LonWorks folder there is no catalog; "\Types" alone would name one below the root.
-    if (lonWorksPath.trimmed().isEmpty() ||
-        ResourceCatalog::OpenCatalog(lonWorksPath + QStringLiteral("\\Types"), ResourceCatalog::ReadOnly,
-                                     catalog) != ResourceCatalog::Ok)
+    if (lonWorksPath.trimmed().isEmpty())
+        return failureEnd();
+    const QString typesFolder = lonWorksPath + QStringLiteral("\\Types");
+    // The catalog is opened when an object's scope is not known from an earlier session whose files
+    // have rested since (ProfileScopes); a session of a program ID never looked up opens it first thing.
+    auto openCatalog = [&] {
+        return catalog || ResourceCatalog::OpenCatalog(typesFolder, ResourceCatalog::ReadOnly, catalog) ==
+                              ResourceCatalog::Ok;
+    };
+    if (!ProfileScopes::anyKept(typesFolder, programId) && !openCatalog())
         return failureEnd();
 
     int count = 0;
@@ -182,18 +198,39 @@ bool DeviceSession::DrfLookUp()
             return failureEnd();
         if (!read.done())
             continue;
-        bool found = false;
-        for (int scope = 6; scope >= 3 && !found; --scope) {
+        auto setMode = [&](int scope) {
+            return step([&] {
+                object->setMode(scope);
+                DisplayStatus(QStringLiteral("Set ") + object->Name() + QStringLiteral(" mode = ") +
+                              QString::number(scope));
+            });
+        };
+        if (const std::optional<int> known = ProfileScopes::kept(typesFolder, programId, key)) {
+            if (*known != 0 && setMode(*known).aborted())
+                return failureEnd();
+            continue;
+        }
+        if (!openCatalog())
+            return failureEnd();
+        // What this answer is worked out from; a file the user was asked about is not kept.
+        SourceFiles consulted;
+        consulted.add(ProfileScopes::indexFileOf(typesFolder));
+        bool asked = false;
+        int foundScope = 0;
+        for (int scope = 6; scope >= 3 && foundScope == 0; --scope) {
             QString path;
             int fileValue = 0;
             if (ResourceCatalog::FindFile(catalog, programId, scope, ResourceCatalog::ProfileFile, 0, path,
                                           fileValue) != ResourceCatalog::Ok)
                 continue;
+            consulted.add(path);
+            consulted.add(QFileInfo(path).absolutePath());
             ResourceCatalog::File file;
             quint32 opened =
                 ResourceCatalog::OpenFile(path, ResourceCatalog::ProfileFile, fileValue, 0, file);
             bool skipScope = false;
             while (opened != ResourceCatalog::Ok) {
+                asked = true;
                 ResourceCatalog::CloseFile(file);
                 const PromptAnswer answer = StepErrorPrompt::ask(
                     QStringLiteral("Cannot open the resource file ") + path + QStringLiteral(" (status ") +
@@ -211,20 +248,19 @@ bool DeviceSession::DrfLookUp()
             }
             if (skipScope)
                 continue;
+            for (const QString &read : ResourceCatalog::filesOf(file))
+                consulted.add(read);
             if (ResourceCatalog::FindProfile(file, key) == ResourceCatalog::Ok) {
-                const Outcome set = step([&] {
-                    object->setMode(scope);
-                    DisplayStatus(QStringLiteral("Set ") + object->Name() + QStringLiteral(" mode = ") +
-                                  QString::number(scope));
-                });
-                if (set.aborted()) {
+                if (setMode(scope).aborted()) {
                     ResourceCatalog::CloseFile(file);
                     return failureEnd();
                 }
-                found = true;
+                foundScope = scope;
             }
             ResourceCatalog::CloseFile(file);
         }
+        if (!asked)
+            ProfileScopes::keep(typesFolder, programId, key, foundScope, consulted);
     }
     closeCatalog();
     // The progress window stays open for the routines that follow.
@@ -305,16 +341,7 @@ bool DeviceSession::InitDevice()
     m_window.ConfiguredOnline = false;
     if (ignoredStep([&] { theNvCpTable().init(m_window.rawFields()); }).aborted())
         return aborted();
-    // A new device replaces the previous one's variables even when they cannot be read. Their
-    // monitoring ends first: their tags are the new device's tags, so their updates would land in the
-    // new device's fields. The flag, the menu and the status panels go with it, so a session that
-    // ends half-way shows nothing of the previous device as live.
-    stopMonitoring(m_window.DeviceNvs);
-    m_window.DeviceNvs.reset();
-    m_window.MonitoringOn = false;
-    m_window.setMonitorChecks(false);
-    m_window.StatusBar1Panel(1)->clear();
-    m_window.StatusBar1Panel(2)->clear();
+    leavePreviousDevice();
     if (ignoredStep([&] { m_window.DeviceNvs = device()->Interface()->NetworkVariables(); }).aborted())
         return aborted();
     m_window.StatusBar1Panel(1)->setText(Session::instance().CurrentObjectName);
@@ -384,6 +411,20 @@ bool DeviceSession::InitDevice()
 
 // --- Reading and monitoring ---
 
+void DeviceSession::leavePreviousDevice()
+{
+    // A new device replaces the previous one's variables even when they cannot be read. Their
+    // monitoring ends first: their tags are the new device's tags, so their updates would land in the
+    // new device's fields. The flag, the menu and the status panels go with it, so a session that
+    // ends half-way shows nothing of the previous device as live.
+    stopMonitoring(m_window.DeviceNvs);
+    m_window.DeviceNvs.reset();
+    m_window.MonitoringOn = false;
+    m_window.setMonitorChecks(false);
+    m_window.StatusBar1Panel(1)->clear();
+    m_window.StatusBar1Panel(2)->clear();
+}
+
 void DeviceSession::stopMonitoring(const lns::NetworkVariablesPtr &variables)
 {
     if (!variables)
@@ -406,18 +447,33 @@ bool DeviceSession::ReadInitValues()
     const QString title = StepErrorPrompt::routineTitle(QStringLiteral("ReadInitValues"));
     Hourglass hourglass;
     NvCpTable &table = theNvCpTable();
-    for (NvCpRecord &record : table) {
+    // The configuration properties of the window's current device. Each status step lets events run,
+    // and nothing read here may come from a device the window no longer shows: the collection is fetched
+    // again whenever the window's device is another than the one it was fetched for.
+    lns::AppDevicePtr propertiesOf;
+    lns::ConfigPropertiesPtr properties;
+    auto currentProperties = [&] {
+        const lns::AppDevicePtr current = device();
+        if (!properties || propertiesOf != current) {
+            properties = current->Interface()->ConfigProperties();
+            propertiesOf = current;
+        }
+        return properties;
+    };
+    for (int index = 0; index < NvCpTable::Count; ++index) {
+        NvCpRecord &record = table[index];
         if (record.kind != NvCpKind::Cp || !record.rawField)
             continue;
         const Outcome outcome = StepErrorPrompt::run(title, [&] {
-            // Looked up per record in the window's current device: each status step lets events run,
-            // and nothing read here may come from a device the window no longer shows.
-            const lns::ConfigPropertyPtr property =
-                device()->Interface()->ConfigProperties()->ItemByKey(record.lnsKey);
+            const lns::ConfigPropertyPtr property = currentProperties()->ItemByKey(record.lnsKey);
             DisplayStatus(QStringLiteral("Reading Configuration Property: ") + property->Name() +
                           QStringLiteral("..."));
             record.rawField->setText(property->Value());
             record.lastValue = record.rawField->text();
+            // A window that is live already (a device before this one was shown) takes the user's edits
+            // from its fields, not the raw values: the new device's value is put there explicitly.
+            if (m_window.WindowLive)
+                m_window.binding().fields().refreshFromRaw(index);
         });
         if (outcome.aborted()) {
             closeProgress();
@@ -559,7 +615,9 @@ void DeviceSession::OnNvUpdateError(int tag, int)
     const int index = theNvCpTable().indexOfMonitorTag(tag);
     if (index < 0)
         return;
-    const QString text = QStringLiteral("Nv update error: ") + theNvCpTable()[index].name;
+    // The lines also name the caption the user knows the variable by.
+    const QString text =
+        DataPointCaption::addedTo(QStringLiteral("Nv update error: ") + theNvCpTable()[index].name, index);
     m_window.EchLog()->addError(text);
     if (m_window.accessMode() == AccessMode::FullMode)
         m_window.addErrorListLine(text);

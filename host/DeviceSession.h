@@ -70,6 +70,9 @@ private:
     explicit DeviceSession(fMain &window);
 
     void connectObjectServer();
+    // Ends the monitoring of the previous device's variables and clears the flag, the menu's check
+    // marks and the status panels that spoke of it.
+    void leavePreviousDevice();
     // Ends the monitoring of a previous device's variables; failures are passed over.
     static void stopMonitoring(const lns::NetworkVariablesPtr &variables);
     lns::SystemPtr system() const;

@@ -30,7 +30,6 @@ LNSPlugInAPI::CommandDispatcher &dispatcher()
 
 const QString kMovedWhileNotNormal =
     QStringLiteral("Plug-in can't be moved or sized while minimized or maximized");
-const QString kBusy = QStringLiteral("Plug-in is busy; try again when the current work has finished");
 
 fMain *mainWindow()
 {
@@ -78,8 +77,8 @@ void LNSPlugInAPI::Initialize()
         Framework::FillResourceTable();
         session.ObjectServerOpen = false;
         session.NetworkOpen = false;
-        // Taking the object server from the main window creates the window (its load runs), hidden.
-        session.TheObjectServer = session.MainWindow()->lcaOS();
+        // The object server without the main window: the window is built when it is first needed.
+        session.TheObjectServer = session.ObjectServer();
     }
     ++theDirectorCount;
 }
@@ -103,16 +102,17 @@ qint64 LNSPlugInAPI::DirectorCount()
 void LNSPlugInAPI::requireIdle()
 {
     if (ExclusiveWork::busy())
-        throw LnsError(20006, kBusy, Source());
+        throw LnsError(BusyError, busyText(), Source());
 }
 
 void LNSPlugInAPI::SendCommand(qint32 commandId, qint16 objectClassId, const QString &objectName)
 {
     requireIdle();
     ExclusiveWork::Scope work;
-    // The progress window is fetched anew after events ran rather than held across them.
-    fProgress::window().show();
-    QCoreApplication::processEvents();
+    // The progress window is fetched anew after events ran rather than held across them. Its steps let
+    // events run as its status lines do: at the first step, then at most once per display frame.
+    fProgress::window().showSoon();
+    fProgress::letEventsRun();
 
     // The registration commands: all their work is command registration's.
     if (commandId == 50 || commandId == 51) {
@@ -120,22 +120,22 @@ void LNSPlugInAPI::SendCommand(qint32 commandId, qint16 objectClassId, const QSt
         CommandRegistration registration(context);
         if (commandId == 50) {
             fProgress::window().setStatusLine(QStringLiteral("Registering plug-in . . ."));
-            QCoreApplication::processEvents();
+            fProgress::letEventsRun();
             // The progress window stays open with the error, as the registration left it.
             if (!registration.RegisterCommands())
                 throw LnsError(20000, QStringLiteral("Unable to register Supported Commands"), Source());
         } else {
             fProgress::window().setStatusLine(QStringLiteral("Unregistering plug-in . . ."));
-            QCoreApplication::processEvents();
+            fProgress::letEventsRun();
             registration.DeregisterCommands(false, true);
         }
         fProgress::closeWindow();
-        QCoreApplication::processEvents();
+        fProgress::letEventsRun();
         return;
     }
 
     fProgress::window().setStatusLine(QStringLiteral("Initializing plug-in . . ."));
-    QCoreApplication::processEvents();
+    fProgress::letEventsRun();
     const QList<SupportedCommand> &table = Framework::SupportedCommands();
     bool known = false;
     int matched = -1;
@@ -148,7 +148,7 @@ void LNSPlugInAPI::SendCommand(qint32 commandId, qint16 objectClassId, const QSt
     }
 
     fProgress::closeWindow();
-    QCoreApplication::processEvents();
+    fProgress::letEventsRun();
 
     if (matched >= 0) {
         const DispatchRequest request{matched, commandId, objectClassId, objectName};
@@ -165,21 +165,21 @@ void LNSPlugInAPI::SendCommand(qint32 commandId, qint16 objectClassId, const QSt
 
 bool LNSPlugInAPI::Visible() const
 {
-    return mainWindow()->isVisible();
+    return Session::instance().mainWindowVisible();
 }
 
 void LNSPlugInAPI::setVisible(bool visible)
 {
     requireIdle();
     ExclusiveWork::Scope work;
-    fMain *window = mainWindow();
     if (visible) {
+        fMain *window = mainWindow();
         window->show();
         window->raise();
         window->activateWindow();
         DemoScreenshot::schedule(*window);
         DemoTour::schedule(*window);
-    } else {
+    } else if (fMain *window = Session::instance().existingMainWindow()) {
         window->hide();
     }
 }
@@ -345,7 +345,8 @@ void LNSPlugInAPI::setLeft(qint32 pixels)
 
 bool LNSPlugInAPI::Minimized() const
 {
-    return mainWindow()->windowState().testFlag(Qt::WindowMinimized);
+    const fMain *window = Session::instance().existingMainWindow();
+    return window && window->windowState().testFlag(Qt::WindowMinimized);
 }
 
 void LNSPlugInAPI::setMinimized(bool minimized)

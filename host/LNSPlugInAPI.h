@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Framework.h"
+#include "platform/core/ProductVersion.h"
 
 #include <QString>
 #include <functional>
@@ -14,6 +15,13 @@ class LNSPlugInAPI
 {
 public:
     static QString Source() { return QStringLiteral("KELM Zephyrax01"); }
+    // The automation error of a call refused while other work runs: the director may try again. A
+    // number of its own, after the others (20000..20006), so it is never taken for a real failure.
+    static constexpr int BusyError = 20007;
+    static QString busyText()
+    {
+        return QStringLiteral("Plug-in is busy; try again when the current work has finished");
+    }
 
     // What a matched command hands on: the device session resolves the target from objectName and
     // runs on it. An error it throws reaches the director unchanged.
@@ -57,7 +65,7 @@ public:
     void setManufacturerName(const QString &value);
     QString LcaVersion() const { return QStringLiteral("3.0"); }
     void setLcaVersion(const QString &value);
-    QString Version() const { return QStringLiteral("1.0"); }
+    QString Version() const { return ProductVersion::text(); }
     void setVersion(const QString &value);
     qint32 Top() const;
     void setTop(qint32 pixels);
@@ -82,8 +90,8 @@ public:
     static qint32 pixelsFromTwips(double twips, double twipsPerPixel);
 
 private:
-    // While other work runs (ExclusiveWork), SendCommand and every property set are refused with 20006
-    // "Plug-in is busy; ..."; reads are answered.
+    // While other work runs (ExclusiveWork), SendCommand and every property set are refused with
+    // BusyError "Plug-in is busy; ..."; reads are answered.
     static void requireIdle();
     void Initialize();
     void Terminate();

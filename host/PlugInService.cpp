@@ -30,6 +30,8 @@ PlugInService::PlugInService(const QDBusConnection &connection, QObject *parent)
 
 PlugInService::~PlugInService()
 {
+    if (m_withdrawing)
+        ShutDown::setWithdrawal({});
     m_connection.unregisterObject(QLatin1String(FactoryPath));
     for (auto it = m_instances.constBegin(); it != m_instances.constEnd(); ++it) {
         m_connection.unregisterObject(it.key());
@@ -64,6 +66,28 @@ void PlugInService::endWithConnection(bool on)
         m_connectionCheck->stop();
 }
 
+void PlugInService::withdrawBeforeEnd(bool on)
+{
+    m_withdrawing = on;
+    if (on)
+        ShutDown::setWithdrawal([this](std::function<void(bool)> done) { withdraw(std::move(done)); });
+    else
+        ShutDown::setWithdrawal({});
+}
+
+void PlugInService::withdraw(std::function<void(bool endNow)> done)
+{
+    // The name goes first, while every object still answers: from now on the bus starts a fresh plug-in
+    // for a director instead of handing it objects that are being torn down.
+    if (!m_withdrawn) {
+        m_withdrawn = true;
+        m_connection.unregisterService(QLatin1String(ServiceName));
+    }
+    // The bus delivered every call sent before the release ahead of its answer, so they wait in the event
+    // queue ahead of this: they are served first, and a CreateInstance among them keeps the plug-in.
+    QTimer::singleShot(0, this, [this, done = std::move(done)] { done(m_withdrawn); });
+}
+
 bool PlugInService::handleMessage(const QDBusMessage &message, const QDBusConnection &connection)
 {
     if (message.type() != QDBusMessage::MethodCallMessage)
@@ -93,6 +117,15 @@ QDBusMessage PlugInService::createInstance(const QDBusMessage &message)
     if (!message.signature().isEmpty())
         return message.createErrorReply(QDBusError::InvalidArgs,
                                         QStringLiteral("CreateInstance takes no arguments"));
+    if (m_withdrawn) {
+        // A director that reached the plug-in as it was about to end: it stays for the director if it can
+        // have its name back; otherwise another plug-in has it, and the director is to try again there.
+        if (!m_connection.registerService(QLatin1String(ServiceName)))
+            return message.createErrorReply(PlugInInstanceObject::errorName(LNSPlugInAPI::BusyError),
+                                            LNSPlugInAPI::Source() +
+                                                QStringLiteral(": Plug-in is ending; try again"));
+        m_withdrawn = false;
+    }
     const QString path = QLatin1String(FactoryPath) + QLatin1Char('/') + QString::number(m_next++);
     PlugInInstanceObject *object = nullptr;
     try {

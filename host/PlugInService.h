@@ -4,6 +4,7 @@
 #include <QDBusVirtualObject>
 #include <QHash>
 #include <QString>
+#include <functional>
 
 class PlugInInstanceObject;
 class QDBusServiceWatcher;
@@ -32,6 +33,16 @@ public:
     // A process started by the automation runtime ends when its bus connection is gone.
     void endWithConnection(bool on);
 
+    // Makes this service the shutdown's withdrawal (ShutDown::setWithdrawal), or stops it being that.
+    // When the plug-in is to end, the bus name is released before anything is torn down: a director's
+    // call from then on starts a fresh plug-in by activation. Calls that reached the process before are
+    // served; a CreateInstance among them takes the name back, and the plug-in stays.
+    void withdrawBeforeEnd(bool on);
+    // Releases the bus name now and calls done once the calls that arrived before have been served:
+    // with true when the name is still given up, with false when a director took it back.
+    void withdraw(std::function<void(bool endNow)> done);
+    bool withdrawn() const { return m_withdrawn; }
+
     int instanceCount() const { return static_cast<int>(m_instances.size()); }
 
     bool handleMessage(const QDBusMessage &message, const QDBusConnection &connection) override;
@@ -56,4 +67,6 @@ private:
     QHash<QString, Instance> m_instances;
     quint64 m_next = 1;
     QString m_error;
+    bool m_withdrawn = false;   // the bus name was given up for the end of the plug-in
+    bool m_withdrawing = false; // this service is the shutdown's withdrawal
 };

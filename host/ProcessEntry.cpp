@@ -1,5 +1,6 @@
 #include "ProcessEntry.h"
 
+#include "CompareCommand.h"
 #include "PlugInService.h"
 #include "RegistrationHost.h"
 #include "Session.h"
@@ -12,6 +13,7 @@
 
 #include <QApplication>
 #include <QDBusConnection>
+#include <QLoggingCategory>
 #include <QTextStream>
 #include <memory>
 
@@ -30,6 +32,51 @@ QString noDisplayText()
                           "zx01 --help");
 }
 
+// The platforms a start that shows windows asks for: the user's choice, else the display servers the
+// environment names.
+QStringList wantedPlatforms()
+{
+    const QString chosen = qEnvironmentVariable("QT_QPA_PLATFORM");
+    if (!chosen.isEmpty())
+        return chosen.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    QStringList platforms;
+    if (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        platforms.append(QStringLiteral("wayland"));
+    if (!qEnvironmentVariableIsEmpty("DISPLAY"))
+        platforms.append(QStringLiteral("xcb"));
+    return platforms;
+}
+
+// The application of a start that may show windows. A display that cannot be reached (a stale DISPLAY
+// under sudo or ssh) would make Qt abort the process; offscreen is tried after the wanted platforms
+// instead, and `reached` says whether one of them came up. Qt's own complaints about the display are
+// held back: the caller says what matters in one line.
+std::unique_ptr<QApplication> windowApplication(int &argc, char **argv, const QStringList &wanted,
+                                                bool &reached)
+{
+    qputenv("QT_QPA_PLATFORM",
+            (wanted + QStringList{QStringLiteral("offscreen")}).join(QLatin1Char(';')).toLocal8Bit());
+    QLoggingCategory::setFilterRules(QStringLiteral("qt.qpa.*=false"));
+    auto app = std::make_unique<QApplication>(argc, argv);
+    QLoggingCategory::setFilterRules(QString());
+    reached = false;
+    for (const QString &platform : wanted)
+        reached = reached || platform.section(QLatin1Char(':'), 0, 0)
+                                     .compare(QGuiApplication::platformName(), Qt::CaseInsensitive) == 0;
+    return app;
+}
+
+QString unreachableDisplayText(const QStringList &wanted, const QString &needsIt)
+{
+    const QString display =
+        qEnvironmentVariable("WAYLAND_DISPLAY").isEmpty()
+            ? QStringLiteral("DISPLAY=") + qEnvironmentVariable("DISPLAY")
+            : QStringLiteral("WAYLAND_DISPLAY=") + qEnvironmentVariable("WAYLAND_DISPLAY");
+    return QStringLiteral("zx01: the display cannot be reached (") + display + QStringLiteral(", platform ") +
+           wanted.join(QLatin1Char(';')) + QStringLiteral("); ") + needsIt +
+           QStringLiteral(" needs one. The registration switches run without one, see zx01 --help");
+}
+
 // Boxes of a registration switch on a platform without a screen are written to standard output: there
 // is nobody to press a button.
 void promptOnConsoleWithoutScreen()
@@ -46,7 +93,7 @@ void promptOnConsoleWithoutScreen()
 // the process from inside.
 void releaseSession()
 {
-    if (!Session::instance().existingMainWindow())
+    if (!Session::instance().existingMainWindow() && !Session::instance().TheObjectServer)
         return;
     ShutDown::setProcessEnd([] {});
     ShutDown::EndPlugIn();
@@ -113,13 +160,17 @@ bool ProcessEntry::displayAvailable()
 QString ProcessEntry::usage()
 {
     return QStringLiteral(
-        "usage: zx01 [switch]\n"
-        "The LNS device plug-in \"KELM Zephyrax01\" (automation server ZX01.LNSPlugInAPI).\n"
+        "Usage: zx01 [SWITCH]\n"
+        "The LNS device plug-in \"KELM Zephyrax01\" for the Zephyrax01 fume-hood airflow controller. A\n"
+        "director starts it as the automation server ZX01.LNSPlugInAPI on the session bus and opens a\n"
+        "device's window with it; started by hand, it registers or deregisters itself, or shows its\n"
+        "registration window.\n"
         "\n"
-        "  (none)                        show the registration window (needs a display); the\n"
-        "                                automation server is registered with the session bus too\n"
-        "  /regplugin                    register the plug-in: its registry record and its automation\n"
-        "                                server; no window, no messages\n"
+        "Switches:\n"
+        "  (none)                        show the registration window (needs a display); the automation\n"
+        "                                server is registered with the session bus too\n"
+        "  /regplugin                    register the plug-in for the current user: its registry record\n"
+        "                                and its automation server; no window, no messages\n"
         "  /deregplugin                  remove the plug-in's commands from every network, then its\n"
         "                                registration (the same as /deregplugin /deregmode:0)\n"
         "  /deregplugin /deregmode:-1    remove the registration only\n"
@@ -127,11 +178,34 @@ QString ProcessEntry::usage()
         "  /regserver                    write the D-Bus activation file of the automation server\n"
         "  /unregserver                  remove it\n"
         "  -Embedding                    serve directors on the session bus (the bus starts it so)\n"
+        "  --compare FILE SECTION NETWORK/SUBSYSTEM/DEVICE\n"
+        "                                compare a snapshot of a parameter file with the device now;\n"
+        "                                exit 1 when a value differs (zx01 --compare for more)\n"
         "  --help                        this text\n"
         "\n"
         "Switches are compared whole and without regard to case; the two parts of the /deregmode form\n"
         "are separated by one blank. Without a display, the boxes of /deregplugin are written to standard\n"
-        "output.\n");
+        "output.\n"
+        "\n"
+        "Registering after installation:\n"
+        "  Installing the package registers nothing: the registration belongs to each user's LNS_ROOT.\n"
+        "  Each user registers the plug-in once, after lns setup, with one command:\n"
+        "\n"
+        "  $ zx01 /regplugin\n"
+        "\n"
+        "Environment:\n"
+        "  LNS_ROOT                      the platform's state: registry store, LonWorks folder, networks\n"
+        "                                (default ~/.local/share/lns)\n"
+        "  XDG_DATA_HOME                 the activation file goes to its dbus-1/services folder (default\n"
+        "                                ~/.local/share)\n"
+        "\n"
+        "Files:\n"
+        "  zx01.ini                      beside the executable: the flow unit and the trend diagram's\n"
+        "                                settings\n"
+        "  quorvalent.ini                beside the executable: its first line selects the access mode\n"
+        "  Zx01.xif, Zx01.xfb            the controller's interface file and its compiled form, imported\n"
+        "                                as device template: beside the executable, else in the program's\n"
+        "                                data folder ../share/zx01 from it\n");
 }
 
 int ProcessEntry::main(int argc, char **argv)
@@ -139,8 +213,16 @@ int ProcessEntry::main(int argc, char **argv)
     QStringList args;
     for (int i = 1; i < argc; ++i)
         args.append(QString::fromLocal8Bit(argv[i]));
+    // The snapshot comparison for scripts: no window, no display, no bus.
+    if (CompareCommand::requested(args)) {
+        QCoreApplication app(argc, argv);
+        app.setApplicationName(QStringLiteral("zx01"));
+        loadStartupSettings();
+        return CompareCommand::run(args.mid(1));
+    }
     const CommandLine command = parse(args);
-    RegistrationHost::setCommandLine(args.join(QLatin1Char(' ')).trimmed());
+    const QString line = args.join(QLatin1Char(' ')).trimmed();
+    RegistrationHost::setCommandLine(line);
 
     switch (command.action) {
     case Action::Help: {
@@ -163,13 +245,27 @@ int ProcessEntry::main(int argc, char **argv)
         }
         return 0;
     }
-    case Action::RegPlugIn:
-    case Action::DeregPlugIn: {
-        // An installer runs these on machines without a display as well.
-        if (!displayAvailable())
-            qputenv("QT_QPA_PLATFORM", "offscreen");
+    case Action::RegPlugIn: {
+        // Shows no window: the display is never touched, whatever the environment names (an installer
+        // runs this under sudo or ssh as well).
+        qputenv("QT_QPA_PLATFORM", "offscreen");
         QApplication app(argc, argv);
         app.setApplicationName(QStringLiteral("zx01"));
+        loadStartupSettings();
+        promptOnConsoleWithoutScreen();
+        return runRegistrationSwitch(command);
+    }
+    case Action::DeregPlugIn: {
+        // Its boxes show on a display that can be reached, else as lines on standard output.
+        std::unique_ptr<QApplication> app;
+        if (displayAvailable()) {
+            bool reached = false;
+            app = windowApplication(argc, argv, wantedPlatforms(), reached);
+        } else {
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+            app = std::make_unique<QApplication>(argc, argv);
+        }
+        app->setApplicationName(QStringLiteral("zx01"));
         loadStartupSettings();
         promptOnConsoleWithoutScreen();
         return runRegistrationSwitch(command);
@@ -178,13 +274,29 @@ int ProcessEntry::main(int argc, char **argv)
     case Action::Window:
         break;
     }
+    // A switch that is not one: said as such, not as a missing display. With a display the registration
+    // window still comes, as for a start without a switch.
+    const bool unknownSwitch = command.action == Action::Window && !line.isEmpty();
+    if (unknownSwitch)
+        err() << "zx01: unknown switch \"" << line << "\"; see zx01 --help" << Qt::endl;
     // The automation server and the registration window both show windows.
     if (!displayAvailable()) {
+        if (unknownSwitch)
+            return 2;
         err() << noDisplayText() << Qt::endl;
         return 1;
     }
-    QApplication app(argc, argv);
-    app.setApplicationName(QStringLiteral("zx01"));
+    const QStringList wanted = wantedPlatforms();
+    bool reached = false;
+    const std::unique_ptr<QApplication> app = windowApplication(argc, argv, wanted, reached);
+    if (!reached) {
+        err() << unreachableDisplayText(wanted, command.action == Action::Automation
+                                                    ? QStringLiteral("the automation server")
+                                                    : QStringLiteral("the registration window"))
+              << Qt::endl;
+        return 1;
+    }
+    app->setApplicationName(QStringLiteral("zx01"));
     loadStartupSettings();
     return command.action == Action::Automation ? runAutomation() : runWindow();
 }
@@ -199,6 +311,8 @@ int ProcessEntry::runAutomation()
         return 1;
     }
     service.endWithConnection(true);
+    // When the plug-in ends, its bus name goes before anything is torn down.
+    service.withdrawBeforeEnd(true);
     return QApplication::exec();
 }
 
@@ -209,24 +323,21 @@ int ProcessEntry::runRegistrationSwitch(const CommandLine &command)
     int exitCode = 0;
     try {
         if (command.action == Action::RegPlugIn) {
-            switch (registration.RegisterPlugIn(false)) {
-            case PlugInRegistration::Outcome::Registered:
-            case PlugInRegistration::Outcome::Updated:
-                break;
-            case PlugInRegistration::Outcome::NewerVersionRegistered:
+            if (registration.RegisterPlugIn(false) == PlugInRegistration::Outcome::NewerVersionRegistered) {
                 err() << "zx01: a newer version of the plug-in is already registered; nothing was written"
                       << Qt::endl;
                 exitCode = 1;
-                break;
-            case PlugInRegistration::Outcome::SelfRegistrationFailed:
-                err() << "zx01: the automation server registration (zx01 /regserver) could not be started; "
-                         "the plug-in record was written"
-                      << Qt::endl;
+            }
+            for (const QString &failure : registration.failures()) {
+                err() << "zx01: nothing was registered: " << failure << Qt::endl;
                 exitCode = 1;
-                break;
             }
         } else {
             registration.DeregisterPlugIn(command.deregisterMode, false);
+            for (const QString &failure : registration.failures()) {
+                err() << "zx01: " << failure << Qt::endl;
+                exitCode = 1;
+            }
         }
     } catch (const std::exception &error) {
         releaseSession();

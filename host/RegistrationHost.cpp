@@ -17,10 +17,8 @@ QString theCommandLine;
 lns::ObjectServer &RegistrationHost::objectServer()
 {
     Session &session = Session::instance();
-    // Taking the object server from the main window creates the window (hidden) when there is none.
-    if (!session.TheObjectServer)
-        session.TheObjectServer = session.MainWindow()->lcaOS();
-    if (!session.TheObjectServer)
+    // Registration needs no window: the object server alone.
+    if (!session.ObjectServer())
         throw LnsError(20006, QStringLiteral("No object server is available"), LNSPlugInAPI::Source());
     return *session.TheObjectServer;
 }
@@ -71,7 +69,7 @@ void RegistrationHost::setRemoteSession(bool remote)
 
 void RegistrationHost::showProgress()
 {
-    fProgress::window().show();
+    fProgress::window().showSoon();
     QCoreApplication::processEvents();
 }
 

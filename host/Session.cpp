@@ -2,8 +2,10 @@
 
 #include "DeviceSession.h"
 #include "ShutDown.h"
+#include "ValueRanges.h"
 #include "model/PlugInSettings.h"
 #include "platform/lns/EmbeddedObjectServer.h"
+#include "platform/ui/EventLog.h"
 #include "tools/ParameterFileTool.h"
 #include "tools/ToolWindows.h"
 #include "window/fMain.h"
@@ -22,11 +24,22 @@ Session &Session::instance()
     return session;
 }
 
+lns::ObjectServer *Session::ObjectServer()
+{
+    if (!TheObjectServer) {
+        m_serverWithoutWindow = createObjectServer();
+        TheObjectServer = m_serverWithoutWindow.get();
+    }
+    return TheObjectServer;
+}
+
 fMain *Session::MainWindow()
 {
     if (!m_mainWindow) {
         m_mainWindow = new fMain();
-        m_mainWindow->setObjectServer(createObjectServer().release());
+        ObjectServer();
+        if (m_serverWithoutWindow)
+            m_mainWindow->setObjectServer(m_serverWithoutWindow.release());
         ShutDown::connectMainWindow();
         DeviceSession &deviceSession = DeviceSession::attach(*m_mainWindow);
         ToolContext context;
@@ -38,6 +51,10 @@ fMain *Session::MainWindow()
         // A save always goes into the file of the device the window shows.
         QObject::connect(&deviceSession, &DeviceSession::deviceChanged, &tools.parameterFile(),
                          &ParameterFileTool::deviceChanged);
+        // A stored flow unit that was not taken is told where the user reads what the plug-in did.
+        if (const QString note = flowUnitNote(); !note.isEmpty())
+            m_mainWindow->EchLog()->addMessage(note);
+        ValueRanges::follow(deviceSession, *m_mainWindow);
     }
     return m_mainWindow.data();
 }
@@ -68,4 +85,7 @@ void Session::forgetMainWindow()
 {
     m_mainWindow = nullptr;
     TheObjectServer = nullptr;
+    // Deleted once the event that led here is done, as the window is.
+    if (m_serverWithoutWindow)
+        m_serverWithoutWindow.release()->deleteLater();
 }

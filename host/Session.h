@@ -10,9 +10,13 @@
 
 class fMain;
 
-// The process-wide session: the main window with its object server, the open network and system,
-// and the flags and names that go with them. All of it lives on the user-interface thread until
-// EndPlugIn; every automation instance shares it.
+// The process-wide session: the object server, the main window (which takes the object server over
+// when it is built), the open network and system, and the flags and names that go with them. All of it
+// lives on the user-interface thread until EndPlugIn; every automation instance shares it.
+//
+// The main window is built when something first needs it (a device command, Visible, the window's
+// geometry), not when the first instance is created: a director that only registers or opens a network
+// never waits for it, and an idle plug-in does not hold it.
 class Session
 {
 public:
@@ -20,9 +24,11 @@ public:
 
     static Session &instance();
 
-    // The main window, created hidden (its load runs) with an object server from the factory on
-    // first use.
+    // The main window, created hidden (its load runs) on first use; it takes over the object server.
     fMain *MainWindow();
+    // The object server: the main window's, or one made from the factory (kept by the session until a
+    // main window takes it over). Sets TheObjectServer.
+    lns::ObjectServer *ObjectServer();
     // The main window if it exists, else nullptr; creates nothing.
     fMain *existingMainWindow() const;
     bool mainWindowVisible() const;
@@ -31,7 +37,7 @@ public:
     static void setObjectServerFactory(ObjectServerFactory factory);
     static std::unique_ptr<lns::ObjectServer> createObjectServer();
 
-    // The object server of the main window (owned by the window).
+    // The object server (owned by the main window once there is one).
     lns::ObjectServer *TheObjectServer = nullptr;
     bool ObjectServerOpen = false;
     lns::NetworkPtr TheNetwork;
@@ -42,11 +48,13 @@ public:
     QString CurrentObjectName;
     QStringList ObjectPath;
 
-    // Drops the main window (closed by EndPlugIn) and its object server from the session.
+    // Drops the main window (closed by EndPlugIn) and the object server from the session.
     void forgetMainWindow();
 
 private:
     Session() = default;
 
     QPointer<fMain> m_mainWindow;
+    // The object server before a main window took it over.
+    std::unique_ptr<lns::ObjectServer> m_serverWithoutWindow;
 };

@@ -13,6 +13,13 @@
 namespace {
 bool theEnding = false;
 bool theEndWaiting = false; // asked for while other work ran; it follows when that work has ended
+bool theWithdrawn = false;  // the withdrawal has agreed to the end that is under way
+
+ShutDown::Withdrawal &withdrawal()
+{
+    static ShutDown::Withdrawal theWithdrawal;
+    return theWithdrawal;
+}
 
 std::function<void()> &processEnd()
 {
@@ -57,6 +64,22 @@ void ShutDown::EndPlugIn()
         });
         return;
     }
+    if (withdrawal() && !theWithdrawn) {
+        theEndWaiting = true;
+        withdrawal()([](bool endNow) {
+            theEndWaiting = false;
+            if (!endNow) {
+                // A director came back. Should it be gone again already, the end it put off is due.
+                if (LNSPlugInAPI::DirectorCount() == 0 && !Session::instance().mainWindowVisible())
+                    EndPlugIn();
+                return;
+            }
+            theWithdrawn = true;
+            EndPlugIn();
+        });
+        return;
+    }
+    theWithdrawn = false;
     theEnding = true;
     Session &session = Session::instance();
     fMain *window = session.existingMainWindow();
@@ -147,4 +170,9 @@ void ShutDown::endProcess()
 bool ShutDown::ending()
 {
     return theEnding;
+}
+
+void ShutDown::setWithdrawal(Withdrawal newWithdrawal)
+{
+    withdrawal() = std::move(newWithdrawal);
 }

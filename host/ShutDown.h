@@ -24,4 +24,11 @@ public:
 
     // True while EndPlugIn runs.
     static bool ending();
+
+    // What the process gives up first when it is to end, so that nobody reaches it while it winds down
+    // (the automation server's bus name). EndPlugIn calls it before anything is released and goes on
+    // when it calls back with true, which may be later; with false (a director came back in the
+    // meantime) the plug-in does not end. An empty function (the default) ends at once.
+    using Withdrawal = std::function<void(std::function<void(bool endNow)> done)>;
+    static void setWithdrawal(Withdrawal withdrawal);
 };

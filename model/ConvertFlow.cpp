@@ -6,9 +6,6 @@
 #include <limits>
 
 namespace {
-constexpr double kCubicMetresPerHourPerLitresPerSecond = 3.6;
-constexpr double kCubicFeetPerMinutePerLitresPerSecond = 2.11888;
-
 bool isAsciiDigit(QChar c)
 {
     return c.unicode() >= u'0' && c.unicode() <= u'9';
@@ -28,19 +25,9 @@ double roundHalfToEven(double value)
 
 QString ConvertFlow(const QString &text, FlowDirection direction, qint16 flowUnit, const QLocale &locale)
 {
-    double factor = 1.0;
-    switch (flowUnit) {
-    case LitresPerSecond:
-        break;
-    case CubicMetresPerHour:
-        factor = kCubicMetresPerHourPerLitresPerSecond;
-        break;
-    case CubicFeetPerMinute:
-        factor = kCubicFeetPerMinutePerLitresPerSecond;
-        break;
-    default:
+    const double factor = unitsPerLitrePerSecond(flowUnit);
+    if (factor == 0.0)
         return QString();
-    }
 
     bool ok = false;
     const double number = locale.toDouble(text, &ok);

@@ -4,6 +4,8 @@
 #include "ModeText.h"
 #include "ValueError.h"
 
+#include "FlowUnit.h"
+
 #include <array>
 
 namespace {
@@ -75,6 +77,71 @@ constexpr std::array<FieldSpec, FieldTable::FieldCount> kFields = {{
     {SpecialFunctions, 51, R::Copy, W::Copy, E::Yes},      // 47 "UCPTmotionDelay"
     {Mode, -1, R::LiveStatus, W::None, E::No},             // 48 Vmax key mode
 }};
+
+// The caption of each field's row and the unit beside it; "flow" stands for the flow unit label.
+struct FieldLabel
+{
+    const char *caption;
+    const char *unit;
+};
+constexpr const char *kFlow = "flow";
+
+constexpr std::array<FieldLabel, FieldTable::FieldCount> kLabels = {{
+    {"U max", "V"},                                  // 0
+    {"U min", "V"},                                  // 1
+    {"Velocity max", "m/s"},                         // 2
+    {"Velocity min", "m/s"},                         // 3
+    {"max damper position", ""},                     // 4
+    {"min damper position", ""},                     // 5
+    {"C value", ""},                                 // 6
+    {"LON", ""},                                     // 7
+    {"DI 1", ""},                                    // 8
+    {"DI 2", ""},                                    // 9
+    {"Priority (digital input / LON)", ""},          // 10
+    {"Mode feedback", ""},                           // 11
+    {"Mode actual", ""},                             // 12
+    {"acoustic alarm time :", "s"},                  // 13
+    {"alarm delay :", "s"},                          // 14
+    {"control volume flow tolerance :", "%"},        // 15
+    {"volume flow transmission tolerance :", "l/s"}, // 16 (always the device's unit)
+    {"observe velocity threshold :", "m/s"},         // 17
+    {"velocity tolerance :", "m/s"},                 // 18
+    {"limit open :", kFlow},                         // 19
+    {"limit close :", kFlow},                        // 20
+    {"limit open : recommend", kFlow},               // 21
+    {"limit close : recommend", kFlow},              // 22
+    {"step open fast :", ""},                        // 23
+    {"step close fast :", ""},                       // 24
+    {"step open slow :", ""},                        // 25
+    {"step close slow :", ""},                       // 26
+    {"time loop :", "s"},                            // 27
+    {"time open :", "s"},                            // 28
+    {"time close :", "s"},                           // 29
+    {"voltage AI :", "V"},                           // 30
+    {"voltage AO :", "V"},                           // 31
+    {"voltage MDT :", "V"},                          // 32
+    {"offset MDT :", "V"},                           // 33
+    {"version :", ""},                               // 34
+    {"actual volume flow :", kFlow},                 // 35
+    {"volume flow setpoint :", kFlow},               // 36
+    {"actual face velocity :", "m/s"},               // 37
+    {"face velocity setpoint :", "m/s"},             // 38
+    {"simultaneity level :", "%"},                   // 39
+    {"simultaneity volume flow setpoint :", kFlow},  // 40
+    {"volume flow min :", kFlow},                    // 41
+    {"volume flow max :", kFlow},                    // 42
+    {"volume flow reduced operation :", kFlow},      // 43
+    {"volume flow emergency operation :", kFlow},    // 44
+    {"face velocity :", "m/s"},                      // 45
+    {"Vmax button reset time :", "min"},             // 46
+    {"motion detector alarm delay :", "min"},        // 47
+    {"Vmax Key", ""},                                // 48
+}};
+
+const FieldLabel &labelOf(int field)
+{
+    return kLabels.at(static_cast<size_t>(field));
+}
 
 bool filledByRawChange(RawToField transform)
 {
@@ -171,4 +238,21 @@ std::optional<QString> FieldTable::rawTextFromField(int field, const QString &fi
         break;
     }
     return std::nullopt;
+}
+
+QString FieldTable::caption(int field)
+{
+    return QString::fromUtf8(labelOf(field).caption);
+}
+
+bool FieldTable::showsFlow(int field)
+{
+    return field >= 0 && field < FieldCount && labelOf(field).unit == kFlow;
+}
+
+QString FieldTable::unit(int field, qint16 flowUnit)
+{
+    if (showsFlow(field))
+        return unitText(flowUnit);
+    return QString::fromUtf8(labelOf(field).unit);
 }

@@ -69,4 +69,13 @@ public:
 
     // The tolerance text before the first blank. Throws ValueError when there is no blank.
     static QString firstPart(const QString &rawText);
+
+    // The caption of the field's row as its page shows it ("volume flow max :"); the recommended limits
+    // name their row and column ("limit open : recommend").
+    static QString caption(int field);
+    // Whether the field shows a volume flow in the flow unit (ConvertFlow applies).
+    static bool showsFlow(int field);
+    // The unit shown beside the field: the flow unit's text for volume flows, else a fixed unit ("V",
+    // "m/s", "s", "min", "%", "l/s") or the empty text.
+    static QString unit(int field, qint16 flowUnit);
 };

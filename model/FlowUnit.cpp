@@ -13,3 +13,17 @@ QString unitText(qint16 flowUnit)
         return QString();
     }
 }
+
+double unitsPerLitrePerSecond(qint16 flowUnit)
+{
+    switch (flowUnit) {
+    case LitresPerSecond:
+        return 1.0;
+    case CubicMetresPerHour:
+        return 3.6;
+    case CubicFeetPerMinute:
+        return 2.11888;
+    default:
+        return 0.0;
+    }
+}

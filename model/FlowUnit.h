@@ -13,3 +13,6 @@ enum FlowUnit : qint16 {
 
 // "l/s", "m³/h", "cfm"; the empty text for any other value.
 QString unitText(qint16 flowUnit);
+
+// How many of the unit make one l/s: 1, 3.6, 2.11888; 0 for any other value.
+double unitsPerLitrePerSecond(qint16 flowUnit);

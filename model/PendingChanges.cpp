@@ -73,5 +73,5 @@ QList<CancelStep> PendingChanges::cancelPlan(bool monitoringOn, const NvCpTable 
 
 void PendingChanges::finish()
 {
-    m_changesPending = false;
+    m_changesPending = m_marks.any();
 }

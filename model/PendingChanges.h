@@ -6,8 +6,8 @@
 #include <QString>
 #include <bitset>
 
-// One data point of an apply run, in the order the run writes them. After the write (or an Ignore of
-// its error) the widget sets lastValue to the raw text and unmarks it.
+// One data point of an apply run, in the order the run writes them. After the write the widget sets
+// lastValue to the raw text and unmarks it; a write the device refused keeps its mark.
 struct ApplyStep
 {
     enum class Action {
@@ -65,7 +65,8 @@ public:
     QList<ApplyStep> applyPlan(const NvCpTable &table = theNvCpTable()) const;
     QList<CancelStep> cancelPlan(bool monitoringOn, const NvCpTable &table = theNvCpTable()) const;
 
-    // The whole run has ended (an aborted apply does not call this): the pending state ends.
+    // The whole run has ended (an aborted apply does not call this): the pending state ends, unless marks
+    // are left (values the device refused and the user ignored), which stay pending.
     void finish();
 
 private:

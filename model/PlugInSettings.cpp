@@ -1,8 +1,10 @@
 #include "PlugInSettings.h"
 
+#include "FlowUnit.h"
 #include "platform/profile/ProfileFile.h"
 
 #include <QCoreApplication>
+#include <QDebug>
 #include <QFileInfo>
 #include <limits>
 #include <optional>
@@ -10,6 +12,7 @@
 namespace {
 
 qint16 g_flowUnit = 0;
+QString g_flowUnitNote;
 
 // The number at the start of the text (optional sign, digits, optional "." and fraction), rounded to the
 // nearest whole number with ties to even. Worked on the decimal digits, so "2.5" is exactly a tie.
@@ -76,7 +79,24 @@ qint16 readFlowUnit(const QString &iniFile)
 
 void loadStartupSettings()
 {
-    g_flowUnit = readFlowUnit(IniFileName());
+    const QString ini = IniFileName();
+    const qint16 stored = readFlowUnit(ini);
+    g_flowUnitNote.clear();
+    g_flowUnit = stored;
+    if (stored == LitresPerSecond || stored == CubicMetresPerHour || stored == CubicFeetPerMinute)
+        return;
+    // Another number would leave every flow field and unit label empty without a word.
+    g_flowUnit = LitresPerSecond;
+    g_flowUnitNote = QStringLiteral("The flow unit %1 in %2 (section \"main\", key \"unit\") is not 0, 1 or "
+                                    "2; flows are shown in l/s")
+                         .arg(stored)
+                         .arg(ini);
+    qWarning().noquote() << g_flowUnitNote;
+}
+
+QString flowUnitNote()
+{
+    return g_flowUnitNote;
 }
 
 qint16 flowUnit()

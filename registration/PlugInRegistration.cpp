@@ -3,6 +3,7 @@
 #include "CommandRegistration.h"
 #include "RegistrationContext.h"
 #include "RegistrationTexts.h"
+#include "platform/core/LnsError.h"
 #include "platform/registry/CRegistry.h"
 #include "platform/ui/PromptService.h"
 
@@ -16,13 +17,31 @@ bool PlugInRegistration::ShowProgress = false;
 
 namespace {
 
-// Runs a step whose failure the routine passes over.
-void passOver(const std::function<void()> &step)
+// How long a run of the executable for its automation server's registration may take.
+constexpr int SelfRunTimeoutMs = 30000;
+
+// Runs a step whose failure the routine passes over; the failure's description, empty when it worked.
+QString passOver(const std::function<void()> &step)
 {
     try {
         step();
     } catch (...) {
+        return LnsError::describeCurrent();
     }
+    return QString();
+}
+
+// The line a run of the executable gave as its reason: its last line of its own ("zx01: ..."), else its
+// last line at all.
+QString reasonOf(const QByteArray &errorOutput)
+{
+    const QStringList lines =
+        QString::fromLocal8Bit(errorOutput).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (qsizetype i = lines.size() - 1; i >= 0; --i) {
+        if (lines.at(i).startsWith(QLatin1String("zx01: ")))
+            return lines.at(i).mid(6).trimmed();
+    }
+    return lines.isEmpty() ? QString() : lines.last().trimmed();
 }
 
 // The value of the leading decimal digits (after blanks); 32767 when it does not fit in 16 bits.
@@ -65,28 +84,60 @@ PlugInRegistration::Version PlugInRegistration::ParseVersion(const QString &text
     return {leadingNumber(majorText), leadingNumber(minorText)};
 }
 
-bool PlugInRegistration::startSelf(const QString &switchText, QString &error) const
+bool PlugInRegistration::runSelf(const QString &switchText, QString &error) const
 {
     const QString program = m_context.executable();
     if (program.isEmpty() || !QFileInfo(program).isFile()) {
-        error = QStringLiteral("The file ") + program + QStringLiteral(" was not found");
+        error = QStringLiteral("the file ") + program + QStringLiteral(" was not found");
         return false;
     }
+    const QString run = QFileInfo(program).fileName() + QLatin1Char(' ') + switchText;
     QProcess process;
     process.setProgram(program);
     process.setArguments({switchText});
     process.setStandardInputFile(QProcess::nullDevice());
     process.setStandardOutputFile(QProcess::nullDevice());
-    if (!process.startDetached()) {
-        error = process.errorString();
+    process.start();
+    if (!process.waitForStarted(SelfRunTimeoutMs)) {
+        error = run + QStringLiteral(" could not be started: ") + process.errorString();
         return false;
     }
-    return true;
+    if (!process.waitForFinished(SelfRunTimeoutMs)) {
+        process.kill();
+        process.waitForFinished(2000);
+        error = run + QStringLiteral(" did not finish within %1 s").arg(SelfRunTimeoutMs / 1000);
+        return false;
+    }
+    if (process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0)
+        return true;
+    const QString reason = reasonOf(process.readAllStandardError());
+    if (!reason.isEmpty())
+        error = reason;
+    else if (process.exitStatus() != QProcess::NormalExit)
+        error = run + QStringLiteral(" ended abnormally");
+    else
+        error = run + QStringLiteral(" ended with exit code %1").arg(process.exitCode());
+    return false;
+}
+
+PlugInRegistration::Outcome PlugInRegistration::fail(Outcome outcome, const QString &text, bool showMessages,
+                                                     const QString &boxText)
+{
+    m_failures.append(text);
+    if (showMessages)
+        Prompt::tell(boxText + QLatin1Char('\r') + text, RegistrationTexts::applicationTitle(),
+                     PromptIcon::Error);
+    return outcome;
 }
 
 PlugInRegistration::Outcome PlugInRegistration::RegisterPlugIn(bool showMessages)
 {
+    m_failures.clear();
+    const QString notRegistered = QStringLiteral("Plug-in ") + RegistrationTexts::programIdentifier() +
+                                  QStringLiteral(" could not be registered");
     CRegistry registry;
+    if (!registry.isOpen())
+        return fail(Outcome::StoreFailed, registry.errorText(), showMessages, notRegistered);
     const QString key = plugInKey();
     const bool earlier = !registry.MachineSetting(key, QString()).isEmpty();
     if (earlier) {
@@ -100,18 +151,10 @@ PlugInRegistration::Outcome PlugInRegistration::RegisterPlugIn(bool showMessages
         }
     }
 
-    bool startFailed = false;
-    if (!m_context.commandLine().isEmpty()) {
-        QString error;
-        startFailed = !startSelf(QStringLiteral("/regserver"), error);
-    }
-    if (startFailed && showMessages) {
-        Prompt::tell(QStringLiteral("Plug-in ") + RegistrationTexts::programIdentifier() +
-                         QStringLiteral(" registration as COM server failed"),
-                     RegistrationTexts::applicationTitle(), PromptIcon::Error);
-        return Outcome::SelfRegistrationFailed;
-    }
-
+    // All or nothing: the ten values are one update of the store, kept only when the automation server's
+    // registration has succeeded as well. A kill at any point leaves the record as it was.
+    if (!registry.beginUpdate())
+        return fail(Outcome::StoreFailed, registry.errorText(), showMessages, notRegistered);
     const QList<QPair<QString, QString>> values = {
         {QString(), RegistrationTexts::programIdentifier()},
         {QStringLiteral("Name"), RegistrationTexts::plugInName()},
@@ -124,21 +167,47 @@ PlugInRegistration::Outcome PlugInRegistration::RegisterPlugIn(bool showMessages
         {QStringLiteral("MultiObject"), QStringLiteral("-1")},
         {QStringLiteral("SingleInstance"), QStringLiteral("-1")},
     };
-    for (const auto &[name, text] : values)
-        registry.MachineSetting(key, name, text); // a failed write is passed over
+    for (const auto &[name, text] : values) {
+        registry.MachineSetting(key, name, text);
+        if (registry.lastError() != 0) {
+            const QString reason = registry.errorText();
+            registry.cancelUpdate();
+            return fail(Outcome::StoreFailed, reason, showMessages, notRegistered);
+        }
+    }
+
+    const bool selfRegistration = !m_context.commandLine().isEmpty();
+    if (selfRegistration) {
+        QString error;
+        if (!runSelf(QStringLiteral("/regserver"), error)) {
+            registry.cancelUpdate();
+            return fail(Outcome::SelfRegistrationFailed,
+                        QStringLiteral("the automation server could not be registered: ") + error,
+                        showMessages,
+                        QStringLiteral("Plug-in ") + RegistrationTexts::programIdentifier() +
+                            QStringLiteral(" registration as COM server failed"));
+        }
+    }
+    if (!registry.commitUpdate()) {
+        const QString reason = registry.errorText();
+        // The automation server registered by this run alone goes again with the record it belongs to.
+        QString ignored;
+        if (selfRegistration && !earlier)
+            runSelf(QStringLiteral("/unregserver"), ignored);
+        return fail(Outcome::StoreFailed, reason, showMessages, notRegistered);
+    }
 
     if (showMessages)
         Prompt::tell((earlier ? QStringLiteral("Updated version of plug-in registered as ")
                               : QStringLiteral("Plug-in registered as ")) +
                          RegistrationTexts::programIdentifier(),
                      RegistrationTexts::plugInName(), PromptIcon::Information);
-    if (startFailed)
-        return Outcome::SelfRegistrationFailed;
     return earlier ? Outcome::Updated : Outcome::Registered;
 }
 
 void PlugInRegistration::DeregisterPlugIn(int mode, bool showProgress)
 {
+    m_failures.clear();
     ShowProgress = showProgress;
     if (mode == CompleteMode || mode == ExhaustiveMode)
         DeregisterAllNetworks(mode == ExhaustiveMode);
@@ -155,19 +224,26 @@ void PlugInRegistration::DeregisterAllNetworks(bool exhaustive)
         passOver([&] { m_context.showProgress(); });
         status([] { return QStringLiteral("Opening the Object Server..."); });
     }
+    const QString notRemoved = QStringLiteral("the plug-in's commands were not removed from ");
+    QStringList skipped;
 
     lns::ObjectServer *server = nullptr;
-    passOver([&] { server = &m_context.objectServer(); });
+    QString failure = passOver([&] { server = &m_context.objectServer(); });
     lns::NetworksPtr networks;
     int count = 0;
     if (server) {
         passOver([&] { server->setRemoteFlag(false); });
-        passOver([&] { server->Open(); });
-        passOver([&] {
+        failure = passOver([&] { server->Open(); });
+        const QString listed = passOver([&] {
             networks = server->Networks();
             count = networks->Count();
         });
+        if (failure.isEmpty())
+            failure = listed;
     }
+    if (!failure.isEmpty())
+        skipped.append(notRemoved + QStringLiteral("any network: the object server could not be opened (") +
+                       failure + QLatin1Char(')'));
 
     // A missing object fails the step that needs it, as a failed call does.
     const auto need = [](const auto &object) -> const auto &
@@ -179,16 +255,23 @@ void PlugInRegistration::DeregisterAllNetworks(bool exhaustive)
     for (int index = 1; index <= count; ++index) {
         lns::NetworkPtr network;
         lns::SystemPtr system;
-        passOver([&] { network = networks->Item(index); });
+        QString name = QStringLiteral("number %1").arg(index);
+        QString problem = passOver([&] { network = networks->Item(index); });
+        passOver([&] { name = LnsError::nameInText(need(network)->Name()); });
         m_context.setSession(network, nullptr);
         status([&] { return QStringLiteral("Opening ") + need(network)->Name() + QStringLiteral("..."); });
 
         bool networkOpen = false;
-        passOver([&] {
-            need(network)->Open();
-            networkOpen = true;
-        });
-        if (networkOpen) {
+        if (problem.isEmpty()) {
+            problem = passOver([&] {
+                need(network)->Open();
+                networkOpen = true;
+            });
+        }
+        if (!networkOpen) {
+            skipped.append(notRemoved + QStringLiteral("the network ") + name +
+                           QStringLiteral(": it could not be opened (") + problem + QLatin1Char(')'));
+        } else {
             passOver([&] { system = need(network)->Systems()->Item(1); });
             m_context.setSession(network, system);
             lns::OpenSettingsPtr settings;
@@ -201,7 +284,7 @@ void PlugInRegistration::DeregisterAllNetworks(bool exhaustive)
                        QStringLiteral("...\r\nEngineered system mode");
             });
             bool systemOpen = false;
-            passOver([&] {
+            problem = passOver([&] {
                 need(system)->Open();
                 systemOpen = true;
             });
@@ -213,7 +296,7 @@ void PlugInRegistration::DeregisterAllNetworks(bool exhaustive)
                            QStringLiteral("...\r\nNetwork Interface '") + need(kept)->Name() +
                            QLatin1Char('\'');
                 });
-                passOver([&] {
+                problem = passOver([&] {
                     need(system)->Open();
                     systemOpen = true;
                 });
@@ -221,6 +304,10 @@ void PlugInRegistration::DeregisterAllNetworks(bool exhaustive)
             if (systemOpen) {
                 status([] { return QStringLiteral("Deregister commands..."); });
                 CommandRegistration(m_context).DeregisterCommands(exhaustive, index == 1);
+            } else {
+                skipped.append(notRemoved + QStringLiteral("the network ") + name +
+                               QStringLiteral(": its system could not be opened (") + problem +
+                               QLatin1Char(')'));
             }
         }
         passOver([&] { need(system)->Close(); });
@@ -234,12 +321,45 @@ void PlugInRegistration::DeregisterAllNetworks(bool exhaustive)
     }
     if (server)
         passOver([&] { server->Close(); });
+
+    m_failures.append(skipped);
+    // On the window road the user is told which networks still hold the commands; the command line
+    // prints the lines itself.
+    if (ShowProgress && !skipped.isEmpty())
+        Prompt::tell(QStringLiteral("The commands of plug-in ") + RegistrationTexts::plugInName() +
+                         QStringLiteral(" could not be removed from every network:\r") +
+                         skipped.join(QLatin1Char('\r')),
+                     RegistrationTexts::applicationTitle(), PromptIcon::Warning);
 }
 
 void PlugInRegistration::RemoveWindowsRegistration(bool showMessages)
 {
+    const QString notDeregistered = QStringLiteral("Plug-in ") + RegistrationTexts::plugInName() +
+                                    QStringLiteral(" could not be deregistered");
+    const auto storeFailed = [&](const QString &reason) {
+        m_failures.append(reason);
+        if (showMessages)
+            Prompt::tell(notDeregistered + QLatin1Char('\r') + reason, RegistrationTexts::applicationTitle(),
+                         PromptIcon::Error);
+    };
+    // The record and the automation server go together or not at all: the deletion is one update of
+    // the store, kept once "/unregserver" has succeeded.
+    CRegistry registry;
+    if (!registry.beginUpdate()) {
+        storeFailed(registry.errorText());
+        return;
+    }
+    const bool deleted = registry.DeleteMachineKey(plugInKey());
+    if (!deleted && registry.deletionFailed()) {
+        const QString reason = registry.errorText();
+        registry.cancelUpdate();
+        storeFailed(reason);
+        return;
+    }
     QString error;
-    if (!startSelf(QStringLiteral("/unregserver"), error)) {
+    if (!runSelf(QStringLiteral("/unregserver"), error)) {
+        registry.cancelUpdate();
+        m_failures.append(QStringLiteral("the automation server could not be deregistered: ") + error);
         if (showMessages)
             Prompt::tell(QStringLiteral("Plug-in ") + RegistrationTexts::programIdentifier() +
                              QStringLiteral(" deregistration as COM server failed\rVerify that there are not "
@@ -248,7 +368,10 @@ void PlugInRegistration::RemoveWindowsRegistration(bool showMessages)
                          RegistrationTexts::applicationTitle(), PromptIcon::Error);
         return;
     }
-    const bool deleted = CRegistry().DeleteMachineKey(plugInKey());
+    if (!registry.commitUpdate()) {
+        storeFailed(registry.errorText());
+        return;
+    }
     if (showMessages)
         Prompt::tell(QStringLiteral("Plug-in ") + RegistrationTexts::plugInName() +
                          (deleted ? QStringLiteral(" deregistered")

@@ -15,7 +15,13 @@ public:
     enum DeregisterMode { MinimalMode = -1, CompleteMode = 0, ExhaustiveMode = 1 };
 
     // What a registration did (for the command line's exit code; the boxes say it on the window road).
-    enum class Outcome { Registered, Updated, NewerVersionRegistered, SelfRegistrationFailed };
+    enum class Outcome {
+        Registered,
+        Updated,
+        NewerVersionRegistered, // nothing written
+        SelfRegistrationFailed, // "/regserver" could not be run or failed: nothing written
+        StoreFailed,            // the registry store could not be read or written: nothing written
+    };
 
     struct Version
     {
@@ -25,21 +31,28 @@ public:
 
     explicit PlugInRegistration(RegistrationContext &context);
 
-    // Writes the ten values of PlugInKey unless a newer version is registered, after starting the
-    // executable's "/regserver" run (only when the process has a command line). With showMessages the
-    // outcome is shown in a box, and a failed start stops the registration; without, the values are
-    // written anyway. The result says what happened; it is also SelfRegistrationFailed when the values
-    // were written without messages although the start failed.
+    // Registers the plug-in unless a newer version is registered: the executable's "/regserver" run
+    // (only when the process has a command line), waited for, and the ten values of PlugInKey, written
+    // in one update of the registry store. All or nothing: when the store cannot be read or written, or
+    // "/regserver" fails, nothing is written and failures() says why in one line. With showMessages the
+    // outcome is shown in a box, failures included.
     Outcome RegisterPlugIn(bool showMessages);
+    // What the last registration or deregistration could not do, one line each naming the cause (the
+    // registry store, the automation server, a network whose commands stayed); empty when it did all it
+    // was asked for.
+    QStringList failures() const { return m_failures; }
+
     // Removes the plug-in's commands in every network (modes 0 and 1; other modes act as -1), then its
-    // automation-server registration and PlugInKey. Never throws.
+    // automation-server registration and PlugInKey. Never throws; what it could not do is in failures()
+    // and, with showProgress, shown in a box.
     void DeregisterPlugIn(int mode, bool showProgress);
     // Every network of the object server: open it and its system (engineered mode first, then with the
-    // kept network interface) and run DeregisterCommands there. Networks and systems that do not open are
-    // skipped.
+    // kept network interface) and run DeregisterCommands there. A network or system that does not open is
+    // skipped and named in failures().
     void DeregisterAllNetworks(bool exhaustive);
-    // Starts the executable's "/unregserver" run and deletes PlugInKey, reporting each in a box when
-    // showMessages is set.
+    // Deletes PlugInKey and runs the executable's "/unregserver", both or neither, reporting the outcome
+    // in a box when showMessages is set. A registry store that cannot be used is reported as such, not
+    // as a missing record.
     void RemoveWindowsRegistration(bool showMessages);
 
     // Major and minor number of a version text: "1.5" gives 1 and 50, "1.25" 1 and 25, "1.10 beta" 1 and
@@ -55,8 +68,11 @@ public:
     static bool ShowProgress;
 
 private:
-    // Starts the executable with one switch, without waiting. False with a description when it cannot.
-    bool startSelf(const QString &switchText, QString &error) const;
+    // Runs the executable with one switch and waits for it (at most selfRunTimeoutMs). False with the
+    // reason, in the run's own words where it gave them, when it cannot start or does not succeed.
+    bool runSelf(const QString &switchText, QString &error) const;
+    Outcome fail(Outcome outcome, const QString &text, bool showMessages, const QString &boxText);
 
     RegistrationContext &m_context;
+    QStringList m_failures;
 };

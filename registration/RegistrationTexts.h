@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/core/ProductVersion.h"
+
 #include <QString>
 
 // The names and titles the registration routines show and write.
@@ -12,7 +14,8 @@ public:
     static QString programIdentifier() { return QStringLiteral("ZX01.LNSPlugInAPI"); }
     // The title of boxes that give none of their own.
     static QString applicationTitle() { return QStringLiteral("LNS Device Plug-in"); }
-    static QString version() { return QStringLiteral("1.0"); }
+    // The plug-in's version, registered and compared with what is registered: the product's version.
+    static QString version() { return ProductVersion::text(); }
     static QString manufacturerId() { return QStringLiteral("179"); }
     static QString manufacturerName() { return QStringLiteral("Rede. Kelm GmbH"); }
 };

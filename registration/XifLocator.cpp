@@ -4,10 +4,9 @@
 #include "RegistrationContext.h"
 #include "WalkDir.h"
 #include "XifConverter.h"
+#include "platform/core/ProgramFolders.h"
 #include "platform/ui/PromptService.h"
 #include "platform/xif/XifReader.h"
-
-#include <QFileInfo>
 
 QString XifLocator::XifSearchFolder;
 
@@ -15,8 +14,9 @@ XifLocator::XifLocator(RegistrationContext &context) : m_context(context) {}
 
 QString XifLocator::LocateXif(const QString &key)
 {
-    const QString own = m_context.programFolder() + QStringLiteral("/Zx01.xif");
-    if (QFileInfo(own).isFile())
+    // The program's own copy: beside the executable, or in its data folder when installed.
+    const QString own = ProgramFolders::findFile(m_context.programFolder(), QStringLiteral("Zx01.xif"));
+    if (!own.isEmpty())
         return own;
     QString path = FindXifInSystemFolder(key);
     if (path.isEmpty())

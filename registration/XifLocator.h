@@ -4,15 +4,17 @@
 
 class RegistrationContext;
 
-// Finds the external interface file (XIF) of a program ID for a template import: the program folder's
-// "Zx01.xif", a search of the open system's folder tree, or the file dialog; a found or chosen file is
-// converted (XifConverter) when its compiled form is missing.
+// Finds the external interface file (XIF) of a program ID for a template import: the program's own
+// "Zx01.xif" (beside the executable, else in the program's data folder), a search of the open system's
+// folder tree, or the file dialog; a found or chosen file is converted (XifConverter) when its compiled
+// form is missing.
 class XifLocator
 {
 public:
     explicit XifLocator(RegistrationContext &context);
 
-    // The program folder's "Zx01.xif" as it is, else FindXifInSystemFolder, else LocateXifByDialog.
+    // The program's own "Zx01.xif" as it is (ProgramFolders), else FindXifInSystemFolder, else
+    // LocateXifByDialog.
     QString LocateXif(const QString &key);
     // Searches the open system's folder (kept in XifSearchFolder, unless the session is remote) and
     // converts what it finds. Every error gives an empty result.

@@ -10,6 +10,8 @@ ZX_PACKAGES=(
     libsqlite3-dev libgtest-dev libgmock-dev libbenchmark-dev
     postgresql libpq-dev
     dbus-daemon dbus-bin fonts-dejavu-core
+    dpkg-dev help2man lintian desktop-file-utils groff-base
+    tshark
 )
 
 zx_ensure_packages() {

@@ -1,6 +1,7 @@
 #include "DiagramSettings.h"
 
 #include "model/ConvertFlow.h"
+#include "model/FlowUnit.h"
 
 #include <cmath>
 #include <limits>
@@ -60,4 +61,29 @@ double DiagramSettings::y2Maximum(const QString &text)
     if (comma >= 0)
         decimal[comma] = QLatin1Char('.');
     return leadingNumber(decimal);
+}
+
+QString DiagramSettings::y1InUnit(const QString &stored, const QString &storedUnit, qint16 flowUnit)
+{
+    bool known = false;
+    const int unit = storedUnit.trimmed().toInt(&known);
+    if (!known || unit == flowUnit)
+        return stored;
+    const double from = unitsPerLitrePerSecond(qint16(unit));
+    const double to = unitsPerLitrePerSecond(flowUnit);
+    if (from == 0.0 || to == 0.0 || unit != qint16(unit))
+        return stored;
+    const double converted = roundHalfToEven(leadingNumber(stored) / from * to);
+    if (!(std::fabs(converted) < double(std::numeric_limits<qint32>::max())))
+        return stored;
+    return QString::number(qint64(converted));
+}
+
+QString DiagramSettings::flowAxisCaption(qint16 flowUnit)
+{
+    const QString unit = unitText(flowUnit);
+    if (unit.isEmpty())
+        return QString();
+    const QString inBrackets = QLatin1Char('[') + unit + QLatin1Char(']');
+    return flowUnit == LitresPerSecond ? QStringLiteral("volume flow ") + inBrackets : inBrackets;
 }

@@ -18,6 +18,16 @@ public:
     // Keys "plot", "X", "Y1", "Y2" and their defaults "500", "500", "220", "1.1", in text box order.
     static QStringList keys();
     static QStringList defaults();
+    // The flow unit Y1 was typed in ("0" l/s, "1" m³/h, "2" cfm), stored beside it, so that a range kept
+    // in one unit comes back as the same flow when the plug-in shows another.
+    static QString y1UnitKey() { return QStringLiteral("Y1unit"); }
+    // The stored Y1 text as it reads in the flow unit shown: converted (a whole number, ties to even)
+    // when it was stored in another unit, else as stored. Files without the unit read as before.
+    static QString y1InUnit(const QString &stored, const QString &storedUnit, qint16 flowUnit);
+
+    // The flow axis's caption: "volume flow [l/s]" in l/s, the unit alone ("[m³/h]", "[cfm]") in the
+    // others, nothing for a unit without a name.
+    static QString flowAxisCaption(qint16 flowUnit);
 
     struct Interval
     {

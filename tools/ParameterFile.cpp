@@ -4,46 +4,7 @@
 #include "platform/core/AtomicFile.h"
 #include "platform/profile/ProfileFile.h"
 
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
-
-namespace {
-// Where the working copy of a save lives: the folder TMPDIR names, else a folder in memory where there
-// is one. Each profile write replaces its file with a sync, which on a disk costs a flush per key; the
-// parameter file itself is replaced once.
-QString workFolder()
-{
-    const QFileInfo memory(QStringLiteral("/dev/shm"));
-    if (qEnvironmentVariableIsEmpty("TMPDIR") && memory.isDir() && memory.isWritable())
-        return memory.filePath();
-    return QDir::tempPath();
-}
-
-// A copy of the file as it stands, or none for a new file; false when it cannot be made.
-bool makeWorkingCopy(const QString &path, const QString &copy)
-{
-    QFile in(path);
-    if (!in.exists())
-        return true;
-    QFile out(copy);
-    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly))
-        return false;
-    const QByteArray bytes = in.readAll();
-    return in.error() == QFileDevice::NoError && out.write(bytes) == bytes.size() && out.flush();
-}
-
-// Replaces the file with the working copy in one step: a sibling written, synced and renamed over it.
-bool replaceWith(const QString &path, const QString &copy)
-{
-    QFile in(copy);
-    if (!in.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray bytes = in.readAll();
-    return in.error() == QFileDevice::NoError && AtomicFile::write(path, bytes);
-}
-} // namespace
 
 QString ParameterFile::sectionName(int button, bool customer)
 {
@@ -85,22 +46,27 @@ QString ParameterFile::dateTimeText(const QDateTime &time, const QLocale &locale
     return locale.toString(time, QStringLiteral("dddd, MMM d yyyy - HH:mm:ss"));
 }
 
-bool ParameterFile::save(const QString &path, const KeyValues &device, const QString &section,
-                         const KeyValues &snapshot)
+ParameterFile::SaveResult ParameterFile::save(const QString &path, const KeyValues &device,
+                                              const QString &section, const KeyValues &snapshot)
 {
+    SaveResult result;
     // Folders are never created: without the network's folder there is no file.
-    if (path.isEmpty() || !QFileInfo(QFileInfo(path).absolutePath()).isDir())
-        return false;
-    QTemporaryDir work(workFolder() + QStringLiteral("/zx01-save-XXXXXX"));
-    const QString copy = work.filePath(QStringLiteral("parameters.txt"));
-    if (!work.isValid() || !makeWorkingCopy(path, copy))
-        return false;
-    bool all = true;
+    if (path.isEmpty() || !QFileInfo(QFileInfo(path).absolutePath()).isDir()) {
+        result.outcome = NoFolder;
+        return result;
+    }
+    std::optional<ProfileText> text = ProfileFile::load(path, &result.reason);
+    if (!text) {
+        result.outcome = Failed;
+        return result;
+    }
+    // The keys in their order, each by the profile rules, on the file's content in memory.
     for (const auto &[key, value] : device)
-        all = ProfileFile::writeString(copy, deviceSection(), key, value) && all;
+        result.allKeys = text->write(deviceSection(), key, value) && result.allKeys;
     for (const auto &[key, value] : snapshot)
-        all = ProfileFile::writeString(copy, section, key, value) && all;
-    return replaceWith(path, copy) && all;
+        result.allKeys = text->write(section, key, value) && result.allKeys;
+    result.outcome = AtomicFile::write(path, text->bytes(), &result.reason) ? Saved : Failed;
+    return result;
 }
 
 bool ParameterFile::holdsSnapshot(const QString &path, const QString &section)

@@ -28,14 +28,26 @@ public:
     // "dddd, mmm d yyyy - hh:mm:ss" in the user's language: "Thursday, May 8 2003 - 06:41:33".
     static QString dateTimeText(const QDateTime &time, const QLocale &locale = QLocale::system());
 
-    // Writes the "DEVICE" keys, then the snapshot keys into their section, each with its own profile
-    // write, in the order given. A key that cannot be written is passed over. The writes go to a working
-    // copy (in TMPDIR if set, else in memory where possible) that replaces the file in one atomic step at the
-    // end, so the file holds either the whole save or none of it, also when the process dies during the save.
-    // Nothing is written when the folder does not exist. True when every key was written and the file
-    // replaced.
-    static bool save(const QString &path, const KeyValues &device, const QString &section,
-                     const KeyValues &snapshot);
+    enum SaveOutcome {
+        Saved,    // the file holds the save
+        NoFolder, // the network's folder does not exist: nothing written
+        Failed,   // the file could not be read or written: it is as it was
+    };
+    struct SaveResult
+    {
+        SaveOutcome outcome = Failed;
+        bool allKeys = true; // every key was written (a refused name or value is passed over)
+        QString reason;      // why it failed
+        bool saved() const { return outcome == Saved; }
+    };
+    // Writes the "DEVICE" keys, then the snapshot keys into their section, in the order given and by the
+    // profile rules (a key that exists is replaced in place, a new one goes to the end of its section, a
+    // new section to the end of the file). The file's content is changed in memory and replaces the file
+    // in one atomic write, so the file holds either the whole save or none of it, also when the process
+    // dies during the save, and nothing of the save is left anywhere else. Nothing is written when the
+    // folder does not exist.
+    static SaveResult save(const QString &path, const KeyValues &device, const QString &section,
+                           const KeyValues &snapshot);
 
     // Whether the section holds a snapshot: a non-empty "nviMode" value.
     static bool holdsSnapshot(const QString &path, const QString &section);

@@ -3,10 +3,12 @@
 #include "platform/registry/CRegistry.h"
 #include "platform/ui/Hourglass.h"
 #include "platform/ui/PromptService.h"
+#include "window/ApplyCancel.h"
+#include "window/DeviceWindowBinding.h"
+#include "window/LegiblePalette.h"
 #include "window/fMain.h"
 
 #include <QApplication>
-#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <stdexcept>
@@ -14,9 +16,8 @@
 namespace {
 void colourButton(QPushButton *button, const QColor &colour)
 {
-    QPalette colours = button->palette();
-    colours.setColor(QPalette::Button, colour);
-    button->setPalette(colours);
+    // Its text stays legible on the colour, also while the button is disabled.
+    button->setPalette(LegiblePalette::withButtonColour(button->palette(), colour));
 }
 
 // A property of the device or system as trimmed text; empty when it cannot be read.
@@ -98,15 +99,21 @@ void ParameterFileTool::cmdSave_Click(int index)
     // A director's call may have ended the plug-in or brought another device while the box was open.
     if (!self || answer != PromptAnswer::Yes)
         return;
-    if (m_path.isEmpty()) {
-        const ParameterPathResult result = workOutPath();
-        if (!result.ok()) {
-            Prompt::tell(ParameterFilePath::errorText(result.mark), DeviceWindowState::applicationTitle());
-            return;
-        }
-        m_path = result.path;
+    if (ensurePath())
+        saveSnapshot(index);
+}
+
+bool ParameterFileTool::ensurePath()
+{
+    if (!m_path.isEmpty())
+        return true;
+    const ParameterPathResult result = workOutPath();
+    if (!result.ok()) {
+        Prompt::tell(ParameterFilePath::errorText(result.mark), DeviceWindowState::applicationTitle());
+        return false;
     }
-    saveSnapshot(index);
+    m_path = result.path;
+    return true;
 }
 
 ParameterFile::KeyValues ParameterFileTool::deviceValues() const
@@ -147,22 +154,40 @@ ParameterFile::KeyValues ParameterFileTool::snapshotValues() const
     const QStringList keys = ParameterFile::snapshotKeys();
     ParameterFile::KeyValues pairs;
     pairs.append({keys.at(0), ParameterFile::dateTimeText(QDateTime::currentDateTime())});
-    // The raw fields in table order: the texts as the device gave them (flows in l/s) or as applied.
-    const RawFields raw = m_window.rawFields();
-    QList<QLineEdit *> fields = raw.nvi;
-    fields += raw.nvo;
-    fields += raw.cp;
-    for (int index = 0; index < fields.size() && index + 1 < keys.size(); ++index)
-        pairs.append({keys.at(index + 1), fields.at(index)->text()});
+    // The values in table order as the device holds them (flows in l/s): a pending edit, or a value the
+    // device refused, is not the device's value.
+    const QStringList held = heldValues();
+    for (int index = 0; index < held.size() && index + 1 < keys.size(); ++index)
+        pairs.append({keys.at(index + 1), held.at(index)});
     return pairs;
 }
 
-void ParameterFileTool::saveSnapshot(int index)
+QStringList ParameterFileTool::heldValues() const
+{
+    const ApplyCancel &pending = m_window.binding().applyCancel();
+    QStringList values;
+    for (int index = 0; index < NvCpTable::Count; ++index)
+        values.append(pending.heldByDevice(index));
+    return values;
+}
+
+bool ParameterFileTool::saveSnapshot(int index)
 {
     Hourglass hourglass;
-    // Keys that cannot be written are passed over without a message, as is a missing folder.
-    ParameterFile::save(m_path, deviceValues(), sectionOf(index), snapshotValues());
+    // Keys that cannot be written are passed over without a message, as is a missing folder; a file
+    // that cannot be written at all is told, or the user would take the unchanged button for a save.
+    const ParameterFile::SaveResult result =
+        ParameterFile::save(m_path, deviceValues(), sectionOf(index), snapshotValues());
     colourSaveButtons();
+    if (result.outcome == ParameterFile::Failed)
+        Prompt::tell(saveFailedText(m_path, result.reason), DeviceWindowState::applicationTitle(),
+                     PromptIcon::Error);
+    return result.saved();
+}
+
+QString ParameterFileTool::saveFailedText(const QString &path, const QString &reason)
+{
+    return QStringLiteral("The snapshot could not be saved in ") + path + QStringLiteral(": ") + reason;
 }
 
 void ParameterFileTool::colourSaveButtons()

@@ -35,14 +35,22 @@ public:
 
     // Click of cmdSave(index): asks, then saves (the path is worked out first when there is none).
     void cmdSave_Click(int index);
-    // Saves the snapshot of button index without asking.
-    void saveSnapshot(int index);
+    // Works out the path when there is none yet; a failure shows the error box with its mark (false).
+    bool ensurePath();
+    // Saves the snapshot of button index without asking; true when the file holds it. A file that
+    // cannot be written (its name too long, no permission, a full disk) is told in a message box.
+    bool saveSnapshot(int index);
+    // The text of that message box.
+    static QString saveFailedText(const QString &path, const QString &reason);
     // Colours each Save button by whether its section holds a snapshot.
     void colourSaveButtons();
 
     // The values written into "DEVICE" and into a snapshot section, as they stand now.
     ParameterFile::KeyValues deviceValues() const;
     ParameterFile::KeyValues snapshotValues() const;
+    // The 53 values the device holds, in table order: the raw texts, except that a pending edit (also a
+    // value the device refused) counts with the device's last value.
+    QStringList heldValues() const;
     // The section the button writes in the window's access mode.
     QString sectionOf(int index) const;
 

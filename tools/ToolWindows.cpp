@@ -1,10 +1,15 @@
 #include "ToolWindows.h"
 
 #include "ParameterFileTool.h"
+#include "TrendDiagramModule.h"
 #include "fAbout.h"
+#include "fCompare.h"
 #include "fLupe.h"
-#include "frmDiagramm.h"
+#include "model/SnapshotComparison.h"
+#include "window/LegiblePalette.h"
 #include "window/fMain.h"
+
+#include <QComboBox>
 
 namespace {
 // The caption of a tool window names the object of the last device command.
@@ -21,6 +26,14 @@ ToolWindows::ToolWindows(fMain &window, const ToolContext &context)
     setObjectName(QStringLiteral("ToolWindows"));
 }
 
+ToolWindows::~ToolWindows()
+{
+    // The stand-alone windows have no owner to take them along.
+    delete m_diagram.data();
+    delete m_lens.data();
+    delete m_comparison.data();
+}
+
 ToolWindows &ToolWindows::attach(fMain &window, const ToolContext &context)
 {
     if (ToolWindows *existing = of(window))
@@ -33,6 +46,7 @@ ToolWindows &ToolWindows::attach(fMain &window, const ToolContext &context)
     connect(&window, &fMain::diagramRequested, tools, &ToolWindows::cmdDiagramm_Click);
     connect(&window, &fMain::lensRequested, tools, &ToolWindows::mnuLense_Click);
     connect(&window, &fMain::aboutRequested, tools, &ToolWindows::mnuAbout_Click);
+    connect(&window, &fMain::compareRequested, tools, [tools] { tools->cmdCompare_Click(); });
     connect(&window, &fMain::closing, tools, &ToolWindows::closeToolWindows);
     return *tools;
 }
@@ -42,7 +56,7 @@ ToolWindows *ToolWindows::of(const fMain &window)
     return window.findChild<ToolWindows *>(QString(), Qt::FindDirectChildrenOnly);
 }
 
-frmDiagramm *ToolWindows::diagram() const
+QWidget *ToolWindows::diagram() const
 {
     return m_diagram.data();
 }
@@ -57,6 +71,22 @@ fAbout *ToolWindows::about() const
     return m_about.data();
 }
 
+fCompare *ToolWindows::comparison() const
+{
+    return m_comparison.data();
+}
+
+void ToolWindows::standAlone(QWidget *window)
+{
+    // A dialog or tool window is kept above the windows of its application by the window manager; a
+    // plain window is not.
+    window->setWindowFlags((window->windowFlags() & ~Qt::WindowType_Mask) | Qt::Window);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    // Without an owner it would take the toolkit's colours: its disabled texts stay legible as the
+    // main window's do.
+    window->setPalette(LegiblePalette::from(window->palette()));
+}
+
 void ToolWindows::bringToFront(QWidget *window)
 {
     window->show();
@@ -67,9 +97,18 @@ void ToolWindows::bringToFront(QWidget *window)
 void ToolWindows::cmdDiagramm_Click()
 {
     if (!m_diagram) {
-        m_diagram = new frmDiagramm(*m_window.SSTab1(), m_window.FlowUnit, objectNameOf(m_context),
-                                    m_context.iniFile, &m_window);
-        m_diagram->setAttribute(Qt::WA_DeleteOnClose);
+        // The chart library comes with the diagram's module, loaded the first time the diagram opens.
+        QString reason;
+        TrendDiagramFactory *factory = TrendDiagramModule::factory(&reason);
+        if (!factory) {
+            Prompt::tell(QStringLiteral("The trend diagram cannot be opened: ") + reason,
+                         DeviceWindowState::applicationTitle(), PromptIcon::Error);
+            return;
+        }
+        m_diagram = factory->create(TrendDiagramModule::context(*m_window.SSTab1(), m_window.FlowUnit,
+                                                                objectNameOf(m_context), m_context.iniFile),
+                                    nullptr);
+        standAlone(m_diagram);
     }
     bringToFront(m_diagram);
 }
@@ -77,8 +116,8 @@ void ToolWindows::cmdDiagramm_Click()
 void ToolWindows::mnuLense_Click()
 {
     if (!m_lens) {
-        m_lens = new fLupe(*m_window.SSTab1(), m_window.txtNvo(2), objectNameOf(m_context), &m_window);
-        m_lens->setAttribute(Qt::WA_DeleteOnClose);
+        m_lens = new fLupe(*m_window.SSTab1(), m_window.txtNvo(2), objectNameOf(m_context), nullptr);
+        standAlone(m_lens);
     }
     bringToFront(m_lens);
 }
@@ -94,10 +133,40 @@ void ToolWindows::mnuAbout_Click()
     bringToFront(m_about);
 }
 
+void ToolWindows::cmdCompare_Click(const QString &section)
+{
+    if (m_comparison) {
+        if (!section.isEmpty())
+            m_comparison->comSection()->setCurrentText(section);
+        bringToFront(m_comparison);
+        return;
+    }
+    if (!m_parameterFile->ensurePath())
+        return;
+    QString chosen = section;
+    if (chosen.isEmpty()) {
+        // The customer's one section, else the first that holds a snapshot, else "Vmax".
+        chosen = m_parameterFile->sectionOf(0);
+        for (int index = ParameterFile::SaveButtonCount - 1; index >= 0; --index) {
+            if (ParameterFile::holdsSnapshot(m_parameterFile->ParameterFilePath(),
+                                             m_parameterFile->sectionOf(index)))
+                chosen = m_parameterFile->sectionOf(index);
+        }
+    }
+    const QPointer<ParameterFileTool> file(m_parameterFile);
+    m_comparison = new fCompare(
+        m_parameterFile->ParameterFilePath(), chosen, m_window.FlowUnit,
+        [file] { return file ? file->heldValues() : QStringList(); }, objectNameOf(m_context), nullptr);
+    standAlone(m_comparison);
+    bringToFront(m_comparison);
+}
+
 void ToolWindows::closeToolWindows()
 {
-    if (frmDiagramm::DiagramOpen && m_diagram)
+    if (TrendDiagramModule::diagramOpen() && m_diagram)
         m_diagram->close();
     if (fLupe::LensOpen && m_lens)
         m_lens->close();
+    if (m_comparison)
+        m_comparison->close();
 }

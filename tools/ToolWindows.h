@@ -7,14 +7,16 @@
 
 class ParameterFileTool;
 class fAbout;
+class fCompare;
 class fLupe;
 class fMain;
-class frmDiagramm;
 
 // The tools of the main window: the parameter file behind the Save buttons and the activation, the
-// trend diagram ("diagram"), the lens ("&Lens") and the about box ("&About"). One exists per main
-// window, as its child. A tool window that is open is brought to the front instead of opened twice;
-// the diagram and the lens close before the main window does.
+// trend diagram ("diagram"), the lens ("&Lens"), the snapshot comparison ("Compare…") and the about box
+// ("A&bout"). One exists per main window, as its child. A tool window that is open is brought to the
+// front instead of opened twice. The diagram, the lens and the comparison are windows of their own,
+// not owned by the main window, so the user can put them behind it or beside it; they close before
+// the main window does and go with it.
 class ToolWindows : public QObject
 {
     Q_OBJECT
@@ -28,26 +30,39 @@ public:
     ParameterFileTool &parameterFile() const { return *m_parameterFile; }
     // Where the diagram keeps its settings: the context's INI file unless a test names another.
     void setIniFile(const QString &path) { m_context.iniFile = path; }
-    // The open tool windows; nullptr when closed.
-    frmDiagramm *diagram() const;
+    // The open tool windows; nullptr when closed. The diagram comes from its module (TrendDiagramModule).
+    QWidget *diagram() const;
     fLupe *lens() const;
     fAbout *about() const;
+    fCompare *comparison() const;
 
-    // "diagram" and "&Lens": the window, not modal. "&About": the about box, modal.
+    // "diagram" and "&Lens": the window, not modal. "&About": the about box, modal. A diagram module
+    // that cannot be loaded is told in a message box.
     void cmdDiagramm_Click();
     void mnuLense_Click();
     void mnuAbout_Click();
-    // The main window is about to close: the diagram if DiagramOpen, then the lens if LensOpen.
+    // "Compare…" / "&Compare with snapshot…": the comparison window, on the section given or (empty)
+    // the customer's section, or else the first section that holds a snapshot.
+    void cmdCompare_Click(const QString &section = QString());
+    // The main window is about to close: the diagram if DiagramOpen, then the lens if LensOpen, then the
+    // comparison.
     void closeToolWindows();
+
+    // Deletes the stand-alone windows that are still open.
+    ~ToolWindows() override;
 
 private:
     ToolWindows(fMain &window, const ToolContext &context);
     static void bringToFront(QWidget *window);
+    // A tool window that stands on its own: a normal window without an owner, so it can go behind the
+    // main window; it closes (and is deleted) with it.
+    static void standAlone(QWidget *window);
 
     fMain &m_window;
     ToolContext m_context;
     ParameterFileTool *m_parameterFile;
-    QPointer<frmDiagramm> m_diagram;
+    QPointer<QWidget> m_diagram;
     QPointer<fLupe> m_lens;
     QPointer<fAbout> m_about;
+    QPointer<fCompare> m_comparison;
 };

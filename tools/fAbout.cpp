@@ -1,5 +1,7 @@
 #include "fAbout.h"
 
+#include "platform/core/ProductVersion.h"
+
 #include <QEvent>
 #include <QGuiApplication>
 #include <QLabel>
@@ -9,10 +11,6 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QScreen>
-
-#ifndef ZX_VERSION
-#define ZX_VERSION "1.0"
-#endif
 
 namespace {
 constexpr QSize kBoxSize(460, 300);
@@ -95,7 +93,8 @@ fAbout::fAbout(QWidget *parent) : QDialog(parent)
         move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
     m_lblInfo->setText(
         QStringLiteral("<b>KELM Zephyrax01</b><br>LNS device plug-in for the Zephyrax01 fume-hood airflow "
-                       "controller<br>Version " ZX_VERSION));
+                       "controller<br>Version ") +
+        ProductVersion::text());
 }
 
 bool fAbout::linkHighlighted() const

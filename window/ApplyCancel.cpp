@@ -1,5 +1,8 @@
 #include "ApplyCancel.h"
 
+#include "PendingFrame.h"
+#include "model/DataPointCaption.h"
+
 #include "model/ErrorList.h"
 #include "model/ValueError.h"
 #include "platform/core/LnsError.h"
@@ -19,6 +22,8 @@
 #include <memory>
 
 namespace {
+
+const char *const kGroundBeforeMark = "groundBeforeMark";
 
 // The error a missing session object gives when an apply step reaches for it.
 LnsError objectNotSet()
@@ -72,17 +77,54 @@ bool ApplyCancel::showsMark(const QLineEdit *field)
 
 void ApplyCancel::setMark(int index, bool marked)
 {
-    if (marked)
+    if (marked) {
         m_pending.mark(index);
-    else
+    } else {
         m_pending.unmark(index);
+        for (const QPointer<QWidget> &control : m_shownIn.take(index))
+            PendingFrame::set(control, false);
+    }
     QLineEdit *field = rawField(index);
-    if (!field)
+    if (!field || (marked && !m_pending.isMarked(index)) || showsMark(field) == marked)
         return;
     QPalette colours = field->palette();
-    colours.setColor(QPalette::Text,
-                     marked ? markColour() : QApplication::palette().color(QPalette::ButtonText));
+    if (marked) {
+        // The ground goes back when the mark does: an input field's ground says whether it is online.
+        field->setProperty(kGroundBeforeMark, colours.color(QPalette::Base));
+        colours.setColor(QPalette::Text, markColour());
+        colours.setColor(QPalette::Base, markGround());
+    } else {
+        colours.setColor(QPalette::Text, QApplication::palette().color(QPalette::ButtonText));
+        const QVariant ground = field->property(kGroundBeforeMark);
+        if (ground.isValid())
+            colours.setColor(QPalette::Base, ground.value<QColor>());
+    }
     field->setPalette(colours);
+}
+
+void ApplyCancel::showPendingIn(int index, QWidget *control, bool only)
+{
+    if (!control || !m_pending.isMarked(index))
+        return;
+    QList<QPointer<QWidget>> &shown = m_shownIn[index];
+    if (only) {
+        for (const QPointer<QWidget> &other : std::as_const(shown)) {
+            if (other != control)
+                PendingFrame::set(other, false);
+        }
+        shown.clear();
+    }
+    if (!shown.contains(control))
+        shown.append(control);
+    PendingFrame::set(control, true);
+}
+
+QString ApplyCancel::heldByDevice(int index) const
+{
+    if (m_pending.isMarked(index))
+        return m_table[index].lastValue;
+    const QLineEdit *field = rawField(index);
+    return field ? field->text() : QString();
 }
 
 void ApplyCancel::showPendingState()
@@ -145,12 +187,16 @@ void ApplyCancel::addErrorListLine(QListWidget *list, const QString &text)
         return;
     if (list->count() > ErrorList::MaxLines - 1)
         delete list->takeItem(0);
-    list->addItem(text);
+    auto *item = new QListWidgetItem(text);
+    // A long line is cut at the list's edge; its tooltip holds the whole text.
+    item->setToolTip(text);
+    list->addItem(item);
     list->setCurrentRow(list->count() - 1);
 }
 
-template <typename Step> ApplyCancel::StepResult ApplyCancel::runStep(const QString &name, Step step)
+template <typename Step> ApplyCancel::StepResult ApplyCancel::runStep(int index, Step step)
 {
+    const QString name = m_table[index].name;
     for (;;) {
         QString description;
         try {
@@ -159,9 +205,11 @@ template <typename Step> ApplyCancel::StepResult ApplyCancel::runStep(const QStr
         } catch (const std::exception &error) {
             description = descriptionOf(error);
         }
+        // The lists name the data point and the caption the user knows; the box keeps its own text.
+        const QString line = DataPointCaption::namedIn(description, index);
         if (m_controls.EchLog)
-            m_controls.EchLog->addError(description);
-        addErrorListLine(m_controls.lst_Errors, description);
+            m_controls.EchLog->addError(line);
+        addErrorListLine(m_controls.lst_Errors, line);
         const PromptAnswer answer =
             Prompt::ask(PendingChanges::applyErrorText(name, description), PendingChanges::applyErrorTitle(),
                         PromptButtons::AbortRetryIgnore, PromptIcon::Information);
@@ -203,7 +251,6 @@ bool ApplyCancel::apply()
     for (const ApplyStep &step : plan) {
         NvCpRecord &record = m_table[step.index];
         QLineEdit *field = rawField(step.index);
-        const QString name = record.name;
         auto logLine = [this, field](const QString &objectName) {
             const QString line = PendingChanges::applyLogLine(objectName, field->text());
             if (m_controls.EchLog)
@@ -249,13 +296,21 @@ bool ApplyCancel::apply()
                 [this, cp, field, index = step.index] { write(**cp, field, index); },
             };
         }
+        // The write is the last step; without the object (the first) there is nothing to write.
+        bool written = true;
         for (qsizetype s = 0; s < steps.size(); ++s) {
-            const StepResult result = runStep(name, steps.at(s));
+            const StepResult result = runStep(step.index, steps.at(s));
             if (result == StepResult::Abort)
                 return false;
+            if (result == StepResult::Skip && (s == 0 || s + 1 == steps.size()))
+                written = false;
             if (result == StepResult::Skip && s == 0)
                 break;
         }
+        // A value the device did not take stays pending with its mark: the window and every snapshot
+        // show only what the device holds, and Cancel brings the device's value back.
+        if (!written)
+            continue;
         record.lastValue = field->text();
         setMark(step.index, false);
         emit rawTakenOver(step.index);
@@ -275,18 +330,34 @@ void ApplyCancel::cancel()
             field->setText(record.lastValue);
         setMark(step.index, false);
         emit rawTakenOver(step.index);
-        if (step.releaseEditHold) {
-            // Cancel reports no errors of its own: a hold that cannot be released is left as it is.
-            try {
-                if (m_state.DeviceNvs) {
-                    if (lns::NetworkVariablePtr nv = m_state.DeviceNvs->ItemByKey(record.lnsKey))
-                        nv->setEditHold(false);
-                }
-            } catch (const std::exception &) {
-            }
-        }
+        if (step.releaseEditHold)
+            releaseEditHold(record);
     }
     m_state.WindowLive = true;
     m_pending.finish();
     showPendingState();
+}
+
+void ApplyCancel::discard()
+{
+    const QList<CancelStep> plan = m_pending.cancelPlan(m_state.MonitoringOn, m_table);
+    for (const CancelStep &step : plan) {
+        setMark(step.index, false);
+        if (step.releaseEditHold)
+            releaseEditHold(m_table[step.index]);
+    }
+    m_pending.finish();
+    showPendingState();
+}
+
+void ApplyCancel::releaseEditHold(const NvCpRecord &record)
+{
+    // Reports no errors of its own: a hold that cannot be released is left as it is.
+    try {
+        if (m_state.DeviceNvs) {
+            if (lns::NetworkVariablePtr nv = m_state.DeviceNvs->ItemByKey(record.lnsKey))
+                nv->setEditHold(false);
+        }
+    } catch (const std::exception &) {
+    }
 }

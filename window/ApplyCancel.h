@@ -5,18 +5,25 @@
 #include "model/PendingChanges.h"
 
 #include <QColor>
+#include <QHash>
+#include <QList>
 #include <QObject>
+#include <QPointer>
 
 class QLineEdit;
 class QListWidget;
 
 // Pending marks of the raw fields, the window's pending state, and the apply and cancel runs. A mark
-// is red text on the raw field; PendingChanges keeps the record that apply and cancel work from.
+// is red text on the raw field (on a dark ground, so it stays legible); PendingChanges keeps the record
+// that apply and cancel work from. The visible control the user changed carries a PendingFrame for as
+// long as its data point is marked.
 class ApplyCancel : public QObject
 {
     Q_OBJECT
 public:
     static QColor markColour() { return QColor(255, 0, 0); }
+    // The ground of a marked raw field: dark enough for the red text to read at TextContrast::Legible.
+    static QColor markGround() { return QColor(16, 16, 16); }
 
     // Installs the key handlers of the raw CP and NVI fields and puts the controls in the state of no
     // pending edits.
@@ -28,15 +35,27 @@ public:
     // A key pressed in txtNvi(position): mark without a beep; holds the variable's value in the object
     // server while monitoring, so updates do not overwrite the edit.
     void markNviPending(int position);
+    // The visible control where the user made the pending edit of data point `index`; it shows the mark
+    // until the data point is applied or cancelled. `only`: the other controls of the data point lose
+    // theirs (an option group, where only the chosen option is the edit).
+    void showPendingIn(int index, QWidget *control, bool only = false);
 
     // Writes every marked raw field to the device in index order. False when the user chose Abort in
-    // an error box (the marks not yet handled stay, and the pending state with them).
+    // an error box (the marks not yet handled stay, and the pending state with them). A value whose write
+    // the user answered with Ignore keeps its mark and its lastValue: the device did not take it, so it
+    // stays pending until it is applied or cancelled.
     bool apply();
     // Puts lastValue back into every marked raw field; the edit fields and bit controls follow.
     void cancel();
+    // Drops every mark without writing or restoring a value, when the window leaves its device: the
+    // edits were meant for that device. Edit holds on its variables are released; the pending state ends.
+    void discard();
 
     bool ChangesPending() const { return m_pending.changesPending(); }
     bool isMarked(int index) const { return m_pending.isMarked(index); }
+    // The text the device holds for data point `index`: its raw text, or for a pending edit the last
+    // value read from or written to the device.
+    QString heldByDevice(int index) const;
     const PendingChanges &pending() const { return m_pending; }
 
     // Adds a line to the error list, which keeps at most 151 lines (the oldest goes first), and selects it.
@@ -60,9 +79,11 @@ private:
     QLineEdit *rawField(int index) const;
     void setMark(int index, bool marked);
     void showPendingState();
+    // Releases the object server's hold on a network variable's value (kept while the user edits it).
+    void releaseEditHold(const NvCpRecord &record);
     // One step of an apply run; false when the user chose Abort.
     enum class StepResult { Done, Skip, Abort };
-    template <typename Step> StepResult runStep(const QString &name, Step step);
+    template <typename Step> StepResult runStep(int index, Step step);
     // Writes the field's text to the data point; a write refused because another user changed the
     // value meanwhile leaves the field showing the current value, and the error goes on.
     template <typename Point> void write(Point &point, QLineEdit *field, int index);
@@ -71,4 +92,6 @@ private:
     DeviceWindowState &m_state;
     NvCpTable &m_table;
     PendingChanges m_pending;
+    // The visible controls that show each data point's pending edit.
+    QHash<int, QList<QPointer<QWidget>>> m_shownIn;
 };

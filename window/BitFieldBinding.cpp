@@ -89,10 +89,33 @@ void BitFieldBinding::showRaw(int position, const QString &rawText)
     }
 }
 
-void BitFieldBinding::write(int position, const QString &text)
+void BitFieldBinding::showNoValues()
+{
+    DevicePages *pages = m_controls.pages;
+    for (QButtonGroup *group : {pages->groupDi1(), pages->groupDi2()}) {
+        // An exclusive group keeps one button checked; it lets go only while not exclusive.
+        group->setExclusive(false);
+        for (QAbstractButton *option : group->buttons())
+            option->setChecked(false);
+        group->setExclusive(true);
+    }
+    for (int r = 0; r < DevicePages::ModeChangeCount; ++r)
+        pages->comModeChange(r)->setCurrentIndex(-1);
+    QList<QCheckBox *> boxes = {pages->chkAutomatic(), pages->check_LockAO()};
+    for (int j = 0; j < DevicePages::AlarmTransCount; ++j)
+        boxes.append(pages->chkAlarmTrans(j));
+    for (int j = 0; j < DevicePages::ObserveCount; ++j)
+        boxes.append(pages->chkObserve(j));
+    for (QCheckBox *box : std::as_const(boxes))
+        box->setCheckState(Qt::PartiallyChecked);
+    showLock(false);
+}
+
+void BitFieldBinding::write(int position, const QString &text, QWidget *control, bool only)
 {
     m_controls.raw.cp.at(position)->setText(text);
     m_pending.MarkPending(position);
+    m_pending.showPendingIn(NvCpTable::indexOfCp(position), control, only);
 }
 
 void BitFieldBinding::optDi_Click(int input, int option)
@@ -101,7 +124,8 @@ void BitFieldBinding::optDi_Click(int input, int option)
         return;
     try {
         const RawEdit edit = BitFieldSettings::diOptionToRaw(input, option);
-        write(edit.position, edit.text);
+        DevicePages *pages = m_controls.pages;
+        write(edit.position, edit.text, input == 0 ? pages->optDi1(option) : pages->optDi2(option), true);
     } catch (const std::exception &error) {
         Prompt::tell(descriptionOf(error), input == 0 ? QStringLiteral("Error in optDi1_Click")
                                                       : QStringLiteral("Error in optDi2_Click"));
@@ -118,7 +142,7 @@ void BitFieldBinding::comModeChange_Change(int row)
             static_cast<int>(BitFieldSettings::modeChangeItems().indexOf(list->currentText()));
         const QString raw = m_controls.raw.cp.at(BitFieldSettings::ModeChange)->text();
         if (const std::optional<RawEdit> edit = BitFieldSettings::modeChangeToRaw(raw, row, listIndex))
-            write(edit->position, edit->text);
+            write(edit->position, edit->text, m_controls.pages->comModeChange(row));
     } catch (const std::exception &error) {
         Prompt::tell(descriptionOf(error), QStringLiteral("Error in comModeChange_Change"));
     }
@@ -132,7 +156,7 @@ void BitFieldBinding::chkAlarmTrans_Click(int check)
         const bool checked = m_controls.pages->chkAlarmTrans(check)->checkState() == Qt::Checked;
         const RawEdit edit = BitFieldSettings::alarmToRaw(
             m_controls.raw.cp.at(BitFieldSettings::ConfigAlarm)->text(), check, checked);
-        write(edit.position, edit.text);
+        write(edit.position, edit.text, m_controls.pages->chkAlarmTrans(check));
     } catch (const std::exception &error) {
         Prompt::tell(descriptionOf(error), QStringLiteral("Error in chkAlarmTrans_Click"));
     }
@@ -146,7 +170,7 @@ void BitFieldBinding::chkObserve_Click(int check)
         const bool checked = m_controls.pages->chkObserve(check)->checkState() == Qt::Checked;
         const RawEdit edit = BitFieldSettings::observeToRaw(
             m_controls.raw.cp.at(BitFieldSettings::ConfigObserve)->text(), check, checked);
-        write(edit.position, edit.text);
+        write(edit.position, edit.text, m_controls.pages->chkObserve(check));
     } catch (const std::exception &error) {
         Prompt::tell(descriptionOf(error), QStringLiteral("Error in chkObserve_Click"));
     }
@@ -179,7 +203,7 @@ void BitFieldBinding::chkAutomatic_Click()
         if (!m_state.WindowLive)
             return;
         const RawEdit edit = BitFieldSettings::automaticToRaw(checked);
-        write(edit.position, edit.text);
+        write(edit.position, edit.text, m_controls.pages->chkAutomatic());
         // The whole text is replaced, the output lock item included: the controls show what will be
         // written, so a lock that the new text clears is no longer shown as set.
         showRaw(edit.position, edit.text);
@@ -197,7 +221,7 @@ void BitFieldBinding::check_LockAO_Click()
             return;
         const RawEdit edit = BitFieldSettings::lockToRaw(
             m_controls.raw.cp.at(BitFieldSettings::ConfigControl)->text(), checked);
-        write(edit.position, edit.text);
+        write(edit.position, edit.text, m_controls.pages->check_LockAO());
     } catch (const std::exception &error) {
         Prompt::tell(QStringLiteral("Error in check_LockAO_Click: ") + descriptionOf(error),
                      DeviceWindowState::applicationTitle());

@@ -22,6 +22,9 @@ public:
     // Shows the raw text of the bit-field CP at txtCp(position) in its controls. Throws ValueError
     // where the logic does.
     void showRaw(int position, const QString &rawText);
+    // The bit controls as after loading, with no device value: no option or list item chosen, every
+    // check box grey, the window's background without the output lock's colour. Nothing is written.
+    void showNoValues();
 
     // The click handlers, also callable directly (a test or the window acting for the user).
     void optDi_Click(int input, int option);
@@ -38,7 +41,9 @@ private:
     // The parts that run on every click and for every raw value, live or not.
     void showAutomatic(bool checked);
     void showLock(bool checked);
-    void write(int position, const QString &text);
+    // Writes the raw text, marks it pending and marks the control the user changed (`only`: the other
+    // controls of the data point lose their mark).
+    void write(int position, const QString &text, QWidget *control, bool only = false);
 
     DeviceWindowControls m_controls;
     DeviceWindowState &m_state;

@@ -1,7 +1,10 @@
 #include "window/DevicePages.h"
 
+#include "model/FieldTable.h"
+
 #include "window/GreyCheckBox.h"
 #include "window/Lamp.h"
+#include "window/PageScroller.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -17,34 +20,6 @@ namespace {
 
 const QColor LampBeforeFirstValue(255, 255, 128);
 
-// One row of a page: the caption, the field and, where there is one, its unit (a unit label of the
-// window or a fixed text).
-QWidget *unitWidget(QWidget *unit)
-{
-    return unit;
-}
-
-QWidget *unitWidget(const char *unit)
-{
-    return *unit ? new QLabel(QLatin1String(unit)) : nullptr;
-}
-
-// A row with a fixed unit text ("" for none).
-struct FieldRow
-{
-    int field;
-    const char *caption;
-    const char *unit;
-};
-
-// A row whose unit is a label of the window (a flow unit label) or a fixed label made for it.
-struct UnitRow
-{
-    int field;
-    const char *caption;
-    QWidget *unit;
-};
-
 // The caption of a field's row; its buddy is the field, so Alt and the caption's key reach the field
 // and the caption can be found from the field.
 QLabel *captionOf(const QString &text, QLineEdit *field)
@@ -54,26 +29,13 @@ QLabel *captionOf(const QString &text, QLineEdit *field)
     return caption;
 }
 
-template <typename Rows>
-int addFieldRows(QGridLayout *grid, int row, const Rows &rows, const QList<QLineEdit *> &fields)
-{
-    for (const auto &r : rows) {
-        grid->addWidget(captionOf(QLatin1String(r.caption), fields[r.field]), row, 0);
-        grid->addWidget(fields[r.field], row, 1);
-        if (QWidget *unit = unitWidget(r.unit))
-            grid->addWidget(unit, row, 2);
-        ++row;
-    }
-    return row;
-}
-
 // Fields that only display: live status, mode decoding, read-only device values, the recommended
 // limits, and the limit fields while automatic device calculation is on (the window enables 19 and 20
 // when it is switched off).
 bool initiallyDisabled(int field)
 {
     return (field >= 7 && field <= 12) || (field >= 19 && field <= 22) || field == 27 ||
-           (field >= 30 && field <= 40);
+           (field >= 30 && field <= 40) || field == 48;
 }
 
 QString indexedName(const char *array, int index)
@@ -118,8 +80,6 @@ DevicePages::DevicePages(QWidget *parent) : QTabWidget(parent)
         field->setEnabled(!initiallyDisabled(i));
         m_txtMyNVCP.append(field);
     }
-    // The Vmax key row is display only like its neighbours but, unlike them, stays in normal colours.
-    m_txtMyNVCP[48]->setReadOnly(true);
 
     for (int i = 0; i < UnitLabelCount; ++i) {
         auto *label = new QLabel(QStringLiteral("l/s"));
@@ -142,8 +102,38 @@ DevicePages::DevicePages(QWidget *parent) : QTabWidget(parent)
                                  buildObserve(),      buildControl()};
     const QStringList captions = pageCaptions();
     for (int page = 0; page < PageCount; ++page)
-        addTab(pages.at(page), captions.at(page));
+        addTab(new PageScroller(pages.at(page)), captions.at(page));
     setCurrentIndex(ActualValues);
+}
+
+void DevicePages::showNoValues()
+{
+    for (int i = 0; i < FieldCount; ++i) {
+        m_txtMyNVCP.at(i)->setText(QStringLiteral("---"));
+        // The automatic limits enable their fields by the device's setting.
+        if (i == 19 || i == 20)
+            m_txtMyNVCP.at(i)->setEnabled(!initiallyDisabled(i));
+    }
+    for (QLabel *label : std::as_const(m_lblAutomatic))
+        label->setEnabled(true);
+    for (QLabel *state : std::as_const(m_lblState))
+        state->setText(QStringLiteral("---"));
+    for (Lamp *lamp : std::as_const(m_shapeState))
+        lamp->setColor(LampBeforeFirstValue);
+    m_shapeAlarm->setColor(LampBeforeFirstValue);
+    QList<QLabel *> blinking = m_modeLabel;
+    blinking.append(m_lblVmax);
+    for (QLabel *label : std::as_const(blinking)) {
+        QPalette colours = label->palette();
+        colours.setColor(QPalette::Window, colours.color(QPalette::Button));
+        label->setPalette(colours);
+    }
+}
+
+QWidget *DevicePages::page(int index) const
+{
+    const auto *scroller = qobject_cast<const PageScroller *>(widget(index));
+    return scroller ? scroller->page() : nullptr;
 }
 
 QStringList DevicePages::pageCaptions()
@@ -192,6 +182,44 @@ QList<QLabel *> DevicePages::flowUnitLabels() const
     return labels;
 }
 
+int DevicePages::addFieldRows(QGridLayout *grid, int row, std::initializer_list<int> fields)
+{
+    for (const int field : fields) {
+        QLineEdit *edit = m_txtMyNVCP[field];
+        grid->addWidget(captionOf(FieldTable::caption(field), edit), row, 0);
+        grid->addWidget(edit, row, 1);
+        if (QWidget *unit = unitLabelOf(field))
+            grid->addWidget(unit, row, 2);
+        ++row;
+    }
+    return row;
+}
+
+QWidget *DevicePages::unitLabelOf(int field)
+{
+    // Volume flows show the window's flow unit labels; other fields a fixed unit, if they have one.
+    switch (field) {
+    case 35:
+        return m_lblUnit[0];
+    case 36:
+        return m_lblUnit[1];
+    case 40:
+        return m_lblUnit[2];
+    case 41:
+        return m_lblUnit[3];
+    case 42:
+        return m_lblUnit[4];
+    case 43:
+        return m_lblUnit[5];
+    case 44:
+        return m_lblUnit[6];
+    default:
+        break;
+    }
+    const QString unit = FieldTable::unit(field, 0);
+    return unit.isEmpty() ? nullptr : fixedLabel(unit);
+}
+
 QGroupBox *DevicePages::frame(const QString &caption)
 {
     auto *box = new QGroupBox(caption);
@@ -208,15 +236,7 @@ QWidget *DevicePages::buildActualValues()
 {
     QGroupBox *box = frame(QStringLiteral("actual values controller"));
     QGridLayout *grid = rowGrid(box);
-    const UnitRow rows[] = {
-        {35, "actual volume flow :", m_lblUnit[0]},
-        {36, "volume flow setpoint :", m_lblUnit[1]},
-        {37, "actual face velocity :", fixedLabel(QStringLiteral("m/s"))},
-        {38, "face velocity setpoint :", fixedLabel(QStringLiteral("m/s"))},
-        {39, "simultaneity level :", fixedLabel(QStringLiteral("%"))},
-        {40, "simultaneity volume flow setpoint :", m_lblUnit[2]},
-    };
-    addFieldRows(grid, 0, rows, m_txtMyNVCP);
+    addFieldRows(grid, 0, {35, 36, 37, 38, 39, 40});
     return pageOf({box});
 }
 
@@ -224,14 +244,7 @@ QWidget *DevicePages::buildSetpoints()
 {
     QGroupBox *box = frame(QStringLiteral("controller setpoints"));
     QGridLayout *grid = rowGrid(box);
-    const UnitRow rows[] = {
-        {41, "volume flow min :", m_lblUnit[3]},
-        {42, "volume flow max :", m_lblUnit[4]},
-        {43, "volume flow reduced operation :", m_lblUnit[5]},
-        {44, "volume flow emergency operation :", m_lblUnit[6]},
-        {45, "face velocity :", fixedLabel(QStringLiteral("m/s"))},
-    };
-    addFieldRows(grid, 0, rows, m_txtMyNVCP);
+    addFieldRows(grid, 0, {41, 42, 43, 44, 45});
     return pageOf({box});
 }
 
@@ -239,9 +252,7 @@ QWidget *DevicePages::buildSpecialFunctions()
 {
     QGroupBox *box = frame(QStringLiteral("special functions of operator terminal and motion detector"));
     QGridLayout *grid = rowGrid(box);
-    const FieldRow rows[] = {{46, "Vmax button reset time :", "min"},
-                             {47, "motion detector alarm delay :", "min"}};
-    addFieldRows(grid, 0, rows, m_txtMyNVCP);
+    addFieldRows(grid, 0, {46, 47});
     return pageOf({box});
 }
 
@@ -249,8 +260,7 @@ QWidget *DevicePages::buildAlarm()
 {
     QGroupBox *times = frame(QStringLiteral("alarm times"));
     QGridLayout *grid = rowGrid(times);
-    const FieldRow rows[] = {{13, "acoustic alarm time :", "s"}, {14, "alarm delay :", "s"}};
-    addFieldRows(grid, 0, rows, m_txtMyNVCP);
+    addFieldRows(grid, 0, {13, 14});
 
     QGroupBox *transmission = frame(QStringLiteral("alarm transmission"));
     auto *column = new QVBoxLayout(transmission);
@@ -312,16 +322,16 @@ QWidget *DevicePages::buildMode()
 
     // Left: the sources of the mode request and the priority between them.
     auto *sources = new QGridLayout;
-    m_lblVmax = new QLabel(QStringLiteral("Vmax Key"));
+    m_lblVmax = new QLabel(FieldTable::caption(48));
     m_lblVmax->setObjectName(QStringLiteral("lblVmax"));
     const struct
     {
         QLabel *caption;
         int field;
     } sourceRows[] = {
-        {fixedLabel(QStringLiteral("LON")), 7},
-        {fixedLabel(QStringLiteral("DI 1")), 8},
-        {fixedLabel(QStringLiteral("DI 2")), 9},
+        {fixedLabel(FieldTable::caption(7)), 7},
+        {fixedLabel(FieldTable::caption(8)), 8},
+        {fixedLabel(FieldTable::caption(9)), 9},
         {m_lblVmax, 48},
     };
     int row = 0;
@@ -332,7 +342,7 @@ QWidget *DevicePages::buildMode()
         ++row;
     }
     sources->setRowMinimumHeight(row++, 12);
-    sources->addWidget(captionOf(QStringLiteral("Priority (digital input / LON)"), m_txtMyNVCP[10]), row, 0);
+    sources->addWidget(captionOf(FieldTable::caption(10), m_txtMyNVCP[10]), row, 0);
     sources->addWidget(m_txtMyNVCP[10], row, 1);
     sources->setRowStretch(row + 1, 1);
 
@@ -369,9 +379,9 @@ QWidget *DevicePages::buildMode()
     m_lblVmax->setPalette(m_modeLabel.first()->palette());
 
     matrix->setRowMinimumHeight(ModeChangeCount + 1, 12);
-    matrix->addWidget(captionOf(QStringLiteral("Mode feedback"), m_txtMyNVCP[11]), ModeChangeCount + 2, 0);
+    matrix->addWidget(captionOf(FieldTable::caption(11), m_txtMyNVCP[11]), ModeChangeCount + 2, 0);
     matrix->addWidget(m_txtMyNVCP[11], ModeChangeCount + 2, 1);
-    matrix->addWidget(captionOf(QStringLiteral("Mode actual"), m_txtMyNVCP[12]), ModeChangeCount + 3, 0);
+    matrix->addWidget(captionOf(FieldTable::caption(12), m_txtMyNVCP[12]), ModeChangeCount + 3, 0);
     matrix->addWidget(m_txtMyNVCP[12], ModeChangeCount + 3, 1);
     matrix->setRowStretch(ModeChangeCount + 4, 1);
 
@@ -422,17 +432,7 @@ QWidget *DevicePages::buildDiagnostics()
 
     // Right: measured voltages, the version, the output lock.
     auto *values = new QGridLayout;
-    const struct
-    {
-        int field;
-        const char *caption;
-        const char *unit;
-    } valueRows[] = {
-        {30, "voltage AI :", "V"}, {31, "voltage AO :", "V"}, {32, "voltage MDT :", "V"},
-        {33, "offset MDT :", "V"}, {34, "version :", ""},
-    };
-    row = 0;
-    row = addFieldRows(values, row, valueRows, m_txtMyNVCP);
+    row = addFieldRows(values, 0, {30, 31, 32, 33, 34});
     m_checkLockAO = new GreyCheckBox(QStringLiteral("lock analog output voltage"));
     m_checkLockAO->setObjectName(QStringLiteral("check_LockAO"));
     m_checkLockAO->setCheckState(Qt::PartiallyChecked);
@@ -451,33 +451,17 @@ QWidget *DevicePages::buildAiAo()
 {
     QGroupBox *input = frame(QStringLiteral("Analog Input"));
     QGridLayout *grid = rowGrid(input);
-    const struct
-    {
-        int field;
-        const char *caption;
-        const char *unit;
-    } inputRows[] = {
-        {0, "U max", "V"},
-        {1, "U min", "V"},
-        {2, "Velocity max", "m/s"},
-        {3, "Velocity min", "m/s"},
-    };
-    int row = 0;
-    row = addFieldRows(grid, row, inputRows, m_txtMyNVCP);
+    addFieldRows(grid, 0, {0, 1, 2, 3});
 
     QGroupBox *output = frame(QStringLiteral("Analog Output"));
     grid = rowGrid(output);
-    grid->addWidget(captionOf(QStringLiteral("max damper position"), m_txtMyNVCP[4]), 0, 0);
-    grid->addWidget(m_txtMyNVCP[4], 0, 1);
-    grid->addWidget(captionOf(QStringLiteral("min damper position"), m_txtMyNVCP[5]), 1, 0);
-    grid->addWidget(m_txtMyNVCP[5], 1, 1);
+    addFieldRows(grid, 0, {4, 5});
     grid->addWidget(fixedLabel(QStringLiteral("at 90° please enter 230, at 60° please enter 185")), 2, 0, 1,
                     4);
 
     QGroupBox *cValue = frame(QStringLiteral("C value"));
     grid = rowGrid(cValue);
-    grid->addWidget(captionOf(QStringLiteral("C value"), m_txtMyNVCP[6]), 0, 0);
-    grid->addWidget(m_txtMyNVCP[6], 0, 1);
+    addFieldRows(grid, 0, {6});
     grid->addWidget(fixedLabel(QStringLiteral("based on l/s")), 0, 2);
 
     // The three frames share one caption column width, so their fields line up.
@@ -502,19 +486,8 @@ QWidget *DevicePages::buildObserve()
         grid->addWidget(check, row, 0, 1, 3);
     }
     grid->setRowMinimumHeight(row++, 8);
-    const struct
-    {
-        int field;
-        const char *caption;
-        const char *unit;
-    } rows[] = {
-        {15, "control volume flow tolerance :", "%"},
-        // A tolerance of the transmitted value, always in the device's own unit.
-        {16, "volume flow transmission tolerance :", "l/s"},
-        {17, "observe velocity threshold :", "m/s"},
-        {18, "velocity tolerance :", "m/s"},
-    };
-    row = addFieldRows(grid, row, rows, m_txtMyNVCP);
+    // The transmission tolerance (16) is always in the device's own unit, l/s.
+    addFieldRows(grid, row, {15, 16, 17, 18});
     return pageOf({box});
 }
 
@@ -545,18 +518,7 @@ QWidget *DevicePages::buildControl()
     grid->addWidget(m_txtMyNVCP[22], 3, 3);
     grid->addWidget(m_lblAutomatic[6], 3, 4);
 
-    const struct
-    {
-        int field;
-        const char *caption;
-        const char *unit;
-    } rows[] = {
-        {23, "step open fast :", ""},  {24, "step close fast :", ""}, {25, "step open slow :", ""},
-        {26, "step close slow :", ""}, {27, "time loop :", "s"},      {28, "time open :", "s"},
-        {29, "time close :", "s"},
-    };
-    int row = 4;
-    grid->setRowMinimumHeight(row++, 8);
-    row = addFieldRows(grid, row, rows, m_txtMyNVCP);
+    grid->setRowMinimumHeight(4, 8);
+    addFieldRows(grid, 5, {23, 24, 25, 26, 27, 28, 29});
     return pageOf({box});
 }

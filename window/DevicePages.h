@@ -2,10 +2,12 @@
 
 #include <QList>
 #include <QTabWidget>
+#include <initializer_list>
 
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
+class QGridLayout;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -53,6 +55,14 @@ public:
     static QString diOptionCaption(int j);
 
     QTabWidget *SSTab1() { return this; }
+    // The content of page `index`; each page sits in a scroll area of its own (widget(index)), which
+    // scrolls where the window is smaller than the page.
+    QWidget *page(int index) const;
+
+    // The fields, state labels, lamps and mode labels back in the state after loading ("---", yellow,
+    // the button face), as when no device has been shown. Captions, units and the bit controls (see
+    // BitFieldBinding) are not touched.
+    void showNoValues();
 
     QLineEdit *txtMyNVCP(int i) const { return m_txtMyNVCP.at(i); }
     QLabel *lblUnit(int i) const { return m_lblUnit.at(i); }
@@ -100,6 +110,10 @@ private:
     QWidget *buildObserve();
     QWidget *buildControl();
 
+    // Rows of caption, field and unit, from row `row` on; returns the row after the last.
+    int addFieldRows(QGridLayout *grid, int row, std::initializer_list<int> fields);
+    // The flow unit label of a flow field, a fixed unit label, or nullptr for a field without a unit.
+    QWidget *unitLabelOf(int field);
     QGroupBox *frame(const QString &caption);
     QLabel *fixedLabel(const QString &text);
 

@@ -6,6 +6,7 @@
 #include <QObject>
 
 class ApplyCancel;
+class ResourceSet;
 class BitFieldBinding;
 class FieldBinding;
 class LiveStatusView;
@@ -27,14 +28,23 @@ public:
     void loadPages();
     // Sets every flow unit label to the unit text of the flow unit.
     void ChangeUnits();
+    // Gives every field its tooltip: caption, data point, unit and the allowed range of its type as the
+    // device's resource set defines it (nullptr: the standard types alone; the others show no range).
+    void showFieldTips(const ResourceSet *deviceTypes);
 
-    // The user selected another page (the page has already changed): with pending edits asks whether
-    // to apply them (Yes applies, No cancels); the "Control" page refreshes the recommended limits.
+    // The user selected another page: with pending edits the page they were made on comes back while
+    // the question whether to apply them is asked (Yes applies, No cancels), then the chosen page is
+    // shown; the "Control" page refreshes the recommended limits.
     void SSTab1_Click();
     // Refreshes the two recommended limit fields from "volume flow max :" and the control tolerance.
     void RecommendLimits();
     void cmdApply_Click();
     void cmdCancel_Click();
+
+    // Nothing of a device is shown any more: the pending edits are dropped, every raw field holds its
+    // name again and every edit field, label, lamp and control is as after loading. Nothing is written
+    // to a device. Run when the window moves to another device, before anything of that one is read.
+    void showNoDeviceValues();
 
     ApplyCancel &applyCancel() const { return *m_applyCancel; }
     BitFieldBinding &bitFields() const { return *m_bits; }
@@ -42,10 +52,14 @@ public:
     LiveStatusView &liveStatus() const { return *m_live; }
 
 private:
+    void showPageQuietly(int page);
+
     DeviceWindowControls m_controls;
     DeviceWindowState &m_state;
+    NvCpTable &m_table;
     ApplyCancel *m_applyCancel;
     BitFieldBinding *m_bits;
     FieldBinding *m_fields;
     LiveStatusView *m_live;
+    int m_shownPage = 0; // the page shown before the current page change
 };

@@ -101,6 +101,7 @@ void FieldBinding::txtMyNVCP_Change(int field)
             return;
         m_controls.raw.cp.at(position)->setText(*raw);
         m_pending.MarkPending(position);
+        m_pending.showPendingIn(index, m_controls.pages->txtMyNVCP(field));
     } catch (const std::exception &error) {
         Prompt::tell(descriptionOf(error), QStringLiteral("Error in txtMyNVCP_Change"));
     }

@@ -8,7 +8,10 @@
 class LegiblePalette
 {
 public:
-    // The given palette with its disabled text, window text and button text made legible, and disabled
-    // text fields given the window's background.
+    // The given palette with its disabled text, window text and button text made legible, disabled text
+    // fields given the window's background, and the selection colour dark enough for selected text.
     static QPalette from(const QPalette &palette);
+    // The palette of a button painted in `colour` (the Save buttons' light red and light green): its text,
+    // also disabled, legible on that colour.
+    static QPalette withButtonColour(const QPalette &palette, const QColor &colour);
 };

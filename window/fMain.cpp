@@ -1,5 +1,6 @@
 #include "fMain.h"
 
+#include "ApplyCancel.h"
 #include "DevicePages.h"
 #include "DeviceWindowBinding.h"
 #include "LegiblePalette.h"
@@ -21,12 +22,22 @@
 #include <QScrollArea>
 #include <QShowEvent>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace {
 const char *const kTagProperty = "Tag";
+
+// The widget keeps the background colour it has now when the window's changes.
+void keepOwnBackground(QWidget *widget)
+{
+    QPalette own = widget->palette();
+    own.setColor(QPalette::Window, own.color(QPalette::Window));
+    widget->setPalette(own);
+}
 
 QString &markerFileOverride()
 {
@@ -60,11 +71,8 @@ fMain::fMain(QWidget *parent) : QMainWindow(parent)
     m_tabArea->addWidget(m_SSTab1, 0, 0);
     m_tabArea->addWidget(m_tabData, 0, 0);
     // The output lock paints the window's background red; the tab controls keep their own colours.
-    for (QWidget *tabs : {static_cast<QWidget *>(m_SSTab1), static_cast<QWidget *>(m_tabData)}) {
-        QPalette own = tabs->palette();
-        own.setColor(QPalette::Window, own.color(QPalette::Window));
-        tabs->setPalette(own);
-    }
+    keepOwnBackground(m_SSTab1);
+    keepOwnBackground(m_tabData);
     column->addLayout(m_tabArea, 1);
 
     // The error list and the event log share one strip, each under its caption.
@@ -113,6 +121,10 @@ fMain::fMain(QWidget *parent) : QMainWindow(parent)
     m_cmdCancel = new QPushButton(QStringLiteral("&Cancel"), m_buttonRow);
     m_cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
     m_cmdCancel->setEnabled(false);
+    m_cmdCompare = new QPushButton(QStringLiteral("Com&pare…"), m_buttonRow);
+    m_cmdCompare->setObjectName(QStringLiteral("cmdCompare"));
+    m_cmdCompare->setToolTip(QStringLiteral("Compare with snapshot: the values of a saved snapshot against "
+                                            "the device's values now"));
     m_cmdApply = new QPushButton(QStringLiteral("&Apply"), m_buttonRow);
     m_cmdApply->setObjectName(QStringLiteral("cmdApply"));
     m_cmdApply->setEnabled(false);
@@ -122,6 +134,7 @@ fMain::fMain(QWidget *parent) : QMainWindow(parent)
     row->addStretch(1);
     for (QPushButton *save : std::as_const(m_cmdSave))
         row->addWidget(save);
+    row->addWidget(m_cmdCompare);
     row->addWidget(m_cmdCancel);
     row->addWidget(m_cmdApply);
     column->addWidget(m_buttonRow);
@@ -142,6 +155,11 @@ fMain::fMain(QWidget *parent) : QMainWindow(parent)
     m_Timer1->setInterval(500);
 
     buildMenus();
+    // The menu bar and the status bar are the system's, drawn in its colours also while the output lock
+    // paints the window red (where a disabled menu would not read).
+    keepOwnBackground(menuBar());
+    keepOwnBackground(bar);
+    bar->setAutoFillBackground(true);
 
     FlowUnit = flowUnit();
     m_binding = new DeviceWindowBinding(controls(), *this, theNvCpTable(), this);
@@ -151,6 +169,7 @@ fMain::fMain(QWidget *parent) : QMainWindow(parent)
     connect(m_cmdToggleTabs, &QPushButton::clicked, this, &fMain::cmdToggleTabs_Click);
     connect(m_mnuOptions, &QAction::triggered, this, &fMain::mnuOptions_Click);
     connect(m_cmdDiagramm, &QPushButton::clicked, this, &fMain::diagramRequested);
+    connect(m_cmdCompare, &QPushButton::clicked, this, &fMain::compareRequested);
     for (int index = 0; index < m_cmdSave.size(); ++index)
         connect(m_cmdSave.at(index), &QPushButton::clicked, this,
                 [this, index] { emit saveRequested(index); });
@@ -162,11 +181,10 @@ fMain::~fMain() = default;
 QWidget *fMain::buildRawFieldPage()
 {
     auto *scroll = new QScrollArea();
+    scroll->setObjectName(QStringLiteral("rawFieldPage"));
     scroll->setWidgetResizable(true);
     auto *list = new QWidget(scroll);
-    auto *layout = new QFormLayout(list);
-    layout->setVerticalSpacing(2);
-    layout->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+    list->hide();
 
     // The names give the fields their initial text, so the list is readable before values arrive.
     const NvCpTable names;
@@ -194,14 +212,38 @@ QWidget *fMain::buildRawFieldPage()
             m_txtCp.append(field);
             break;
         }
+    }
+    m_rawPage = scroll;
+    return scroll;
+}
+
+void fMain::layOutRawFieldPage()
+{
+    // The page is laid out the first time it is shown: most sessions never show it, and measuring its
+    // 53 rows is a good part of building the window.
+    if (!m_rawPage || m_rawPage->widget())
+        return;
+    QWidget *list = m_txtCp.value(0) ? m_txtCp.value(0)->parentWidget() : nullptr;
+    if (!list)
+        return;
+    auto *layout = new QFormLayout(list);
+    layout->setVerticalSpacing(2);
+    layout->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+    const NvCpTable names;
+    for (int index = 0; index < NvCpTable::Count; ++index) {
+        const NvCpRecord &record = names[index];
+        const int position = NvCpTable::rawPosition(index);
+        QLineEdit *field = record.kind == NvCpKind::Nvi   ? m_txtNvi.value(position)
+                           : record.kind == NvCpKind::Nvo ? m_txtNvo.value(position)
+                                                          : m_txtCp.value(position);
         // The field's text becomes the value; the name stays beside it.
         auto *name = new QLabel(record.name, list);
         name->setObjectName(QStringLiteral("lbl") + field->objectName());
         name->setBuddy(field);
         layout->addRow(name, field);
     }
-    scroll->setWidget(list);
-    return scroll;
+    list->show();
+    m_rawPage->setWidget(list);
 }
 
 void fMain::buildMenus()
@@ -213,6 +255,8 @@ void fMain::buildMenus()
     m_mnuSaveLog = m_mnuDevice->addAction(QStringLiteral("&Save Log"));
     m_mnuSaveLog->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
     m_mnuSaveLogAs = m_mnuDevice->addAction(QStringLiteral("Save Log &As..."));
+    m_mnuDevice->addSeparator();
+    m_mnuCompare = m_mnuDevice->addAction(QStringLiteral("&Compare with snapshot…"));
     m_mnuDevice->addSeparator();
     m_mnuMonitor = m_mnuDevice->addMenu(QStringLiteral("&Monitor"));
     m_smnuMonitor0 = m_mnuMonitor->addAction(QStringLiteral("&Enabled"));
@@ -226,7 +270,8 @@ void fMain::buildMenus()
     m_mnuOptions = bar->addAction(QStringLiteral("&Options"));
     m_mnuLense = bar->addAction(QStringLiteral("&Lens"));
     m_mnuLense->setVisible(false);
-    m_mnuAbout = bar->addAction(QStringLiteral("&About"));
+    // "&Apply" has Alt+A: the about box takes the next letter of its caption.
+    m_mnuAbout = bar->addAction(QStringLiteral("A&bout"));
 
     connect(m_mnuClearLog, &QAction::triggered, this, &fMain::mnuClearLog_Click);
     connect(m_mnuSaveLog, &QAction::triggered, m_EchLog, &EventLog::SaveEntries);
@@ -244,6 +289,7 @@ void fMain::buildMenus()
     connect(m_mnuExit, &QAction::triggered, this, &fMain::exitChosen);
     connect(m_mnuLense, &QAction::triggered, this, &fMain::lensRequested);
     connect(m_mnuAbout, &QAction::triggered, this, &fMain::aboutRequested);
+    connect(m_mnuCompare, &QAction::triggered, this, &fMain::compareRequested);
 }
 
 DeviceWindowControls fMain::controls() const
@@ -292,8 +338,11 @@ void fMain::load()
 
     m_binding->loadPages();
     fitToContent();
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
+    const QRect available = availableArea();
+    QPoint topLeft = available.center() - QPoint(width() / 2, height() / 2);
+    // The title bar stays on the screen.
+    topLeft.setY(std::max(topLeft.y(), available.top() + frameMarginsOrEstimate().top()));
+    move(topLeft);
     m_Timer1->start();
 }
 
@@ -303,12 +352,45 @@ void fMain::fitToContent()
     // largest page sets the tab control's size), and at least wide enough for the ten page captions.
     layout()->activate();
     const QSize content = sizeHint().expandedTo(minimumSizeHint());
-    setFixedSize(content.expandedTo(QSize(kMinimumWidth, 0)));
+    m_naturalSize = content.expandedTo(QSize(kMinimumWidth, 0));
+    fitToScreen(availableArea(), frameMarginsOrEstimate());
+}
+
+void fMain::fitToScreen(const QRect &available, const QMargins &frame)
+{
+    if (!m_naturalSize.isValid())
+        return;
+    // The natural size where the screen has room for it; otherwise the room there is, and the pages
+    // scroll. Never smaller than the frame of the window needs.
+    const QSize room = available.size().shrunkBy(frame);
+    setFixedSize(m_naturalSize.boundedTo(room).expandedTo(minimumSizeHint()));
+}
+
+QRect fMain::availableArea() const
+{
+    const QScreen *screen = this->screen();
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect(QPoint(0, 0), m_naturalSize);
+}
+
+QMargins fMain::frameMarginsOrEstimate() const
+{
+    // The window manager tells the frame once the window is shown; before that, room for a title bar.
+    if (const QWindow *window = windowHandle()) {
+        const QMargins margins = window->frameMargins();
+        if (!margins.isNull())
+            return margins;
+    }
+    const int title = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
+    return {4, std::max(title, 24) + 8, 4, 4};
 }
 
 void fMain::cmdToggleTabs_Click()
 {
     const bool showRaw = m_tabData->isHidden();
+    if (showRaw)
+        layOutRawFieldPage();
     m_SSTab1->setVisible(!showRaw);
     m_tabData->setVisible(showRaw);
     m_cmdToggleTabs->setText(showRaw ? QStringLiteral("Show Tabs") : QStringLiteral("Show All"));
@@ -367,6 +449,13 @@ void fMain::runActivationStep()
 void fMain::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
+    // Now the screen and the frame are known; a move to another screen fits the window to that one.
+    if (QWindow *window = windowHandle(); window && !m_followsScreen) {
+        m_followsScreen = true;
+        connect(window, &QWindow::screenChanged, this,
+                [this] { fitToScreen(availableArea(), frameMarginsOrEstimate()); });
+    }
+    fitToScreen(availableArea(), frameMarginsOrEstimate());
     m_activationArmed = true;
     activated();
 }
@@ -400,10 +489,7 @@ void fMain::setMonitorChecks(bool monitoringOn)
 
 void fMain::addErrorListLine(const QString &text)
 {
-    if (m_lstErrors->count() > MaxErrorLines - 1)
-        delete m_lstErrors->takeItem(0);
-    m_lstErrors->addItem(text);
-    m_lstErrors->setCurrentRow(m_lstErrors->count() - 1);
+    ApplyCancel::addErrorListLine(m_lstErrors, text);
 }
 
 bool fMain::hasFixedBorder() const

@@ -21,6 +21,7 @@ class QLineEdit;
 class QListWidget;
 class QMenu;
 class QPushButton;
+class QScrollArea;
 class QTabWidget;
 class QTimer;
 class RepaintPacer;
@@ -64,6 +65,9 @@ public:
     QPushButton *cmdSave(int index) const { return m_cmdSave.value(index); }
     QPushButton *cmdCancel() const { return m_cmdCancel; }
     QPushButton *cmdApply() const { return m_cmdApply; }
+    // "Compare…": the snapshot comparison (beside the Save buttons; also "&Compare with snapshot…" in
+    // the "&Device" menu).
+    QPushButton *cmdCompare() const { return m_cmdCompare; }
     // The bottom row; buttons added later go before cmdCancel.
     QWidget *buttonRow() const { return m_buttonRow; }
     QTimer *Timer1() const { return m_Timer1; }
@@ -72,6 +76,7 @@ public:
     QAction *mnuClearLog() const { return m_mnuClearLog; }
     QAction *mnuSaveLog() const { return m_mnuSaveLog; }
     QAction *mnuSaveLogAs() const { return m_mnuSaveLogAs; }
+    QAction *mnuCompare() const { return m_mnuCompare; }
     QMenu *mnuMonitor() const { return m_mnuMonitor; }
     QAction *smnuMonitor(int index) const
     {
@@ -91,8 +96,14 @@ public:
 
     // The fixed single border: the window cannot be sized by the user.
     bool hasFixedBorder() const;
-    // Fixes the window's size to what its content needs (done when it loads).
+    // Fixes the window's size to what its content needs (done when it loads), or to the room the screen
+    // has where that is less: the pages then scroll.
     void fitToContent();
+    // Fixes the window's size for a screen whose free area is `available`, the window's frame taking
+    // `frame` around it: the natural size where it fits, else the room there is.
+    void fitToScreen(const QRect &available, const QMargins &frame);
+    // The size the content asks for, worked out when the window loads.
+    QSize naturalSize() const { return m_naturalSize; }
     // Holds the window's paints to one per display frame.
     RepaintPacer *repaintPacer() const { return m_pacer; }
 
@@ -139,6 +150,8 @@ signals:
     void diagramRequested();
     void lensRequested();
     void aboutRequested();
+    // "Compare…" or "&Compare with snapshot…": compare a saved snapshot with the device's values now.
+    void compareRequested();
     // The page of tabData changed (by the user or by code).
     void dataTabClicked(int index);
     // The window is about to close (by the user or by code): tool windows close now, before the others.
@@ -154,14 +167,18 @@ protected:
 private:
     void buildMenus();
     QWidget *buildRawFieldPage();
+    void layOutRawFieldPage();
     void load();
     void mnuClearLog_Click();
     void activated();
     void runActivationStep();
+    QRect availableArea() const;
+    QMargins frameMarginsOrEstimate() const;
 
     QGridLayout *m_tabArea = nullptr;
     DevicePages *m_SSTab1 = nullptr;
     QTabWidget *m_tabData = nullptr;
+    QScrollArea *m_rawPage = nullptr;
     QList<QLineEdit *> m_txtNvi;
     QList<QLineEdit *> m_txtNvo;
     QList<QLineEdit *> m_txtCp;
@@ -176,12 +193,14 @@ private:
     QList<QPushButton *> m_cmdSave;
     QPushButton *m_cmdCancel = nullptr;
     QPushButton *m_cmdApply = nullptr;
+    QPushButton *m_cmdCompare = nullptr;
     QTimer *m_Timer1 = nullptr;
 
     QMenu *m_mnuDevice = nullptr;
     QAction *m_mnuClearLog = nullptr;
     QAction *m_mnuSaveLog = nullptr;
     QAction *m_mnuSaveLogAs = nullptr;
+    QAction *m_mnuCompare = nullptr;
     QMenu *m_mnuMonitor = nullptr;
     QAction *m_smnuMonitor0 = nullptr;
     QAction *m_smnuMonitor1 = nullptr;
@@ -195,6 +214,8 @@ private:
     RepaintPacer *m_pacer = nullptr;
     AccessMode m_accessMode = AccessMode::CustomerMode;
     AccessModeView m_accessView;
+    QSize m_naturalSize;
+    bool m_followsScreen = false;
     bool m_activated = false;
     std::function<bool()> m_activationStep;
     bool m_activationBusy = false; // a run is scheduled or running (with its message boxes)

@@ -4,6 +4,7 @@
 #include "platform/ui/RepaintPacer.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
@@ -11,13 +12,22 @@
 #include <QScreen>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 QPointer<fProgress> &theWindow()
 {
     static QPointer<fProgress> window;
     return window;
+}
+
+// When the progress steps last let events run; invalid: at the next step.
+QElapsedTimer &eventsRan()
+{
+    static QElapsedTimer ran;
+    return ran;
 }
 
 // Where the window's parts go. Every progress window looks the same, so a layout works it out once
@@ -106,13 +116,26 @@ fProgress::fProgress()
     // every 50 ms (and before any prompt), which is all anyone can read.
     m_pacer = new RepaintPacer(this, StatusPaintIntervalMs);
 
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    m_hourglass = true;
+    m_showTimer = new QTimer(this);
+    m_showTimer->setSingleShot(true);
+    m_showTimer->setTimerType(Qt::PreciseTimer);
+    connect(m_showTimer, &QTimer::timeout, this, [this] {
+        if (m_open)
+            show();
+    });
 }
 
 fProgress::~fProgress()
 {
     releaseHourglass();
+}
+
+void fProgress::takeHourglass()
+{
+    if (m_hourglass)
+        return;
+    m_hourglass = true;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
 }
 
 void fProgress::releaseHourglass()
@@ -125,37 +148,65 @@ void fProgress::releaseHourglass()
 
 fProgress &fProgress::window()
 {
+    // One window for the process: making it and working out its layout costs more than a whole session
+    // of a device, which opens and closes it several times.
     QPointer<fProgress> &window = theWindow();
     if (!window)
         window = new fProgress();
+    if (!window->m_open) {
+        window->m_open = true;
+        window->setStatusLine(QString::fromLatin1(InitialStatus));
+        window->takeHourglass();
+        // A routine that opens the window lets events run at its first step.
+        eventsRan().invalidate();
+    }
     return *window;
 }
 
 fProgress *fProgress::current()
 {
-    return theWindow().data();
+    fProgress *window = theWindow().data();
+    return window && window->m_open ? window : nullptr;
 }
 
 void fProgress::closeWindow()
 {
-    QPointer<fProgress> &window = theWindow();
+    fProgress *window = current();
     if (!window)
         return;
-    fProgress *closing = window.data();
-    window = nullptr;
-    closing->hide();
-    closing->releaseHourglass();
-    // A caller further up the stack may be inside this window (its status step lets events run, and
-    // a nested routine may close it there): it goes once control is back in the event loop.
-    closing->deleteLater();
+    window->m_open = false;
+    window->m_showTimer->stop();
+    window->hide();
+    window->releaseHourglass();
 }
 
 void fProgress::DisplayStatus(const QString &text)
 {
-    if (!isVisible())
-        show();
+    // A routine that writes into a window closed under it (by a nested routine) opens it again.
+    if (!m_open) {
+        m_open = true;
+        takeHourglass();
+    }
+    showSoon();
     setStatusLine(text);
     m_bar->setValue(static_cast<int>(QRandomGenerator::global()->bounded(100)));
+    letEventsRun();
+}
+
+void fProgress::showSoon()
+{
+    if (!m_open || isVisible() || m_showTimer->isActive())
+        return;
+    m_showTimer->start(std::max(1, int(RepaintPacer::frameNs(this) / 1000000)));
+}
+
+void fProgress::letEventsRun()
+{
+    QElapsedTimer &ran = eventsRan();
+    const fProgress *window = theWindow().data();
+    if (ran.isValid() && ran.nsecsElapsed() < RepaintPacer::frameNs(window))
+        return;
+    ran.start();
     QCoreApplication::processEvents();
 }
 

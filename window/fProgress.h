@@ -3,13 +3,21 @@
 #include <QDialog>
 
 class QLabel;
+class QTimer;
 class QProgressBar;
 class RepaintPacer;
 
-// The small progress window that long routines report their steps to. One exists per process at
-// most; creating it shows the hourglass pointer and closing it restores the pointer. The process-wide
-// pointer behind window() and current() is its one owner: a closed window is no longer current and
-// is destroyed from the event loop, never under a caller.
+// The small progress window that long routines report their steps to. One exists per process, made when
+// first needed and kept: opening it (window() while it is closed) shows the hourglass pointer and closing
+// it restores the pointer and hides it, to be opened again by the next routine. A closed window is no
+// longer current() but stays alive, so a caller further up the stack that is inside it never loses it.
+//
+// Its status line takes every line at once. The window comes up one display frame after a routine asked
+// for it (a routine that ends within that frame never shows it, as no one could have seen it) and then
+// paints at most once per StatusPaintIntervalMs, never because of a line: a routine may show only its
+// last line. Pending events (a director's call, the user's input, the
+// window's paint) run when a routine opens the window and then at most once per display frame: routines
+// write a line every few microseconds, and a round of the event loop costs more than the line.
 class fProgress : public QDialog
 {
     Q_OBJECT
@@ -19,17 +27,22 @@ public:
     // The window paints at most this often; every line is written at once all the same.
     static constexpr int StatusPaintIntervalMs = 50;
 
-    // The process's progress window, created (hidden) when there is none.
+    // The process's progress window, opened (hidden, with the initial status line) when it is closed.
     static fProgress &window();
-    // The window when it exists, else nullptr.
+    // The window while it is open, else nullptr.
     static fProgress *current();
-    // Closes the window if it exists; the hourglass goes with it.
+    // Closes the window if it is open: hidden, and the hourglass goes.
     static void closeWindow();
 
-    // Shows the window when hidden, writes the status line, moves the bar to a random position
-    // (it shows activity, not progress) and lets pending events run. The paint may come up to
+    // Writes the status line, moves the bar to a random position (it shows activity, not progress), has
+    // the window shown (showSoon) and lets pending events run (letEventsRun). The paint may come up to
     // StatusPaintIntervalMs later (a prompt paints it at once).
     void DisplayStatus(const QString &text);
+    // Shows the open window one display frame from now, when events run, unless it is closed before.
+    void showSoon();
+    // Lets pending events run, unless they ran within the last display frame and the window has not
+    // been opened since.
+    static void letEventsRun();
     // Writes the status line only.
     void setStatusLine(const QString &text);
     QString statusLine() const;
@@ -40,12 +53,15 @@ public:
 private:
     fProgress();
     ~fProgress() override;
-    // Restores the pointer that creating the window set, once.
+    // Shows the hourglass for a newly opened window; restores the pointer it set, once.
+    void takeHourglass();
     void releaseHourglass();
 
     QLabel *m_caption;
     QProgressBar *m_bar;
     QLabel *m_status;
     bool m_hourglass = false;
+    bool m_open = false;
+    QTimer *m_showTimer = nullptr;
     RepaintPacer *m_pacer = nullptr;
 };

@@ -4,6 +4,8 @@
 
 #include "platform/core/LnsError.h"
 #include "platform/lns/EmbeddedObjectServer.h"
+#include "platform/core/ProgramFolders.h"
+#include "platform/lns/LonIpDirectory.h"
 #include "platform/lns/NetworkAdmin.h"
 #include "platform/lns/ObjectServerErrors.h"
 
@@ -11,41 +13,6 @@
 #include <QTextStream>
 
 namespace {
-
-const char usageText[] =
-    "usage: lns db <command>\n"
-    "  info                                which network database this machine uses: the embedded file\n"
-    "                                      or the site server (set by lns setup --server)\n"
-    "  demo [--xif FILE]                   create the demo site: network Lab2 with subsystem Floor3 and\n"
-    "                                      devices Hood7, Hood8, Hood9 (template \"KELM ZX01\" from\n"
-    "                                      Zx01.xif, by default the one beside lns), network Lab3,\n"
-    "                                      network interfaces LON1 and Internet\n"
-    "  network list\n"
-    "  network add NAME\n"
-    "  network mode NAME MODE              set the network mode of the network's system (1 = off-net)\n"
-    "  subsystem list NETWORK\n"
-    "  subsystem add NETWORK NAME\n"
-    "  device list NETWORK\n"
-    "  device add NETWORK/SUBSYSTEM/DEVICE [--program-id ID] [--template NAME] [--state N]\n"
-    "             [--subnet N] [--node N] [--neuron-id HEX] [--commissioned] [--no-test]\n"
-    "  device set NETWORK/SUBSYSTEM/DEVICE state N | commission yes|no | test yes|no\n"
-    "  template list NETWORK\n"
-    "  template import NETWORK NAME XIF [--convert]   (--convert writes a missing XFB first)\n"
-    "  app list NETWORK                    component applications the network's directors see: place\n"
-    "                                      (server, system, template:T, object:T/O), name, program\n"
-    "                                      identifier, command, object class, description, version,\n"
-    "                                      manufacturer ID, default action\n"
-    "  value get NETWORK/SUBSYSTEM/DEVICE POINT        a data point's value (POINT: a network\n"
-    "                                      variable or configuration property name) as the object\n"
-    "                                      server formats it\n"
-    "  value set NETWORK/SUBSYSTEM/DEVICE POINT TEXT [--expect TEXT]\n"
-    "                                      write it; with --expect only while it still is that value\n"
-    "                                      (as value get prints it), else error 4260 and exit 1\n"
-    "  interface list\n"
-    "  interface add NAME\n"
-    "  fault OPERATION NUMBER DESCRIPTION [--times N]  make an operation (\"System.Open\") fail\n"
-    "  fault clear [OPERATION]\n"
-    "  fault list\n";
 
 class UsageError
 {
@@ -218,7 +185,77 @@ int deviceCommand(lns::NetworkAdmin &admin, QStringList args)
         out() << "device " << args[1] << ": " << property << ' ' << args[3] << '\n';
         return 0;
     }
+    if (verb == QStringLiteral("address")) {
+        expectCount(args, 3);
+        const auto device = admin.findDevice(args[1]);
+        const QStringList parts = args[2].split(QLatin1Char(':'));
+        if (parts.size() > 2)
+            throw UsageError(QStringLiteral("'%1' is not ADDRESS[:PORT]").arg(args[2]));
+        const int port = parts.size() == 2 ? toInt(parts[1], QStringLiteral("PORT")) : 1628;
+        if (port < 1 || port > 65535)
+            throw UsageError(QStringLiteral("PORT must be 1..65535"));
+        lns::LonIpDirectory(admin.db()).setDeviceAddress(device.deviceId, parts[0], quint16(port));
+        out() << "device " << args[1] << ": "
+              << (parts[0].isEmpty() ? QStringLiteral("the channel's rule")
+                                     : QStringLiteral("%1:%2").arg(parts[0]).arg(port))
+              << '\n';
+        return 0;
+    }
     throw UsageError(QStringLiteral("unknown device command '%1'").arg(verb));
+}
+
+int channelCommand(lns::NetworkAdmin &admin, QStringList args)
+{
+    lns::LonIpDirectory directory(admin.db());
+    if (args.value(0) == QStringLiteral("list")) {
+        expectCount(args, 1);
+        out() << "network\ttool\tsubnet/node\tdevices\tbudget\ttimeout\tretries\n";
+        for (const auto &channel : directory.channels())
+            out() << channel.network << '\t' << channel.address << '\t' << channel.subnet << '/'
+                  << channel.node << '\t' << channel.devicePrefix << ".<node>:1628\t" << channel.budget
+                  << "/s\t" << channel.timeoutMs << " ms\t" << channel.retries << '\n';
+        return 0;
+    }
+    lns::LonIpDirectory::Channel channel;
+    const QString address = takeOption(args, QStringLiteral("--address"));
+    const QString prefix = takeOption(args, QStringLiteral("--devices"));
+    const QString node = takeOption(args, QStringLiteral("--node"));
+    const QString budget = takeOption(args, QStringLiteral("--budget"));
+    const QString timeout = takeOption(args, QStringLiteral("--timeout"));
+    const QString retries = takeOption(args, QStringLiteral("--retries"));
+    rejectOptions(args);
+    expectCount(args, 2);
+    channel.networkId = admin.networkId(args[0]);
+    if (args[1] == QStringLiteral("embedded")) {
+        if (!(address + prefix + node + budget + timeout + retries).isEmpty())
+            throw UsageError(QStringLiteral("options belong to lonip"));
+        directory.removeChannel(channel.networkId);
+        out() << "network " << args[0] << ": the embedded simulation answers for its devices\n";
+        return 0;
+    }
+    if (args[1] != QStringLiteral("lonip"))
+        throw UsageError(QStringLiteral("'%1' is no channel (lonip or embedded)").arg(args[1]));
+    if (!address.isEmpty())
+        channel.address = address;
+    if (!prefix.isEmpty())
+        channel.devicePrefix = prefix;
+    if (!node.isEmpty())
+        channel.node = toInt(node, QStringLiteral("--node"));
+    if (!budget.isEmpty()) {
+        bool ok = false;
+        channel.budget = budget.toDouble(&ok);
+        if (!ok)
+            throw UsageError(QStringLiteral("--budget must be a number, not '%1'").arg(budget));
+    }
+    if (!timeout.isEmpty())
+        channel.timeoutMs = toInt(timeout, QStringLiteral("--timeout"));
+    if (!retries.isEmpty())
+        channel.retries = toInt(retries, QStringLiteral("--retries"));
+    directory.setChannel(channel);
+    out() << "network " << args[0] << ": LonTalk/IP channel, tool " << channel.address << " (subnet "
+          << channel.subnet << " node " << channel.node << "), devices at " << channel.devicePrefix
+          << ".<node>:1628, " << channel.budget << " transactions/s\n";
+    return 0;
 }
 
 int templateCommand(lns::NetworkAdmin &admin, QStringList args)
@@ -402,13 +439,76 @@ int faultCommand(lns::NetworkAdmin &admin, QStringList args)
 
 } // namespace
 
+QString dbHelp()
+{
+    return QStringLiteral(
+        "Usage: lns db COMMAND [ARGUMENT]...\n"
+        "  The network database of the LonWorks folder: networks with their system, subsystems, devices,\n"
+        "  device templates, the component applications directors see and the network interfaces; the\n"
+        "  demo site; failures made on purpose for tests. A device is named NETWORK/SUBSYSTEM/DEVICE.\n"
+        "\n"
+        "  info                          which network database this machine uses: the embedded file or\n"
+        "                                the site server (set by lns setup --server)\n"
+        "  demo [--xif FILE]             create the demo site: network Lab2 with subsystem Floor3 and\n"
+        "                                devices Hood7 (commissioned, online), Hood8 (offline), Hood9 (not\n"
+        "                                commissioned), template \"KELM ZX01\" from Zx01.xif (by default\n"
+        "                                the program's own copy), network Lab3, network interfaces LON1 and\n"
+        "                                Internet\n"
+        "  network list                  print each network's name, network mode and folder\n"
+        "  network add NAME              add a network with its system, its folder and its parameter file\n"
+        "                                folder\n"
+        "  network mode NAME MODE        set the network mode of the network's system (1 = off-net)\n"
+        "  subsystem list NETWORK        print the network's subsystems\n"
+        "  subsystem add NETWORK NAME    add a subsystem\n"
+        "  device list NETWORK           print the network's devices with program ID, template, neuron ID,\n"
+        "                                subnet/node, state and commission status\n"
+        "  device add NETWORK/SUBSYSTEM/DEVICE [OPTION]...\n"
+        "                                add a device; options: --program-id ID, --template NAME,\n"
+        "                                --state N, --subnet N, --node N, --neuron-id HEX, --commissioned,\n"
+        "                                --no-test (the device does not answer tests)\n"
+        "  device set NETWORK/SUBSYSTEM/DEVICE state N | commission yes|no | test yes|no\n"
+        "                                change what the plug-in finds on its next session\n"
+        "  device address NETWORK/SUBSYSTEM/DEVICE ADDRESS[:PORT]\n"
+        "                                the device's own address on the network's LonTalk/IP channel\n"
+        "                                ('' for DEVICES.<node>)\n"
+        "  channel NETWORK lonip [OPTION]...\n"
+        "                                put the network on a LonTalk/IP channel; options: --address A\n"
+        "                                (the tool's address, 127.0.0.1), --node N (the tool's node on\n"
+        "                                subnet 1, 126), --devices PREFIX (devices at PREFIX.<node>,\n"
+        "                                127.0.0), --budget N (transactions per second, 30), --timeout MS\n"
+        "                                (per attempt, 400), --retries N (3); devices answer on UDP 1628\n"
+        "  channel NETWORK embedded      back to the in-process simulation\n"
+        "  channel list                  print each network's channel\n"
+        "  template list NETWORK         print the network's device templates\n"
+        "  template import NETWORK NAME XIF [--convert]\n"
+        "                                import a device template from an interface file; --convert\n"
+        "                                writes a missing XFB first\n"
+        "  app list NETWORK              print the component applications the network's directors see:\n"
+        "                                place (server, system, template:T, object:T/O), name, program\n"
+        "                                identifier, command, object class, description, version,\n"
+        "                                manufacturer ID, default action\n"
+        "  value get NETWORK/SUBSYSTEM/DEVICE POINT\n"
+        "                                print a data point's value (a network variable or configuration\n"
+        "                                property name) as the object server formats it\n"
+        "  value set NETWORK/SUBSYSTEM/DEVICE POINT TEXT [--expect TEXT]\n"
+        "                                write it; with --expect only while it still is that value (as\n"
+        "                                value get prints it), else error 4260 and exit 1\n"
+        "  interface list                print the network interfaces\n"
+        "  interface add NAME            add a network interface\n"
+        "  fault OPERATION NUMBER DESCRIPTION [--times N]\n"
+        "                                make an operation (\"System.Open\") fail with that error, N times\n"
+        "                                or until cleared\n"
+        "  fault clear [OPERATION]       clear the failure of one operation, or all\n"
+        "  fault list                    print the armed failures\n");
+}
+
 int runDb(const QStringList &arguments)
 {
     QStringList args = arguments;
     const QString command = args.isEmpty() ? QString() : args.takeFirst();
     try {
         if (command.isEmpty() || command == QStringLiteral("help") || command == QStringLiteral("--help")) {
-            QTextStream(command.isEmpty() ? stderr : stdout) << usageText;
+            QTextStream(command.isEmpty() ? stderr : stdout) << dbHelp();
             return command.isEmpty() ? 2 : 0;
         }
         if (command == QStringLiteral("info"))
@@ -418,8 +518,12 @@ int runDb(const QStringList &arguments)
             QString xif = takeOption(args, QStringLiteral("--xif"));
             rejectOptions(args);
             expectCount(args, 0);
+            // The program's own copy; when there is none, the read names where an installation keeps it.
             if (xif.isEmpty())
-                xif = QCoreApplication::applicationDirPath() + QStringLiteral("/Zx01.xif");
+                xif = ProgramFolders::findFile(QStringLiteral("Zx01.xif"));
+            if (xif.isEmpty())
+                xif = ProgramFolders::dataFolder(QCoreApplication::applicationDirPath()) +
+                      QStringLiteral("/Zx01.xif");
             admin.createDemoSite(xif);
             out() << "demo site ready in "
                   << (admin.db().isServer() ? admin.db().description() : admin.db().file()) << '\n';
@@ -436,6 +540,8 @@ int runDb(const QStringList &arguments)
             return deviceCommand(admin, args);
         if (command == QStringLiteral("template"))
             return templateCommand(admin, args);
+        if (command == QStringLiteral("channel"))
+            return channelCommand(admin, args);
         if (command == QStringLiteral("app"))
             return appCommand(admin, args);
         if (command == QStringLiteral("interface"))
@@ -446,7 +552,7 @@ int runDb(const QStringList &arguments)
             return valueCommand(admin, args);
         throw UsageError(QStringLiteral("unknown command '%1'").arg(command));
     } catch (const UsageError &e) {
-        QTextStream(stderr) << "lns db: " << e.message() << "\n" << usageText;
+        QTextStream(stderr) << "lns db: " << e.message() << "\n" << dbHelp();
         return 2;
     } catch (const LnsError &e) {
         QTextStream(stderr) << "lns db: error " << e.number() << ": " << e.description() << '\n';

@@ -171,77 +171,128 @@ bool startPlugIn(const QDBusConnection &bus, const QString &program, const QStri
     return true;
 }
 
-int usage(const QCommandLineParser &parser, const QString &problem)
+// The director's options; its help is made from them, so the two cannot part.
+struct DirectorOptions
 {
-    err() << "lns director: " << problem << Qt::endl << parser.helpText();
+    QCommandLineOption plugin{
+        QStringLiteral("plugin"),
+        QStringLiteral("the plug-in registered under this name below SOFTWARE\\LonWorks\\LCA\\Plug-Ins; its "
+                       "record names its bus name"),
+        QStringLiteral("NAME")};
+    QCommandLineOption busName{QStringLiteral("bus-name"),
+                               QStringLiteral("the plug-in's bus name, when --plugin is not given (default "
+                                              "ZX01.LNSPlugInAPI)"),
+                               QStringLiteral("NAME"), QStringLiteral("ZX01.LNSPlugInAPI")};
+    QCommandLineOption start{
+        QStringLiteral("start"),
+        QStringLiteral("the executable to start with -Embedding when nothing serves the bus name yet (a "
+                       "registered plug-in is started by the bus)"),
+        QStringLiteral("PATH")};
+    QCommandLineOption networkInterface{QStringLiteral("interface"),
+                                        QStringLiteral("the network interface name"), QStringLiteral("NI")};
+    QCommandLineOption remote{QStringLiteral("remote"), QStringLiteral("open the network remotely")};
+    QCommandLineOption network{QStringLiteral("network"), QStringLiteral("the network name (required)"),
+                               QStringLiteral("NET")};
+    QCommandLineOption command{
+        QStringLiteral("command"),
+        QStringLiteral("the command id (required): 13 opens the device window, 50 registers the plug-in's "
+                       "commands in the network, 51 removes them"),
+        QStringLiteral("ID")};
+    QCommandLineOption objectClass{QStringLiteral("class"),
+                                   QStringLiteral("the object class id, 7 for a device (not needed for 50 "
+                                                  "and 51)"),
+                                   QStringLiteral("ID")};
+    QCommandLineOption object{
+        QStringLiteral("object"),
+        QStringLiteral("the object path, e.g. Lab2/Floor3/Hood7 (not needed for 50 and 51)"),
+        QStringLiteral("PATH")};
+    QCommandLineOption show{QStringLiteral("show"), QStringLiteral("make the plug-in's window visible")};
+    QCommandLineOption wait{QStringLiteral("wait"), QStringLiteral("wait until the window is closed")};
+
+    QList<QCommandLineOption> all() const
+    {
+        return {plugin, busName, start, networkInterface, remote, network, command, objectClass,
+                object, show,    wait};
+    }
+};
+
+// One entry of a help text: the tag at two blanks, its description from column 32 wrapped before column
+// 100; the description starts on the next line when the tag leaves no two blanks before it.
+QString helpEntry(const QString &tag, const QString &description)
+{
+    constexpr int column = 32;
+    constexpr int width = 100;
+    QStringList lines{QString()};
+    for (const QString &word : description.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        if (!lines.last().isEmpty() && column + lines.last().size() + 1 + word.size() > width)
+            lines.append(QString());
+        lines.last() += (lines.last().isEmpty() ? QString() : QStringLiteral(" ")) + word;
+    }
+    const QString indent(column, QLatin1Char(' '));
+    const QString head = QStringLiteral("  ") + tag;
+    return (head.size() + 2 > column ? head + QLatin1Char('\n') + indent : head.leftJustified(column)) +
+           lines.join(QLatin1Char('\n') + indent) + QLatin1Char('\n');
+}
+
+int usage(const QString &problem)
+{
+    err() << "lns director: " << problem << Qt::endl << directorHelp();
     return Usage;
 }
 
 } // namespace
 
+QString directorHelp()
+{
+    QString text = QStringLiteral(
+        "Usage: lns director --network NET --command ID [--class ID --object PATH] [OPTION]...\n"
+        "  Drives a plug-in as a network management tool does: finds its bus name, creates an automation\n"
+        "  instance on the session bus, sets NetworkInterfaceName, Remote and networkName, sends one\n"
+        "  command, makes the window visible when asked, and releases the instance. An automation error\n"
+        "  is printed as \"error NUMBER (SOURCE): DESCRIPTION\" with exit status 1.\n"
+        "\n");
+    for (const QCommandLineOption &option : DirectorOptions().all()) {
+        const QString tag =
+            QStringLiteral("--") + option.names().first() +
+            (option.valueName().isEmpty() ? QString() : QLatin1Char(' ') + option.valueName());
+        text += helpEntry(tag, option.description());
+    }
+    return text;
+}
+
 int runDirector(const QStringList &args)
 {
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Drives a plug-in like a network management tool."));
-    const QCommandLineOption plugin(
-        QStringLiteral("plugin"),
-        QStringLiteral("plug-in registered under SOFTWARE\\LonWorks\\LCA\\Plug-Ins"), QStringLiteral("NAME"));
-    const QCommandLineOption busName(QStringLiteral("bus-name"), QStringLiteral("bus name of the plug-in"),
-                                     QStringLiteral("NAME"), QStringLiteral("ZX01.LNSPlugInAPI"));
-    const QCommandLineOption start(
-        QStringLiteral("start"),
-        QStringLiteral("executable to start with -Embedding when the plug-in is not running"),
-        QStringLiteral("PATH"));
-    const QCommandLineOption networkInterface(QStringLiteral("interface"),
-                                              QStringLiteral("network interface name"), QStringLiteral("NI"));
-    const QCommandLineOption remote(QStringLiteral("remote"), QStringLiteral("open the network remotely"));
-    const QCommandLineOption network(QStringLiteral("network"), QStringLiteral("network name"),
-                                     QStringLiteral("NET"));
-    const QCommandLineOption command(
-        QStringLiteral("command"),
-        QStringLiteral("command id (50 registers the plug-in's commands in the network, 51 removes them)"),
-        QStringLiteral("ID"));
-    const QCommandLineOption objectClass(QStringLiteral("class"),
-                                         QStringLiteral("object class id (not needed for 50 and 51)"),
-                                         QStringLiteral("ID"));
-    const QCommandLineOption object(
-        QStringLiteral("object"),
-        QStringLiteral("object path, e.g. Lab2/Floor3/Hood7 (not needed for 50 and 51)"),
-        QStringLiteral("PATH"));
-    const QCommandLineOption show(QStringLiteral("show"),
-                                  QStringLiteral("make the plug-in's window visible"));
-    const QCommandLineOption wait(QStringLiteral("wait"), QStringLiteral("wait until the window is closed"));
-    parser.addOptions({plugin, busName, start, networkInterface, remote, network, command, objectClass,
-                       object, show, wait});
+    const DirectorOptions options;
+    parser.addOptions(options.all());
     if (!parser.parse(QStringList{QStringLiteral("lns director")} + args))
-        return usage(parser, parser.errorText());
+        return usage(parser.errorText());
     if (!parser.positionalArguments().isEmpty())
-        return usage(parser, QStringLiteral("unexpected argument ") + parser.positionalArguments().first());
-    for (const QCommandLineOption &required : {network, command}) {
+        return usage(QStringLiteral("unexpected argument ") + parser.positionalArguments().first());
+    for (const QCommandLineOption &required : {options.network, options.command}) {
         if (!parser.isSet(required))
-            return usage(parser,
-                         QStringLiteral("--") + required.names().first() + QStringLiteral(" is required"));
+            return usage(QStringLiteral("--") + required.names().first() + QStringLiteral(" is required"));
     }
     bool commandOk = false;
     bool classOk = false;
-    const qint32 commandId = parser.value(command).toInt(&commandOk);
+    const qint32 commandId = parser.value(options.command).toInt(&commandOk);
     if (!commandOk)
-        return usage(parser, QStringLiteral("--command takes a whole number"));
+        return usage(QStringLiteral("--command takes a whole number"));
     // The registration commands (50 register, 51 deregister) concern the network, not an object.
     const bool networkCommand = commandId == 50 || commandId == 51;
-    for (const QCommandLineOption &required : {objectClass, object}) {
+    for (const QCommandLineOption &required : {options.objectClass, options.object}) {
         if (!networkCommand && !parser.isSet(required))
-            return usage(parser,
-                         QStringLiteral("--") + required.names().first() + QStringLiteral(" is required"));
+            return usage(QStringLiteral("--") + required.names().first() + QStringLiteral(" is required"));
     }
-    const int classId = parser.isSet(objectClass) ? parser.value(objectClass).toInt(&classOk) : 0;
-    classOk = classOk || !parser.isSet(objectClass);
+    const int classId =
+        parser.isSet(options.objectClass) ? parser.value(options.objectClass).toInt(&classOk) : 0;
+    classOk = classOk || !parser.isSet(options.objectClass);
     if (!classOk || classId < -32768 || classId > 32767)
-        return usage(parser, QStringLiteral("--class takes a whole number from -32768 to 32767"));
+        return usage(QStringLiteral("--class takes a whole number from -32768 to 32767"));
 
-    QString service = parser.value(busName);
-    if (parser.isSet(plugin)) {
-        const QString name = parser.value(plugin);
+    QString service = parser.value(options.busName);
+    if (parser.isSet(options.plugin)) {
+        const QString name = parser.value(options.plugin);
         const QString registered =
             RegistryStore(LnsPaths::registryFile())
                 .stringValue(RegistryStore::LocalMachine, kPlugInsKey + name, QString());
@@ -261,8 +312,8 @@ int runDirector(const QStringList &args)
         err() << "lns director: no session bus: " << bus.lastError().message() << Qt::endl;
         return Failed;
     }
-    if (parser.isSet(start) && !bus.interface()->isServiceRegistered(service).value()) {
-        const QString program = QFileInfo(parser.value(start)).absoluteFilePath();
+    if (parser.isSet(options.start) && !bus.interface()->isServiceRegistered(service).value()) {
+        const QString program = QFileInfo(parser.value(options.start)).absoluteFilePath();
         if (!startPlugIn(bus, program, service))
             return Failed;
     }
@@ -278,13 +329,14 @@ int runDirector(const QStringList &args)
         return false;
     };
     const bool ok =
-        succeeded(session.set(QStringLiteral("NetworkInterfaceName"), parser.value(networkInterface))) &&
-        succeeded(session.set(QStringLiteral("Remote"), parser.isSet(remote))) &&
-        succeeded(session.set(QStringLiteral("networkName"), parser.value(network), kLongCallMs)) &&
-        succeeded(session.sendCommand(commandId, static_cast<qint16>(classId), parser.value(object),
+        succeeded(
+            session.set(QStringLiteral("NetworkInterfaceName"), parser.value(options.networkInterface))) &&
+        succeeded(session.set(QStringLiteral("Remote"), parser.isSet(options.remote))) &&
+        succeeded(session.set(QStringLiteral("networkName"), parser.value(options.network), kLongCallMs)) &&
+        succeeded(session.sendCommand(commandId, static_cast<qint16>(classId), parser.value(options.object),
                                       kLongCallMs)) &&
-        (!parser.isSet(show) || succeeded(session.set(QStringLiteral("Visible"), true)));
-    if (ok && parser.isSet(wait))
+        (!parser.isSet(options.show) || succeeded(session.set(QStringLiteral("Visible"), true)));
+    if (ok && parser.isSet(options.wait))
         session.waitWhileVisible();
     session.release();
     return ok ? Done : Failed;

@@ -8,11 +8,6 @@
 #include <optional>
 
 // `lns reg`: reads, writes and deletes values of the registry store in a form scripts can rely on.
-//   lns reg query ROOT KEY VALUE      the value's data alone (string as stored, number decimal, binary hex)
-//   lns reg query ROOT KEY            NAME<TAB>TYPE<TAB>DATA per value, [SUBKEY] per subkey
-//   lns reg set ROOT KEY VALUE DATA [--dword | --binary]
-//   lns reg delete ROOT KEY [VALUE]   without VALUE: the key and everything below it
-// Exit codes: 0 done, 1 not found or failed, 2 usage.
 
 namespace {
 
@@ -25,12 +20,7 @@ int usage(const QString &problem = QString())
     QTextStream err(stderr);
     if (!problem.isEmpty())
         err << "lns reg: " << problem << '\n';
-    err << "usage: lns reg query ROOT KEY [VALUE]\n"
-           "       lns reg set ROOT KEY VALUE DATA [--dword | --binary]\n"
-           "       lns reg delete ROOT KEY [VALUE]\n"
-           "  ROOT is HKLM (HKEY_LOCAL_MACHINE) or HKCU (HKEY_CURRENT_USER); KEY is separated by \"\\\";\n"
-           "  VALUE \"\" is the key's default value; --dword takes a decimal or 0x number, --binary hex "
-           "bytes\n";
+    err << regHelp();
     return Usage;
 }
 
@@ -187,6 +177,25 @@ int remove(RegistryStore &store, RegistryStore::Root root, const QStringList &ar
 }
 
 } // namespace
+
+QString regHelp()
+{
+    return QStringLiteral(
+        "Usage: lns reg query|set|delete ROOT KEY [VALUE] [DATA]\n"
+        "  Reads, writes and deletes values of the registry store, LNS_ROOT/registry.db, in a form scripts\n"
+        "  can rely on. ROOT is HKLM (HKEY_LOCAL_MACHINE) or HKCU (HKEY_CURRENT_USER); KEY is separated by\n"
+        "  \"\\\"; a VALUE of \"\" is the key's default value. Exit status 1: no such key or value, or the\n"
+        "  store cannot be written.\n"
+        "\n"
+        "  query ROOT KEY VALUE          print the value's data alone: a string as stored, a number in\n"
+        "                                decimal, binary data in hex\n"
+        "  query ROOT KEY                print NAME<TAB>TYPE<TAB>DATA for each value and [SUBKEY] for each\n"
+        "                                subkey\n"
+        "  set ROOT KEY VALUE DATA [--dword | --binary]\n"
+        "                                write a string value, or with --dword a number (decimal or 0x\n"
+        "                                hexadecimal), with --binary bytes in hex\n"
+        "  delete ROOT KEY [VALUE]       delete the value; without VALUE, the key and everything below it\n");
+}
 
 int runReg(const QStringList &args)
 {

@@ -5,15 +5,19 @@
 #include "platform/core/LnsPaths.h"
 #include "platform/lns/DatabaseLocation.h"
 #include "platform/lns/NetworkDatabase.h"
+#include "platform/core/ProgramFolders.h"
 #include "platform/registry/RegistryStore.h"
+#include "registration/PlugInRegistration.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTextStream>
 #include <functional>
+#include <unistd.h>
 #include <vector>
 
 // `lns setup`: prepares LNS_ROOT as an LNS installation would leave a machine. Every step checks what is
@@ -160,7 +164,69 @@ bool recordServer(const QString &connection, QTextStream &out, QTextStream &err)
     return true;
 }
 
+// The plug-in comes with lns in one package, which registers nothing: the registration belongs to each
+// user's LNS_ROOT. Installed (its data folder lies beside the programs' folder) but not registered here,
+// it is offered on a terminal and named otherwise, so a script never waits for an answer.
+bool offerRegistration(QTextStream &out, QTextStream &err)
+{
+    const QString folder = QCoreApplication::applicationDirPath();
+    const QString plugIn = folder + QStringLiteral("/zx01");
+    const bool installed =
+        QFileInfo(plugIn).isExecutable() &&
+        QFileInfo(ProgramFolders::dataFolder(folder) + QStringLiteral("/Zx01.xif")).isFile();
+    if (!installed)
+        return true;
+    RegistryStore store;
+    if (!store.stringValue(RegistryStore::LocalMachine, PlugInRegistration::plugInKey(), QString()).isEmpty())
+        return true;
+
+    const QString command = QStringLiteral("zx01 /regplugin");
+    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+        out << "the plug-in zx01 is installed but not registered for this user; to register it: " << command
+            << '\n';
+        return true;
+    }
+    out << "The plug-in zx01 is installed but not registered for this user. Register it now (" << command
+        << ")? [Y/n] " << Qt::flush;
+    const QString answer = QTextStream(stdin).readLine();
+    if (answer.isNull() ||
+        !(answer.trimmed().isEmpty() || answer.trimmed().startsWith(QLatin1Char('y'), Qt::CaseInsensitive))) {
+        out << "not registered; to register it later: " << command << '\n';
+        return true;
+    }
+    QProcess registration;
+    registration.setProcessChannelMode(QProcess::ForwardedChannels);
+    registration.start(plugIn, {QStringLiteral("/regplugin")});
+    if (!registration.waitForFinished(-1) || registration.exitStatus() != QProcess::NormalExit ||
+        registration.exitCode() != 0) {
+        err << "lns setup: " << command << " failed; the setup itself is done\n";
+        return false;
+    }
+    out << "registered the plug-in for this user: " << command << '\n';
+    return true;
+}
+
 } // namespace
+
+QString setupHelp()
+{
+    return QStringLiteral(
+        "Usage: lns setup [--server CONNECTION]\n"
+        "  Prepares LNS_ROOT as an LNS installation leaves a machine: the LonWorks folder with its\n"
+        "  subfolders Types, bin, ObjectServer and Database, the parameter file folder Lm/Drawings, the\n"
+        "  registry value \"LonWorks Path\", the controller's resource files in the resource catalog\n"
+        "  and the converter XIF32BIN in the LonWorks folder's bin. Running it again changes nothing and\n"
+        "  says so.\n"
+        "\n"
+        "  When the plug-in zx01 is installed but not registered for this user, it asks whether to\n"
+        "  register it (zx01 /regplugin) if it runs on a terminal, and otherwise prints that command.\n"
+        "\n"
+        "  --server CONNECTION  keep the network database on a PostgreSQL site server, named by a libpq\n"
+        "                       connection string (\"postgresql://lns@dbhost/site\",\n"
+        "                       \"host=/run/postgresql dbname=site\"). Its password, if any, belongs in\n"
+        "                       ~/.pgpass or the file PGPASSFILE names, never in the string.\n"
+        "  --server ''          back to the embedded database file.\n");
+}
 
 int runSetup(const QStringList &args)
 {
@@ -168,16 +234,7 @@ int runSetup(const QStringList &args)
     QTextStream err(stderr);
     const bool server = args.size() == 2 && args[0] == QStringLiteral("--server");
     if (!args.isEmpty() && !server) {
-        err << "usage: lns setup [--server CONNECTION]\n"
-               "  creates LNS_ROOT, the LonWorks folder and its subfolders, the parameter file folder and "
-               "the\n"
-               "  \"LonWorks Path\" registry value; running it again changes nothing\n"
-               "  --server CONNECTION   use the network database on a PostgreSQL site server, named by a\n"
-               "                        libpq connection string (\"postgresql://lns@dbhost/site\",\n"
-               "                        \"host=/run/postgresql dbname=site\"); its password, if any, "
-               "belongs\n"
-               "                        in ~/.pgpass or the file PGPASSFILE names, never in the string\n"
-               "  --server ''           back to the embedded database file\n";
+        err << "lns setup: takes no arguments but --server CONNECTION\n" << setupHelp();
         return 2;
     }
     const QString connection = server ? args[1].trimmed() : QString();
@@ -202,5 +259,6 @@ int runSetup(const QStringList &args)
     if (server && !recordServer(connection, out, err))
         return 1;
     out << "setup done: " << LnsPaths::root() << '\n';
-    return 0;
+    out.flush();
+    return offerRegistration(out, err) ? 0 : 1;
 }

@@ -1,30 +1,29 @@
 // `lns sim`: the inputs of a simulated controller in the network database, which a running plug-in's
-// object server picks up on its next tick, and the values the simulation answers.
+// object server picks up on its next tick, the values the simulation answers, and the simulated hoods
+// answering as devices of their own on a LonTalk/IP channel.
 #include "LnsCommands.h"
 
 #include "platform/lns/EmbeddedObjectServer.h"
+#include "platform/lns/LonIpServer.h"
 #include "platform/lns/NetworkAdmin.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
+#include <QSocketNotifier>
 #include <QTextStream>
+#include <QTimer>
+#include <csignal>
 #include <optional>
+#include <unistd.h>
 
 namespace {
-
-const char usageText[] = "usage: lns sim show NETWORK/SUBSYSTEM/DEVICE\n"
-                         "       lns sim set NETWORK/SUBSYSTEM/DEVICE INPUT VALUE\n"
-                         "inputs: sash (raised above the working height), motion (someone at the hood),\n"
-                         "        di1, di2 (contacts of inputs configured for a mode), pressure-switch,\n"
-                         "        vmax (1 presses the Vmax key now, 0 ends its emergency operation),\n"
-                         "        sensor faults: auto-zero, mdt, velocity-sensor, reference-switch\n"
-                         "values: 1 or 0 (also on/off, yes/no, true/false)\n";
 
 int usage(const QString &message)
 {
     QTextStream err(stderr);
     if (!message.isEmpty())
         err << "lns sim: " << message << '\n';
-    err << usageText;
+    err << simHelp();
     return 2;
 }
 
@@ -115,7 +114,101 @@ int show(lns::NetworkAdmin &admin, const QString &path)
     return 0;
 }
 
+// The write end of a pipe that SIGINT and SIGTERM write to, so the event loop ends in an orderly way.
+int signalPipe[2] = {-1, -1};
+
+void onSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
+}
+
+int serve(QStringList args)
+{
+    const auto take = [&args](const char *name) -> QString {
+        const qsizetype at = args.indexOf(QLatin1String(name));
+        if (at < 0)
+            return QString();
+        const QString value = args.value(at + 1);
+        args.remove(at, std::min<qsizetype>(2, args.size() - at));
+        return value.isEmpty() ? QStringLiteral("?") : value;
+    };
+    const QString loss = take("--loss");
+    const QString delay = take("--delay");
+    const QString seconds = take("--seconds");
+    if (args.size() != 1 || args[0].startsWith(QStringLiteral("--")))
+        return usage(QStringLiteral("serve needs NETWORK or NETWORK/SUBSYSTEM/DEVICE"));
+    lns::LonIpServer::Options options;
+    bool ok = true;
+    if (!loss.isEmpty())
+        options.device.loss = loss.toDouble(&ok);
+    if (!ok || options.device.loss < 0 || options.device.loss > 1)
+        return usage(QStringLiteral("--loss must be a share from 0 to 1"));
+    if (!delay.isEmpty())
+        options.device.delayMs = delay.toInt(&ok);
+    if (!ok || options.device.delayMs < 0)
+        return usage(QStringLiteral("--delay must be a number of ms"));
+    const int limit = seconds.isEmpty() ? 0 : seconds.toInt(&ok);
+    if (!ok || limit < 0)
+        return usage(QStringLiteral("--seconds must be a number of seconds"));
+
+    lns::NetworkAdmin admin;
+    lns::LonIpServer server(admin, options);
+    server.start(args[0]);
+    QTextStream out(stdout);
+    out << "serving " << server.devices().size() << " device(s) of " << args[0] << " on LonTalk/IP:\n";
+    for (const auto &device : server.devices()) {
+        const auto &spec = device->spec();
+        out << "  " << spec.name << " at " << spec.address.toString() << ':' << spec.port << " (subnet "
+            << spec.subnet << " node " << spec.node << ")\n";
+    }
+    out.flush();
+
+    if (::pipe(signalPipe) == 0) {
+        std::signal(SIGINT, onSignal);
+        std::signal(SIGTERM, onSignal);
+    }
+    QSocketNotifier stop(signalPipe[0], QSocketNotifier::Read);
+    QObject::connect(&stop, &QSocketNotifier::activated, QCoreApplication::instance(),
+                     &QCoreApplication::quit);
+    if (limit > 0)
+        QTimer::singleShot(limit * 1000, QCoreApplication::instance(), &QCoreApplication::quit);
+    QCoreApplication::exec();
+    for (const QString &line : server.report())
+        out << line << '\n';
+    return 0;
+}
+
 } // namespace
+
+QString simHelp()
+{
+    return QStringLiteral(
+        "Usage: lns sim show|set|serve NETWORK[/SUBSYSTEM/DEVICE] [ARGUMENT]...\n"
+        "  The inputs of a simulated controller, kept in the network database, so that a running plug-in's\n"
+        "  object server picks them up on its next tick; and the values the simulation answers.\n"
+        "\n"
+        "  show NETWORK/SUBSYSTEM/DEVICE\n"
+        "                                print the device's inputs, its state and every value as the\n"
+        "                                object server answers it now\n"
+        "  set NETWORK/SUBSYSTEM/DEVICE INPUT VALUE\n"
+        "                                set an input to VALUE: 1 or 0 (also on/off, yes/no, true/false)\n"
+        "  serve NETWORK[/SUBSYSTEM/DEVICE] [--loss P] [--delay MS] [--seconds N]\n"
+        "                                the simulated hoods of a network on a LonTalk/IP channel (lns db\n"
+        "                                channel) answer as devices, each at its own address on UDP port\n"
+        "                                1628, until Ctrl+C or N seconds; --loss drops that share (0..1)\n"
+        "                                of what they receive, --delay answers MS later\n"
+        "\n"
+        "  The inputs:\n"
+        "\n"
+        "  sash                          the sash is raised above the working height\n"
+        "  motion                        someone is at the hood\n"
+        "  di1, di2                      contacts of digital inputs configured for a mode\n"
+        "  pressure-switch               the pressure reference switch\n"
+        "  vmax                          1 presses the Vmax key now, 0 ends its emergency operation\n"
+        "  auto-zero, mdt, velocity-sensor, reference-switch\n"
+        "                                sensor faults\n");
+}
 
 int runSim(const QStringList &args)
 {
@@ -141,8 +234,10 @@ int runSim(const QStringList &args)
             QTextStream(stdout) << args[1] << ": " << args[2].toLower() << ' ' << (*value ? 1 : 0) << '\n';
             return 0;
         }
+        if (command == QStringLiteral("serve"))
+            return serve(args.mid(1));
         if (command == QStringLiteral("help") || command == QStringLiteral("--help")) {
-            QTextStream(stdout) << usageText;
+            QTextStream(stdout) << simHelp();
             return 0;
         }
         return usage(command.isEmpty() ? QString() : QStringLiteral("unknown command '%1'").arg(command));

@@ -33,12 +33,29 @@ bool sameFile(const QString &a, const QString &b)
            first.st_ino == second.st_ino;
 }
 
+const char helpText[] =
+    "Usage: XIF32BIN XIF [XFB]\n"
+    "Converts a device's external interface file (XIF, the LonMark text format) to its compiled form\n"
+    "(XFB), which a device template import needs beside the XIF. Without XFB, the compiled form is\n"
+    "written beside the XIF, the last three characters of its path replaced by \"XFB\". A bad XIF is\n"
+    "reported as FILE:LINE: REASON and nothing is written; an XFB that exists is replaced in one step.\n"
+    "\n"
+    "Exit status:\n"
+    "  0     the XFB was written (\"Finished - XFB written\")\n"
+    "  1     the XIF cannot be read or is not valid\n"
+    "  2     a usage error, also an XFB path that names the XIF itself\n"
+    "  3     the XFB could not be written\n";
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
+    if (args.size() == 1 && (args[0] == QStringLiteral("--help") || args[0] == QStringLiteral("-h"))) {
+        std::fputs(helpText, stdout);
+        return 0;
+    }
     if (args.isEmpty() || args.size() > 2 || args.first().isEmpty() ||
         (args.size() == 2 && args[1].isEmpty())) {
         printErr(QStringLiteral("usage: XIF32BIN <xif> [<xfb>]"));

@@ -1,60 +1,72 @@
-// Figures of the plug-in process: the time from starting `zx01 -Embedding` until it owns its bus name
-// (median of N starts), and its resident memory while idle with one instance.
+// Figures of the plug-in process, each beside its baseline in paired, interleaved rounds with the spread
+// of the rounds (p25-p75); goals as ratios:
+//  - the time from starting `zx01 -Embedding` until it owns its bus name, against a bare QApplication that
+//    takes a bus name (bare_busname), both timed until this program sees the name taken;
+//  - resident memory of zx01 idle after CreateInstance (1 s later), against a bare window with one tab
+//    control (bare_session --tab-only).
+// Run: dbus-run-session -- bin/host_bench [rounds]
+#include "bench/support/PairedRounds.h"
+#include "bench/support/PlugInProcess.h"
 #include "bench/support/ResidentMemory.h"
 #include "bench/support/SiblingTools.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
-#include <QDBusMessage>
-#include <QDBusObjectPath>
 #include <QDBusServiceWatcher>
-#include <QDir>
-#include <QElapsedTimer>
+#include <QDeadlineTimer>
 #include <QEventLoop>
-#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QTimer>
 #include <algorithm>
+#include <cstdio>
+#include <ctime>
 #include <optional>
 #include <vector>
 
 namespace {
 
-const QString kService = QStringLiteral("ZX01.LNSPlugInAPI");
-constexpr int kDeadlineMs = 30000;
+QTextStream err(stderr);
 
-QTextStream out(stdout);
-
-// Starts zx01 and returns the milliseconds until its name is owned.
-std::optional<double> startPlugIn(QProcess &process, const QString &program)
+void settle(int ms)
 {
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    QDBusServiceWatcher watcher(kService, bus, QDBusServiceWatcher::WatchForRegistration);
-    QEventLoop loop;
-    QObject::connect(&watcher, &QDBusServiceWatcher::serviceRegistered, &loop, &QEventLoop::quit);
-    QTimer::singleShot(kDeadlineMs, &loop, &QEventLoop::quit);
-    QElapsedTimer clock;
-    clock.start();
-    process.start(program, {QStringLiteral("-Embedding")});
-    if (!bus.interface()->isServiceRegistered(kService).value())
-        loop.exec();
-    const double ms = static_cast<double>(clock.nsecsElapsed()) / 1e6;
-    if (!bus.interface()->isServiceRegistered(kService).value())
-        return std::nullopt;
-    return ms;
+    QDeadlineTimer deadline(ms);
+    while (!deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
-void stop(QProcess &process)
+double monotonicMs()
 {
-    process.kill();
-    process.waitForFinished();
-    // The next start must not find the name still owned.
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// Starts bare_busname with a name of its own and gives the milliseconds until the name is taken.
+std::optional<double> bareStart(int round)
+{
+    const QString name = QStringLiteral("ZX01.BareBench.R%1").arg(round);
     QDBusConnection bus = QDBusConnection::sessionBus();
-    while (bus.interface()->isServiceRegistered(kService).value())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QDBusServiceWatcher watcher(name, bus, QDBusServiceWatcher::WatchForRegistration);
+    QEventLoop loop;
+    QObject::connect(&watcher, &QDBusServiceWatcher::serviceRegistered, &loop, &QEventLoop::quit);
+    QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+    QProcess bare;
+    bare.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    const double start = monotonicMs();
+    bare.start(SiblingTools::path(QStringLiteral("bare_busname")), {name});
+    if (!bus.interface()->isServiceRegistered(name).value())
+        loop.exec();
+    const double ms = monotonicMs() - start;
+    const bool owned = bus.interface()->isServiceRegistered(name).value();
+    bare.closeWriteChannel();
+    if (!bare.waitForFinished(10000)) {
+        bare.kill();
+        bare.waitForFinished();
+    }
+    return owned ? std::optional<double>(ms) : std::nullopt;
 }
 
 } // namespace
@@ -62,49 +74,74 @@ void stop(QProcess &process)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const int runs = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 10;
+    const int rounds = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 11;
     if (!QDBusConnection::sessionBus().isConnected()) {
-        QTextStream(stderr) << "host_bench: no session bus (run it under dbus-run-session)\n";
+        err << "host_bench: no session bus (run it under dbus-run-session)\n";
         return 1;
     }
     QTemporaryDir root;
     SiblingTools::useSite(root.path());
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    const QString program = SiblingTools::path(QStringLiteral("zx01"));
 
-    std::vector<double> times;
-    for (int run = 0; run < runs; ++run) {
-        QProcess process;
-        const std::optional<double> ms = startPlugIn(process, program);
-        stop(process);
-        if (!ms) {
-            QTextStream(stderr) << "host_bench: zx01 did not take its bus name\n";
-            return 1;
+    std::vector<double> starts;
+    std::vector<double> bareStarts;
+    std::vector<double> idleRss;
+    std::vector<double> bareRss;
+    bool failed = false;
+    auto plugIn = [&] {
+        PlugInProcess zx01;
+        if (!zx01.start()) {
+            failed = true;
+            return;
         }
-        times.push_back(*ms);
+        starts.push_back(zx01.elapsedMs());
+        if (!zx01.create()) {
+            err << "host_bench: " << zx01.error() << '\n';
+            failed = true;
+            return;
+        }
+        settle(1000);
+        idleRss.push_back(double(residentKiB(zx01.processId())));
+        zx01.stop();
+    };
+    auto bare = [&](int round) {
+        const std::optional<double> ms = bareStart(round);
+        if (!ms) {
+            err << "host_bench: bare_busname did not take its name\n";
+            failed = true;
+            return;
+        }
+        bareStarts.push_back(*ms);
+        BareProgram window(QStringLiteral("bare_session"));
+        if (!window.startUntil({QStringLiteral("--tab-only")})) {
+            failed = true;
+            return;
+        }
+        settle(1000);
+        bareRss.push_back(double(residentKiB(window.processId())));
+        window.stop();
+    };
+    for (int round = 0; round < rounds && !failed; ++round) {
+        if (round % 2 == 0) {
+            plugIn();
+            bare(round);
+        } else {
+            bare(round);
+            plugIn();
+        }
     }
-    std::sort(times.begin(), times.end());
-    out << "start until the bus name is owned: median " << QString::number(times[times.size() / 2], 'f', 1)
-        << " ms, min " << QString::number(times.front(), 'f', 1) << " ms, max "
-        << QString::number(times.back(), 'f', 1) << " ms (" << runs << " starts)\n";
-
-    QProcess process;
-    if (!startPlugIn(process, program))
-        return 1;
-    const QDBusMessage created = QDBusConnection::sessionBus().call(QDBusMessage::createMethodCall(
-        kService, QStringLiteral("/ZX01/LNSPlugInAPI"), QStringLiteral("ZX01.LNSPlugInAPI.Factory"),
-        QStringLiteral("CreateInstance")));
-    if (created.type() != QDBusMessage::ReplyMessage) {
-        QTextStream(stderr) << "host_bench: " << created.errorMessage() << '\n';
-        stop(process);
+    if (failed) {
+        err << "host_bench: a round failed\n";
         return 1;
     }
-    // Let the new instance's window settle before reading the figure.
-    QEventLoop settle;
-    QTimer::singleShot(500, &settle, &QEventLoop::quit);
-    settle.exec();
-    out << "resident memory, idle with one instance: " << residentKiB(process.processId()) << " KiB\n";
-    stop(process);
+    std::printf("Start-up until the bus name is owned:\n");
+    const PairedResult start = pairedOf(starts, bareStarts);
+    printPaired("zx01 -Embedding", "bare QApplication that takes a bus name", " ms", 1, start);
+    printGoal("start-up / bare QApplication with a bus name", start.ratio, 1.05);
+    std::printf("Resident memory idle after CreateInstance (1 s later):\n");
+    const PairedResult memory = pairedOf(idleRss, bareRss);
+    printPaired("zx01 -Embedding with one instance", "bare window with one tab control", " KiB", 0, memory);
+    printGoal("resident memory idle / bare window", memory.ratio, 1.0);
     return 0;
 }

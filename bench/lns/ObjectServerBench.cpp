@@ -2,8 +2,10 @@
 // database file in the same run (paired rounds, medians):
 //  - CP reads per second (ConfigProperty.Value) against a prepared read of the same value row;
 //  - CP writes per second (ConfigProperty.setValue) against a prepared write of the same row;
-//  - NV updates delivered per second (16 monitored, tick interval 0) against one prepared read of a
-//    value row per update;
+//  - NV updates delivered per second (16 monitored, tick interval 0) against a bare event source doing the
+//    same work per tick with raw SQLite: a timer of interval 0 that asks the database whether another
+//    process changed it, reads the 3 input rows, steps a flow towards its setpoint, formats the 13 output
+//    texts and emits the 16 updates as signals;
 // and the time to import Zx01.xif. Runs on a temporary LNS root.
 //   bin/lns_bench [rounds]
 #include "bench/support/PairedRounds.h"
@@ -19,6 +21,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -82,11 +85,13 @@ public:
                            "INSERT INTO datapoint_values(device_id, kind, key, raw) VALUES(?, ?, ?, ?) "
                            "ON CONFLICT(device_id, kind, key) DO UPDATE SET raw = excluded.raw",
                            -1, &m_write, nullptr);
+        sqlite3_prepare_v2(m_db, "PRAGMA data_version", -1, &m_version, nullptr);
     }
     ~RawDatabase()
     {
         sqlite3_finalize(m_read);
         sqlite3_finalize(m_write);
+        sqlite3_finalize(m_version);
         sqlite3_close(m_db);
     }
 
@@ -105,9 +110,14 @@ public:
         sqlite3_reset(m_read);
         return raw;
     }
-    QByteArray readRow(size_t index)
+
+    // Whether another connection changed the file since the last question (the number changes).
+    int dataVersion()
     {
-        return read(m_rows[index % m_rows.size()].kind, m_rows[index % m_rows.size()].key);
+        sqlite3_step(m_version);
+        const int version = sqlite3_column_int(m_version, 0);
+        sqlite3_reset(m_version);
+        return version;
     }
 
     void write(int kind, qint64 key, const QByteArray &raw)
@@ -130,8 +140,46 @@ private:
     sqlite3_stmt *m_statement = nullptr;
     sqlite3_stmt *m_read = nullptr;
     sqlite3_stmt *m_write = nullptr;
+    sqlite3_stmt *m_version = nullptr;
     qint64 m_device = 0;
     std::vector<Row> m_rows;
+};
+
+// The plainest source of what a monitored device delivers per tick: the database asked whether another
+// process changed it, the 3 input rows read, a flow stepped towards its setpoint, the 13 output texts
+// formatted, and 16 updates emitted.
+class BareNvSource : public QObject
+{
+    Q_OBJECT
+public:
+    explicit BareNvSource(RawDatabase &raw) : m_raw(raw)
+    {
+        m_timer.setInterval(0);
+        connect(&m_timer, &QTimer::timeout, this, &BareNvSource::tick);
+    }
+    void start() { m_timer.start(); }
+    void stop() { m_timer.stop(); }
+
+signals:
+    void OnNvUpdate(int tag, const QString &text, const QString &name);
+
+private:
+    void tick()
+    {
+        m_raw.dataVersion();
+        QString texts[16];
+        for (int input = 0; input < 3; ++input)
+            texts[input] = QString::fromLatin1(m_raw.read(0, input).toHex());
+        m_flow += (300 - m_flow) * 0.1;
+        for (int output = 3; output < 16; ++output)
+            texts[output] = QString::number(m_flow + output, 'f', output % 3);
+        for (int tag = 0; tag < 16; ++tag)
+            emit OnNvUpdate(tag + 1, texts[tag], QString());
+    }
+
+    RawDatabase &m_raw;
+    QTimer m_timer;
+    double m_flow = 0;
 };
 
 template <typename Work> double ratePerSecond(int count, Work work)
@@ -152,25 +200,27 @@ void cpFigures(const QString &lonWorks, RawDatabase &raw, int rounds)
     const QByteArray stored = raw.read(1, kSetVmaxKey);
 
     std::printf("CP read (UCPTsetVmax of Hood7), reads per second:\n");
+    const PairedResult reads = runPaired(
+        rounds, [&] { return ratePerSecond(kOperations, [&](int) { cp->Value(); }); },
+        [&] { return ratePerSecond(kOperations, [&](int) { raw.read(1, kSetVmaxKey); }); });
     printPaired("object server ConfigProperty.Value", "raw SQLite: prepared read of the same row", "/s", 0,
-                runPaired(
-                    rounds, [&] { return ratePerSecond(kOperations, [&](int) { cp->Value(); }); },
-                    [&] { return ratePerSecond(kOperations, [&](int) { raw.read(1, kSetVmaxKey); }); }));
+                reads);
+    printGoal("object server / raw SQLite", reads.ratio, 0.8, false);
 
     std::printf("CP write (UCPTsetVmax of Hood7), writes per second:\n");
     const QStringList texts{QStringLiteral("300"), QStringLiteral("301")};
     QByteArray other = stored;
     if (!other.isEmpty())
         other[other.size() - 1] = static_cast<char>(other.at(other.size() - 1) ^ 1);
-    printPaired(
-        "object server ConfigProperty.setValue", "raw SQLite: prepared write of the same row", "/s", 0,
-        runPaired(
-            rounds,
-            [&] { return ratePerSecond(kOperations / 4, [&](int i) { cp->setValue(texts[i % 2]); }); },
-            [&] {
-                return ratePerSecond(kOperations / 4,
-                                     [&](int i) { raw.write(1, kSetVmaxKey, i % 2 ? other : stored); });
-            }));
+    const PairedResult writes = runPaired(
+        rounds, [&] { return ratePerSecond(kOperations / 4, [&](int i) { cp->setValue(texts[i % 2]); }); },
+        [&] {
+            return ratePerSecond(kOperations / 4,
+                                 [&](int i) { raw.write(1, kSetVmaxKey, i % 2 ? other : stored); });
+        });
+    printPaired("object server ConfigProperty.setValue", "raw SQLite: prepared write of the same row", "/s",
+                0, writes);
+    printGoal("object server / raw SQLite", writes.ratio, 0.8, false);
     cp->setValue(QStringLiteral("300"));
 }
 
@@ -197,11 +247,26 @@ void nvFigures(const QString &lonWorks, RawDatabase &raw, int rounds)
         loop.exec();
         return updates / (static_cast<double>(clock.nsecsElapsed()) / 1e9);
     };
+    BareNvSource bare(raw);
+    quint64 bareUpdates = 0;
+    QObject::connect(&bare, &BareNvSource::OnNvUpdate, &bare,
+                     [&bareUpdates](int, const QString &, const QString &) { ++bareUpdates; });
+    auto bareDelivered = [&] {
+        bareUpdates = 0;
+        QElapsedTimer clock;
+        clock.start();
+        bare.start();
+        QEventLoop loop;
+        QTimer::singleShot(400, &loop, &QEventLoop::quit);
+        loop.exec();
+        bare.stop();
+        return bareUpdates / (static_cast<double>(clock.nsecsElapsed()) / 1e9);
+    };
     std::printf("NV updates delivered (16 monitored on Hood7, tick interval 0), updates per second:\n");
-    printPaired("object server OnNvUpdate", "raw SQLite: one prepared read of a value row per update", "/s",
-                0, runPaired(rounds, delivered, [&] {
-                    return ratePerSecond(60000, [&](int i) { raw.readRow(static_cast<size_t>(i)); });
-                }));
+    const PairedResult result = runPaired(rounds, delivered, bareDelivered);
+    printPaired("object server OnNvUpdate",
+                "bare source: raw SQLite reads, 13 texts formatted, 16 signals per tick", "/s", 0, result);
+    printGoal("object server / bare source", result.ratio, 0.8, false);
 }
 
 void importTime(const QString &lonWorks, const QString &xif)
@@ -258,3 +323,5 @@ int main(int argc, char **argv)
     importTime(lonWorks, xif);
     return 0;
 }
+
+#include "ObjectServerBench.moc"

@@ -1,10 +1,12 @@
-// Figures of registration, each beside a baseline measured in the same run:
+// Figures of registration, each beside its baseline in paired, interleaved rounds with the spread of the
+// rounds (p25-p75); goals as ratios:
 //  - SearchXif over a generated tree of 20,000 files in 2,000 folders (three levels; one XIF of another
 //    device in every tenth folder, the matching XIF in the folder searched last) against
 //    `find <tree> -iname '*.xif'` over the same tree (goal: at most 1.5 times find);
 //  - command 50 on a network whose template library is empty (template import included) and command 51,
 //    in-process on the embedded object server, against the same object-server calls made directly.
 // Run: bin/registration_bench [runs]   (a temporary LNS_ROOT is set up and removed again)
+#include "bench/support/PairedRounds.h"
 #include "host/LNSPlugInAPI.h"
 #include "host/Session.h"
 #include "host/ShutDown.h"
@@ -30,25 +32,15 @@ namespace {
 QTextStream out(stdout);
 QTextStream err(stderr);
 
-double median(std::vector<double> values)
+// Milliseconds of one call; `before` runs untimed ahead of it.
+double timedMs(const std::function<void()> &call, const std::function<void()> &before = {})
 {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-// Milliseconds of each of `runs` calls; `before` runs untimed ahead of each.
-double medianMs(int runs, const std::function<void()> &call, const std::function<void()> &before = {})
-{
-    std::vector<double> times;
-    for (int run = 0; run < runs; ++run) {
-        if (before)
-            before();
-        QElapsedTimer timer;
-        timer.start();
-        call();
-        times.push_back(timer.nsecsElapsed() / 1e6);
-    }
-    return median(times);
+    if (before)
+        before();
+    QElapsedTimer timer;
+    timer.start();
+    call();
+    return timer.nsecsElapsed() / 1e6;
 }
 
 bool runTool(const QString &tool, const QStringList &args)
@@ -119,29 +111,32 @@ int searchFigures(int runs, const QString &base)
         << Qt::endl;
 
     QString found;
-    const double search = medianMs(runs, [&] {
-        QString key = QStringLiteral("9000B3500A040440");
-        found = WalkDir::SearchXif(top + QLatin1Char('/'), key);
-    });
+    int listed = 0;
+    const PairedResult result = runPaired(
+        runs,
+        [&] {
+            return timedMs([&] {
+                QString key = QStringLiteral("9000B3500A040440");
+                found = WalkDir::SearchXif(top + QLatin1Char('/'), key);
+            });
+        },
+        [&] {
+            return timedMs([&] {
+                QProcess process;
+                process.start(QStringLiteral("find"),
+                              {top, QStringLiteral("-iname"), QStringLiteral("*.xif")});
+                process.waitForFinished(60000);
+                listed = static_cast<int>(process.readAllStandardOutput().count('\n'));
+            });
+        });
     if (found != match) {
         err << "SearchXif found '" << found << "' instead of '" << match << "'" << Qt::endl;
         return 1;
     }
-    int listed = 0;
-    const double find = medianMs(runs, [&] {
-        QProcess process;
-        process.start(QStringLiteral("find"), {top, QStringLiteral("-iname"), QStringLiteral("*.xif")});
-        process.waitForFinished(60000);
-        listed = static_cast<int>(process.readAllStandardOutput().count('\n'));
-    });
-    out << QStringLiteral(
-               "SearchXif (depth first, reads every XIF it meets): %1 ms; baseline find -iname '*.xif' "
-               "(%2 files listed): %3 ms; ratio %4 (goal <= 1.5)")
-               .arg(search, 0, 'f', 1)
-               .arg(listed)
-               .arg(find, 0, 'f', 1)
-               .arg(search / find, 0, 'f', 2)
-        << Qt::endl;
+    out << "SearchXif (depth first, reads every XIF it meets) against find -iname '*.xif' (" << listed
+        << " files listed):" << Qt::endl;
+    printPaired("SearchXif", "find <tree> -iname '*.xif'", " ms", 1, result);
+    printGoal("SearchXif / find", result.ratio, 1.5);
     return 0;
 }
 
@@ -161,54 +156,49 @@ int commandFigures(int runs)
         }
     };
 
-    const double register50 = medianMs(
-        runs, [&] { api.SendCommand(50, 0, QString()); }, emptyLibrary);
-    const double deregister51 = medianMs(
-        runs, [&] { api.SendCommand(51, 0, QString()); }, [&] { api.SendCommand(50, 0, QString()); });
+    // The same work on the object server without the plug-in around it.
+    const QString xifPath = QCoreApplication::applicationDirPath() + QStringLiteral("/Zx01.xif");
+    const PairedResult register50 = runPaired(
+        runs, [&] { return timedMs([&] { api.SendCommand(50, 0, QString()); }, emptyLibrary); },
+        [&] {
+            return timedMs(
+                [&] {
+                    const lns::DeviceTemplatePtr created = templates->Add(QStringLiteral("KELM ZX01"), 1);
+                    created->Import(xifPath);
+                    const lns::ComponentAppPtr app = created->componentApps()->Add(
+                        QStringLiteral("KELM Quorvalent Zephyrax01"), QStringLiteral("ZX01.LNSPlugInAPI"), 7);
+                    app->setCommandId(13);
+                    app->setDescription(QStringLiteral("Configure Zephyrax01"));
+                    app->setVersion(QStringLiteral("1.0"));
+                    app->setManufacturerId(QStringLiteral("179"));
+                    app->setDefaultAction(false);
+                },
+                emptyLibrary);
+        });
+    const auto registered = [&] { api.SendCommand(50, 0, QString()); };
+    const PairedResult deregister51 = runPaired(
+        runs, [&] { return timedMs([&] { api.SendCommand(51, 0, QString()); }, registered); },
+        [&] {
+            return timedMs(
+                [&] {
+                    const lns::ComponentAppsPtr apps =
+                        templates->FindByProgramId(QStringLiteral("9000B3500A040440"))->componentApps();
+                    for (int index = apps->Count(); index >= 1; --index)
+                        apps->Remove(index);
+                    const lns::ComponentAppsPtr systemApps = system->componentApps();
+                    for (int index = systemApps->Count(); index >= 1; --index)
+                        systemApps->Remove(index);
+                },
+                registered);
+        });
     if (!prompts.requests().isEmpty()) {
         err << "a box came up: " << prompts.requests().first().text << Qt::endl;
         return 1;
     }
-
-    // The same work on the object server without the plug-in around it.
-    const QString xifPath = QCoreApplication::applicationDirPath() + QStringLiteral("/Zx01.xif");
-    const double direct50 = medianMs(
-        runs,
-        [&] {
-            const lns::DeviceTemplatePtr created = templates->Add(QStringLiteral("KELM ZX01"), 1);
-            created->Import(xifPath);
-            const lns::ComponentAppPtr app = created->componentApps()->Add(
-                QStringLiteral("KELM Quorvalent Zephyrax01"), QStringLiteral("ZX01.LNSPlugInAPI"), 7);
-            app->setCommandId(13);
-            app->setDescription(QStringLiteral("Configure Zephyrax01"));
-            app->setVersion(QStringLiteral("1.0"));
-            app->setManufacturerId(QStringLiteral("179"));
-            app->setDefaultAction(false);
-        },
-        emptyLibrary);
-    const double direct51 = medianMs(
-        runs,
-        [&] {
-            const lns::ComponentAppsPtr apps =
-                templates->FindByProgramId(QStringLiteral("9000B3500A040440"))->componentApps();
-            for (int index = apps->Count(); index >= 1; --index)
-                apps->Remove(index);
-            const lns::ComponentAppsPtr systemApps = system->componentApps();
-            for (int index = systemApps->Count(); index >= 1; --index)
-                systemApps->Remove(index);
-        },
-        [&] { api.SendCommand(50, 0, QString()); });
-
-    out << QStringLiteral(
-               "command 50 on an empty template library (import included): %1 ms; baseline the same "
-               "object-server calls made directly: %2 ms")
-               .arg(register50, 0, 'f', 1)
-               .arg(direct50, 0, 'f', 1)
-        << Qt::endl;
-    out << QStringLiteral("command 51: %1 ms; baseline the removals made directly: %2 ms")
-               .arg(deregister51, 0, 'f', 1)
-               .arg(direct51, 0, 'f', 1)
-        << Qt::endl;
+    out << "Command 50 on an empty template library (template import included):" << Qt::endl;
+    printPaired("SendCommand(50)", "the same object-server calls made directly", " ms", 1, register50);
+    out << "Command 51:" << Qt::endl;
+    printPaired("SendCommand(51)", "the removals made directly", " ms", 1, deregister51);
     PromptService::install(nullptr);
     return 0;
 }
@@ -229,7 +219,7 @@ int main(int argc, char **argv)
         err << "lns setup / lns db demo failed" << Qt::endl;
         return 1;
     }
-    out << "runs per figure: " << runs << " (medians)" << Qt::endl;
+
     if (searchFigures(runs, base.path()) != 0)
         return 1;
     return commandFigures(runs);

@@ -58,7 +58,7 @@ struct Tally
     {
         if (reply.type() == QDBusMessage::ReplyMessage)
             ++succeeded;
-        else if (reply.errorName() == QLatin1String("ZX01.LNSPlugInAPI.E20006") &&
+        else if (reply.errorName() == QLatin1String("ZX01.LNSPlugInAPI.E20007") &&
                  reply.errorMessage() == kBusy)
             ++busy;
         else if (reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.NoReply") ||

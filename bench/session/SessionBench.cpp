@@ -1,13 +1,20 @@
-// Figures of the device session on the demo site:
-//  - time from SendCommand(13) until all 37 CP raw fields are filled and monitoring is on (in-process
-//    sessions on the embedded object server, progress window, status lines and event runs included),
-//    against the bare read of the same 37 CP values with prepared statements from the same database
-//    file (open, read, close), in paired rounds of the same run;
-//  - network-variable updates per second through OnNvUpdate into the raw fields (and the window's
-//    change handlers behind them);
-//  - resident memory of zx01 -Embedding with Hood7 open through D-Bus (needs a session bus).
-// Run: dbus-run-session -- bin/session_bench [rounds] [updates per round]
+// Figures of the device session on the demo site, each beside its baseline in paired, interleaved rounds
+// with the spread of the rounds (p25-p75); goals as ratios:
+//  - the first session of a fresh plug-in, what a user waits for when a director opens a hood: from the
+//    start of zx01 -Embedding through CreateInstance, networkName, SendCommand(13) on Hood7 and Visible,
+//    against a bare program that starts, opens the network database, reads the 37 values and shows them
+//    in a tab control (bare_session);
+//  - later sessions in one process: SendCommand(13) until all 37 CP raw fields are filled and monitoring
+//    is on (embedded object server, progress window, status lines and event runs included), against the
+//    bare read of the same 37 CP values with one prepared statement from the same file (open, read, close);
+//  - network-variable updates per second through OnNvUpdate into the raw fields and the window's change
+//    handlers behind them, against the same texts set into two bare text fields;
+//  - resident memory of zx01 with Hood7 open and the window shown, against a bare window with one tab
+//    control.
+// Run: dbus-run-session -- bin/session_bench [rounds] [updates per round] [fresh-process rounds]
+#include "BareCpRead.h"
 #include "bench/support/PairedRounds.h"
+#include "bench/support/PlugInProcess.h"
 #include "bench/support/ResidentMemory.h"
 #include "bench/support/SiblingTools.h"
 
@@ -23,20 +30,14 @@
 
 #include <QApplication>
 #include <QDBusConnection>
-#include <QDBusConnectionInterface>
-#include <QDBusMessage>
-#include <QDBusObjectPath>
-#include <QDBusVariant>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QLineEdit>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QThread>
 #include <algorithm>
-#include <sqlite3.h>
+#include <cstdio>
 #include <vector>
 
 namespace {
@@ -44,56 +45,19 @@ namespace {
 QTextStream out(stdout);
 QTextStream err(stderr);
 
-const QString kService = QStringLiteral("ZX01.LNSPlugInAPI");
 const QString kHood7 = QStringLiteral("Lab2/Floor3/Hood7");
 
-// The baseline: the 37 CP values of Hood7 (its own value, else the template's default) read with one
-// prepared statement from the network database: open, 37 reads, close. Returns ms, or -1 on failure.
-double bareCpRead(const QString &databaseFile, double *cpuMs = nullptr)
+// The bare read, timed: ms (and CPU ms), or -1 when it did not read all 37 values.
+double timedBareRead(const QString &databaseFile, double *cpuMs = nullptr)
 {
     const double cpuStart = threadCpuMs();
     QElapsedTimer clock;
     clock.start();
-    sqlite3 *db = nullptr;
-    if (sqlite3_open_v2(QFile::encodeName(databaseFile).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) !=
-        SQLITE_OK) {
-        sqlite3_close(db);
-        return -1;
-    }
-    sqlite3_stmt *ids = nullptr;
-    sqlite3_prepare_v2(db, "SELECT id, template_id FROM devices WHERE name = 'Hood7'", -1, &ids, nullptr);
-    qint64 device = 0;
-    qint64 templateId = 0;
-    if (sqlite3_step(ids) == SQLITE_ROW) {
-        device = sqlite3_column_int64(ids, 0);
-        templateId = sqlite3_column_int64(ids, 1);
-    }
-    sqlite3_finalize(ids);
-    sqlite3_stmt *read = nullptr;
-    sqlite3_prepare_v2(
-        db,
-        "SELECT COALESCE(v.raw, c.default_raw) FROM template_cps c LEFT JOIN datapoint_values v "
-        "ON v.device_id = ?1 AND v.kind = 1 AND v.key = c.cp_key "
-        "WHERE c.template_id = ?2 AND c.cp_key = ?3",
-        -1, &read, nullptr);
-    int found = 0;
-    for (int position = 0; position < NvCpTable::CpCount; ++position) {
-        sqlite3_bind_int64(read, 1, device);
-        sqlite3_bind_int64(read, 2, templateId);
-        sqlite3_bind_int64(read, 3, 0x10000000 + position);
-        if (sqlite3_step(read) == SQLITE_ROW) {
-            const QByteArray raw(static_cast<const char *>(sqlite3_column_blob(read, 0)),
-                                 sqlite3_column_bytes(read, 0));
-            found += raw.isEmpty() ? 0 : 1;
-        }
-        sqlite3_reset(read);
-    }
-    sqlite3_finalize(read);
-    sqlite3_close(db);
+    const bool read = !bareCpRead(databaseFile).isEmpty();
     const double ms = static_cast<double>(clock.nsecsElapsed()) / 1e6;
     if (cpuMs)
         *cpuMs = threadCpuMs() - cpuStart;
-    return found == NvCpTable::CpCount ? ms : -1;
+    return read ? ms : -1;
 }
 
 bool sessionReady(const fMain &window)
@@ -113,7 +77,7 @@ int inProcess(int rounds, int updatesPerRound)
     ShutDown::setProcessEnd([] {});
     LNSPlugInAPI api;
     api.setNetworkName(QStringLiteral("Lab2"));
-    fMain &window = *Session::instance().existingMainWindow();
+    fMain &window = *Session::instance().MainWindow();
     const QString databaseFile = lns::NetworkDatabase::defaultFile(lns::NetworkDatabase::lonWorksFolder());
 
     bool failed = false;
@@ -145,31 +109,30 @@ int inProcess(int rounds, int updatesPerRound)
         return ms;
     };
     session(); // the first session also loads the resource files and builds what later ones reuse
-    if (failed || bareCpRead(databaseFile) < 0) {
+    if (failed || timedBareRead(databaseFile) < 0) {
         err << "session_bench: the warm-up failed\n";
         return 1;
     }
     sessionCpu.clear();
     const PairedResult start = runPaired(rounds, session, [&] {
         double cpu = 0;
-        const double ms = bareCpRead(databaseFile, &cpu);
+        const double ms = timedBareRead(databaseFile, &cpu);
         bareCpu.push_back(cpu);
         return ms;
     });
     if (failed)
         return 1;
     const PairedResult startCpu = pairedOf(sessionCpu, bareCpu);
-    out << "Session start: SendCommand(13) until 37 CP raw fields are filled and monitoring is on\n"
-        << "(the session shows 57 status lines and lets events run after each), wall-clock time:\n";
+    out << "Later sessions: SendCommand(13) until 37 CP raw fields are filled and monitoring is on\n"
+        << "(the session shows 57 status lines and lets events run), wall-clock time:\n";
     out.flush();
     printPaired("SendCommand(13) on Lab2/Floor3/Hood7",
                 "bare read of the same 37 CP values (open, read, close)", " ms", 2, start);
+    printGoal("later session / bare read", start.ratio, 2);
     std::printf("the same, CPU time of the thread (no time spent waiting for the processor):\n");
     printPaired("SendCommand(13) on Lab2/Floor3/Hood7",
                 "bare read of the same 37 CP values (open, read, close)", " ms", 2, startCpu);
-    std::printf("goal (<= 4 x the bare read): %s by wall-clock time, %s by CPU time\n",
-                start.ratio <= 4 ? "met" : "not met", startCpu.ratio <= 4 ? "met" : "not met");
-    std::fflush(stdout);
+    printGoal("later session / bare read, CPU time", startCpu.ratio, 2);
 
     // Updates as the object server delivers them: the signal, the session's handler, the raw field
     // and every change handler behind it; against the same texts set into two bare text fields.
@@ -204,6 +167,7 @@ int inProcess(int rounds, int updatesPerRound)
         "second:\n");
     printPaired("OnNvUpdate: session handler, raw field, change handlers, display field",
                 "the same texts set into a bare raw field and a bare display field", "/s", 0, updates);
+    printGoal("updates / bare fields", updates.ratio, 0.8, false);
     if (window.txtNvo(8)->text() != flows[(kUpdates - 2) % 3]) {
         err << "session_bench: updates did not reach the raw field\n";
         return 1;
@@ -211,59 +175,85 @@ int inProcess(int rounds, int updatesPerRound)
     return 0;
 }
 
-int residentMemory()
+// Lets the process's events run for a while, so a child's window has painted and settled.
+void settle(int ms)
 {
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected()) {
-        err << "session_bench: no session bus, resident memory skipped (run under dbus-run-session)\n";
-        return 0;
-    }
-    if (bus.interface()->isServiceRegistered(kService).value()) {
-        err << "session_bench: another plug-in owns " << kService << '\n';
-        return 1;
-    }
-    QProcess plugIn;
-    plugIn.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    plugIn.start(SiblingTools::path(QStringLiteral("zx01")), {QStringLiteral("-Embedding")});
-    QDeadlineTimer deadline(30000);
-    while (!bus.interface()->isServiceRegistered(kService).value() && !deadline.hasExpired())
+    QDeadlineTimer deadline(ms);
+    while (!deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    auto fail = [&](const QString &what) {
-        err << "session_bench: " << what << '\n';
-        plugIn.kill();
-        plugIn.waitForFinished();
+}
+
+int freshProcesses(int rounds, const QString &databaseFile)
+{
+    if (!QDBusConnection::sessionBus().isConnected()) {
+        err << "session_bench: no session bus (run under dbus-run-session)\n";
         return 1;
+    }
+    std::vector<double> firstSession;
+    std::vector<double> bareSession;
+    std::vector<double> shownRss;
+    std::vector<double> bareRss;
+    bool failed = false;
+    auto plugIn = [&] {
+        PlugInProcess zx01;
+        const bool done =
+            zx01.start() && zx01.create() &&
+            PlugInProcess::ok(zx01.set(QStringLiteral("networkName"), QStringLiteral("Lab2"))) &&
+            PlugInProcess::ok(zx01.sendCommand(13, 7, kHood7)) &&
+            PlugInProcess::ok(zx01.set(QStringLiteral("Visible"), true));
+        const double ms = zx01.elapsedMs();
+        if (!done) {
+            err << "session_bench: the first session failed: " << zx01.error() << '\n';
+            failed = true;
+        }
+        firstSession.push_back(ms);
+        // A second of live monitoring with the window shown before the figure.
+        settle(1000);
+        shownRss.push_back(double(residentKiB(zx01.processId())));
+        zx01.stop();
     };
-    if (deadline.hasExpired())
-        return fail(QStringLiteral("zx01 did not take its bus name"));
-    const QDBusMessage created = bus.call(QDBusMessage::createMethodCall(
-        kService, QStringLiteral("/ZX01/LNSPlugInAPI"), QStringLiteral("ZX01.LNSPlugInAPI.Factory"),
-        QStringLiteral("CreateInstance")));
-    if (created.type() != QDBusMessage::ReplyMessage)
-        return fail(created.errorMessage());
-    const QString path = created.arguments().value(0).value<QDBusObjectPath>().path();
-    QDBusMessage set = QDBusMessage::createMethodCall(
-        kService, path, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Set"));
-    set.setArguments(
-        {kService, QStringLiteral("networkName"), QVariant::fromValue(QDBusVariant(QStringLiteral("Lab2")))});
-    QDBusMessage reply = bus.call(set);
-    if (reply.type() != QDBusMessage::ReplyMessage)
-        return fail(reply.errorMessage());
-    QDBusMessage send =
-        QDBusMessage::createMethodCall(kService, path, kService, QStringLiteral("SendCommand"));
-    send.setArguments({QVariant(13), QVariant::fromValue(qint16(7)), QVariant(kHood7)});
-    reply = bus.call(send, QDBus::Block, 60000);
-    if (reply.type() != QDBusMessage::ReplyMessage)
-        return fail(reply.errorMessage());
-    const long before = residentKiB(plugIn.processId());
-    // A few seconds of live monitoring before the figure.
-    QDeadlineTimer settle(3000);
-    while (!settle.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    out << "resident memory of zx01 with Hood7 open: " << before << " KiB after SendCommand, "
-        << residentKiB(plugIn.processId()) << " KiB after 3 s of monitoring\n";
-    plugIn.kill();
-    plugIn.waitForFinished();
+    auto bare = [&] {
+        BareProgram program(QStringLiteral("bare_session"));
+        const std::optional<double> ms = program.startUntil({databaseFile});
+        if (!ms) {
+            err << "session_bench: bare_session did not show its window\n";
+            failed = true;
+        }
+        bareSession.push_back(ms.value_or(0));
+        program.stop();
+        BareProgram tabOnly(QStringLiteral("bare_session"));
+        if (!tabOnly.startUntil({QStringLiteral("--tab-only")}))
+            failed = true;
+        settle(1000);
+        bareRss.push_back(double(residentKiB(tabOnly.processId())));
+        tabOnly.stop();
+    };
+    for (int round = 0; round < std::max(1, rounds) && !failed; ++round) {
+        if (round % 2 == 0) {
+            plugIn();
+            bare();
+        } else {
+            bare();
+            plugIn();
+        }
+    }
+    if (failed)
+        return 1;
+    std::printf(
+        "First session of a fresh plug-in: from the start of zx01 -Embedding through CreateInstance,\n"
+        "networkName, SendCommand(13) and Visible, against a bare program that starts, opens the\n"
+        "network database, reads the 37 values and shows them in a tab control:\n");
+    const PairedResult first = pairedOf(firstSession, bareSession);
+    printPaired("zx01: start to Hood7 shown", "bare_session: start, open, read 37 values, show", " ms", 1,
+                first);
+    printGoal("first session / bare start-read-show", first.ratio, 1.5);
+    std::printf(
+        "Resident memory with Hood7 open and the window shown (after 1 s), against a bare window with one\n"
+        "tab control:\n");
+    const PairedResult memory = pairedOf(shownRss, bareRss);
+    printPaired("zx01 -Embedding, Hood7 open, window shown", "bare window with one tab control", " KiB", 0,
+                memory);
+    printGoal("resident memory, Hood7 shown / bare window", memory.ratio, 1.1);
     return 0;
 }
 
@@ -276,6 +266,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     const int rounds = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 21;
     const int updates = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 30000;
+    const int freshRounds = argc > 3 ? std::max(1, QString::fromLocal8Bit(argv[3]).toInt()) : 9;
     QTemporaryDir root;
     SiblingTools::useSite(root.path());
     if (!SiblingTools::makeDemoSite()) {
@@ -288,7 +279,8 @@ int main(int argc, char **argv)
     QThread::msleep(2500);
     int status = inProcess(rounds, updates);
     if (status == 0)
-        status = residentMemory();
+        status = freshProcesses(freshRounds,
+                                lns::NetworkDatabase::defaultFile(lns::NetworkDatabase::lonWorksFolder()));
     if (Session::instance().existingMainWindow())
         ShutDown::EndPlugIn();
     return status;

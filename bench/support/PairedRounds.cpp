@@ -6,11 +6,19 @@
 
 double medianOf(std::vector<double> values)
 {
+    return percentileOf(std::move(values), 0.5);
+}
+
+double percentileOf(std::vector<double> values, double fraction)
+{
     if (values.empty())
         return 0;
     std::sort(values.begin(), values.end());
-    const size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+    const double position = fraction * double(values.size() - 1);
+    const size_t below = static_cast<size_t>(position);
+    if (below + 1 >= values.size())
+        return values.back();
+    return values[below] + (values[below + 1] - values[below]) * (position - double(below));
 }
 
 double threadCpuMs()
@@ -24,14 +32,13 @@ PairedResult pairedOf(std::vector<double> subjects, std::vector<double> baseline
 {
     PairedResult result;
     result.rounds = static_cast<int>(std::min(subjects.size(), baselines.size()));
-    std::vector<double> ratios;
     for (size_t round = 0; round < static_cast<size_t>(result.rounds); ++round)
-        ratios.push_back(baselines[round] != 0 ? subjects[round] / baselines[round] : 0);
+        result.ratios.push_back(baselines[round] != 0 ? subjects[round] / baselines[round] : 0);
     result.subjects = std::move(subjects);
     result.baselines = std::move(baselines);
     result.subject = medianOf(result.subjects);
     result.baseline = medianOf(result.baselines);
-    result.ratio = medianOf(ratios);
+    result.ratio = medianOf(result.ratios);
     return result;
 }
 
@@ -56,9 +63,22 @@ PairedResult runPaired(int rounds, const std::function<double()> &subject,
 void printPaired(const char *subject, const char *baseline, const char *unit, int decimals,
                  const PairedResult &result)
 {
-    std::printf("  %-68s %12.*f%s\n", subject, decimals, result.subject, unit);
-    std::printf("  %-68s %12.*f%s\n", baseline, decimals, result.baseline, unit);
-    std::printf("  %-68s %12.2f  (median of %d paired rounds)\n", "ratio subject / baseline", result.ratio,
-                result.rounds);
+    auto line = [&](const char *name, const std::vector<double> &values, double median) {
+        std::printf("  %-66s %12.*f%-3s (p25-p75 %.*f-%.*f)\n", name, decimals, median, unit, decimals,
+                    percentileOf(values, 0.25), decimals, percentileOf(values, 0.75));
+    };
+    line(subject, result.subjects, result.subject);
+    line(baseline, result.baselines, result.baseline);
+    std::printf("  %-66s %12.2f    (p25-p75 %.2f-%.2f, median of %d paired rounds)\n",
+                "ratio subject / baseline", result.ratio, percentileOf(result.ratios, 0.25),
+                percentileOf(result.ratios, 0.75), result.rounds);
+    std::fflush(stdout);
+}
+
+void printGoal(const char *what, double ratio, double limit, bool atMost)
+{
+    const bool met = atMost ? ratio <= limit : ratio >= limit;
+    std::printf("  goal: %s %s %.2f: %s (median %.2f)\n", what, atMost ? "<=" : ">=", limit,
+                met ? "met" : "not met", ratio);
     std::fflush(stdout);
 }

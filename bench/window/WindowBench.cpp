@@ -8,6 +8,8 @@
 //     painted at the same rate, in paired rounds of the same run;
 //  2. resident memory (VmRSS) of a process with the window open on the demo device, against a process
 //     with a bare window holding one tab control. Each runs as a child process of this program.
+// Each figure beside its baseline in paired, interleaved rounds with the spread of the rounds (p25-p75);
+// goals as ratios.
 //   bin/window_bench [rounds] [ms per round]
 #include "bench/support/PairedRounds.h"
 #include "bench/support/ResidentMemory.h"
@@ -281,7 +283,6 @@ int runThroughput(int rounds, int ms)
         const char *name;
         int watchedField; // a field of the page that changes with every round
     } pages[] = {{DevicePages::Mode, 1, "Mode", 12}, {DevicePages::Diagnostics, 2, "Diagnostics", 30}};
-    bool goalsMet = true;
     for (const auto &p : pages) {
         window.SSTab1()->setCurrentIndex(p.page);
         bare.tabs()->setCurrentIndex(p.barePage);
@@ -305,11 +306,8 @@ int runThroughput(int rounds, int ms)
                     "bare Qt page with the same controls (text into field and display)", "/s", 0, result);
         std::printf("  %-68s %12.1f/s\n", "paints of a changing field of the window",
                     paints.count / (static_cast<double>(windowNs) / 1e9));
-        goalsMet = goalsMet && result.subject >= 72000 && result.ratio >= 0.8;
+        printGoal("window / bare page", result.ratio, 0.8, false);
     }
-    std::printf("goals (>= 72000 updates/s and >= 0.8 x the bare page on both pages): %s\n",
-                goalsMet ? "met" : "not met");
-    std::fflush(stdout);
     return 0;
 }
 
@@ -372,10 +370,16 @@ int main(int argc, char **argv)
     const int ms = args.size() > 2 ? std::max(50, args.at(2).toInt()) : 500;
     if (runThroughput(rounds, ms) != 0)
         return 1;
-    const long windowRss = rssOf(QStringLiteral("window"));
-    const long bareRss = rssOf(QStringLiteral("bare"));
-    std::printf("resident memory, window open on Lab2/Floor3/Hood7: %ld KiB\n", windowRss);
-    std::printf("resident memory, bare window with one tab control: %ld KiB\n", bareRss);
-    std::printf("difference: %ld KiB\n", windowRss - bareRss);
-    return windowRss > 0 && bareRss > 0 ? 0 : 1;
+    bool failed = false;
+    const auto rss = [&failed](const char *mode) {
+        const long kib = rssOf(QLatin1String(mode));
+        failed = failed || kib <= 0;
+        return double(kib);
+    };
+    const PairedResult memory = runPaired(
+        std::max(3, rounds / 2), [&] { return rss("window"); }, [&] { return rss("bare"); });
+    std::printf("Resident memory of a process with the window shown:\n");
+    printPaired("device window open on Lab2/Floor3/Hood7", "bare window with one tab control", " KiB", 0,
+                memory);
+    return failed ? 1 : 0;
 }

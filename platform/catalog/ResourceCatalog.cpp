@@ -169,6 +169,13 @@ quint32 ResourceCatalog::FindFile(const Catalog &handle, const QString &programI
     return NotInCatalog;
 }
 
+QStringList ResourceCatalog::filesOf(const File &fileHandle)
+{
+    if (!fileHandle)
+        return {};
+    return {fileHandle->set.typeFilePath(), fileHandle->set.profileFilePath()};
+}
+
 quint32 ResourceCatalog::OpenFile(const QString &path, int kind, int fileValue, int, File &fileHandle)
 {
     fileHandle.reset();

@@ -40,6 +40,8 @@ public:
     static quint32 OpenFile(const QString &path, int kind, int fileValue, int reserved, File &fileHandle);
     static quint32 FindProfile(const File &fileHandle, int key);
     static quint32 CloseFile(File &fileHandle);
+    // The files an open resource file was read from (its type file and its profile file).
+    static QStringList filesOf(const File &fileHandle);
     static quint32 CloseCatalog(Catalog &handle);
     // Adds a folder to the catalogued folders (saved at once); its sets are found after RefreshCatalog.
     static quint32 AddCatalogFolder(const Catalog &handle, const QString &folder);

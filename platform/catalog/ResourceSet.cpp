@@ -1,45 +1,15 @@
 #include "ResourceSet.h"
 
 #include "ResourceFileParser.h"
+#include "platform/core/FileStamp.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <sys/stat.h>
 #include <tuple>
 
 namespace {
-
-// What identifies a file's content without reading it: device, inode, size and change time. A file
-// written again, replaced or renamed over gets another stamp.
-struct FileStamp
-{
-    dev_t device = 0;
-    ino_t inode = 0;
-    off_t size = -1;
-    qint64 seconds = 0;
-    qint64 nanoseconds = 0;
-    bool operator==(const FileStamp &) const = default;
-};
-
-// A stamp taken within this many seconds of the file's last change can also belong to a different
-// content written in the same tick of the file system's clock: such files are read again next time.
-constexpr qint64 RacySeconds = 2;
-
-FileStamp stampOf(const QString &path)
-{
-    FileStamp stamp;
-    struct stat info;
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
-        return stamp;
-    stamp.device = info.st_dev;
-    stamp.inode = info.st_ino;
-    stamp.size = info.st_size;
-    stamp.seconds = info.st_mtim.tv_sec;
-    stamp.nanoseconds = info.st_mtim.tv_nsec;
-    return stamp;
-}
 
 // Sets loaded before, by type file path: a device session looks its resource files up every time, and
 // parsing them costs far more than checking that they are unchanged (the type file, the profile file
@@ -79,17 +49,16 @@ ResourceSet ResourceSet::load(const QString &folder)
 ResourceSet ResourceSet::loadTypeFile(const QString &typeFilePath)
 {
     const QString folder = QFileInfo(typeFilePath).absolutePath();
-    const FileStamp typeStamp = stampOf(typeFilePath);
-    const FileStamp folderStamp = stampOf(folder);
+    const FileStamp typeStamp = FileStamp::of(typeFilePath);
+    const FileStamp folderStamp = FileStamp::of(folder);
     const auto loaded = loadedSets().constFind(typeFilePath);
     if (loaded != loadedSets().cend() && loaded->typeFile == typeStamp && loaded->folder == folderStamp &&
-        loaded->profileFile == stampOf(loaded->set.m_profileFile))
+        loaded->profileFile == FileStamp::of(loaded->set.m_profileFile))
         return loaded->set;
     ResourceSet set = parseTypeFile(typeFilePath);
-    const FileStamp profileStamp = stampOf(set.m_profileFile);
+    const FileStamp profileStamp = FileStamp::of(set.m_profileFile);
     const qint64 now = QDateTime::currentSecsSinceEpoch();
-    const bool racy = now - typeStamp.seconds < RacySeconds || now - profileStamp.seconds < RacySeconds ||
-                      now - folderStamp.seconds < RacySeconds;
+    const bool racy = typeStamp.racy(now) || profileStamp.racy(now) || folderStamp.racy(now);
     if (racy)
         loadedSets().remove(typeFilePath);
     else

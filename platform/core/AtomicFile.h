@@ -3,9 +3,13 @@
 #include <QByteArray>
 #include <QString>
 
-// Whole-file writes that never leave half a file: the content goes to a sibling file that replaces the
-// target only once every byte of it was written. A failure at any point (a full disk, a file size
-// limit, a missing folder) leaves the previous file as it was and is reported as a failure.
+// Whole-file writes that never leave half a file: the content goes to a new file in the target's folder
+// that replaces the target (renamed over it) only once every byte of it was written and synced. A
+// failure at any point (a full disk, a file size limit, a missing folder, a name too long) leaves the
+// previous file as it was and is reported as a failure. Nothing of a write outlives its process: the new
+// file has no name until it is complete where the file system allows that, and the hidden copy
+// (".~atomic-<process id>-<n>.tmp") that a killed writer can leave is removed by the next write into
+// the same folder.
 class AtomicFile
 {
 public:

@@ -4,6 +4,7 @@
 #include "EmbeddedDeviceTemplate.h"
 #include "EmbeddedInterface.h"
 #include "EmbeddedSupport.h"
+#include "LonIpAccess.h"
 
 namespace lns {
 
@@ -76,8 +77,12 @@ bool EmbeddedAppDevice::CommissionStatus() const
 
 int EmbeddedAppDevice::Test()
 {
-    // 0 when the device answered; 1 (no answer) otherwise.
-    return number("AppDevice.Test", "test_answers") != 0 ? 0 : 1;
+    // 0 when the device answered; 1 (no answer) otherwise. On a LonTalk/IP channel the device is asked
+    // for its status, with events running while it answers.
+    const int answers = number("AppDevice.Test", "test_answers");
+    if (const auto target = m_core->lonip().target(m_id))
+        return m_core->lonip().test(*target) ? 0 : 1;
+    return answers != 0 ? 0 : 1;
 }
 
 InterfacePtr EmbeddedAppDevice::Interface() const

@@ -36,8 +36,9 @@ ComponentAppPtr EmbeddedComponentApps::Add(const QString &name, const QString &p
     NetworkDatabase &db = m_rows.core()->db();
     NetworkDatabase::Transaction transaction(db);
     if (m_rows.lookup("1", "name").bind(name).next())
-        throw LnsError(errors::DuplicateName,
-                       QStringLiteral("Component application '%1' already exists").arg(name));
+        throw LnsError(
+            errors::DuplicateName,
+            QStringLiteral("Component application '%1' already exists").arg(LnsError::nameInText(name)));
     const qint64 id =
         db.prepare(
               "INSERT INTO component_apps(owner_kind, owner_id, name, program_identifier, object_class_id) "

@@ -1,5 +1,7 @@
 #include "EmbeddedConfigProperty.h"
 
+#include "LonIpAccess.h"
+#include "ObjectServerErrors.h"
 #include "SimulationEngine.h"
 #include "platform/catalog/ValueCodec.h"
 
@@ -58,10 +60,31 @@ void EmbeddedConfigProperty::setValue(const QString &value)
     } catch (const LnsError &e) {
         throw LnsError(e.number(), withName(m_name, e), e.source());
     }
-    writeDataPoint(m_context, CpValue, m_key, raw, m_name,
-                   [&] { return core.codec(m_context.programId).format(m_type, storedRaw(false)); });
+    const auto current = [&] { return core.codec(m_context.programId).format(m_type, storedRaw(false)); };
+    if (m_context.deviceId) {
+        checkDataPointUnchanged(m_context, CpValue, m_key, m_name, current);
+        writeToDevice(raw);
+    }
+    writeDataPoint(m_context, CpValue, m_key, raw, m_name, current);
     if (m_context.deviceId && core.sim)
         core.sim->invalidate(m_context.deviceId);
+}
+
+void EmbeddedConfigProperty::writeToDevice(const QByteArray &raw)
+{
+    // An online device on a LonTalk/IP channel gets the value in its configuration value file, where
+    // the property lies after those of smaller keys; the database keeps it once the device took it.
+    ServerCore &core = *m_context.core;
+    const auto target = core.lonip().target(m_context.deviceId);
+    if (!target || !target->endpoint.online)
+        return;
+    auto before = core.db().prepare(
+        "SELECT COALESCE(SUM(size), 0) FROM template_cps WHERE template_id = ? AND cp_key < ?");
+    before.bind(m_context.templateId).bind(m_key);
+    const int offset = before.next() ? int(before.integer(0)) : 0;
+    if (!core.lonip().writeValueFile(*target, offset, raw))
+        throw LnsError(errors::NoAcknowledgement,
+                       QStringLiteral("%1: the device did not take the value").arg(m_name));
 }
 
 } // namespace lns

@@ -27,7 +27,7 @@ DeviceTemplatePtr EmbeddedDeviceTemplates::Add(const QString &name, int)
     NetworkDatabase::Transaction transaction(db);
     if (m_rows.lookup("1", "name").bind(name).next())
         throw LnsError(errors::DuplicateName,
-                       QStringLiteral("Device template '%1' already exists").arg(name));
+                       QStringLiteral("Device template '%1' already exists").arg(LnsError::nameInText(name)));
     const qint64 id = db.prepare("INSERT INTO templates(system_id, name) VALUES(?, ?) RETURNING id")
                           .bind(m_systemId)
                           .bind(name)
@@ -45,9 +45,9 @@ void EmbeddedDeviceTemplates::Remove(const QString &name)
     auto used = db.prepare("SELECT COUNT(*) FROM devices WHERE template_id = ?");
     used.bind(id);
     if (used.next() && used.integer(0) > 0)
-        throw LnsError(
-            errors::ObjectInUse,
-            QStringLiteral("Device template '%1' is used by %2 device(s)").arg(name).arg(used.integer(0)));
+        throw LnsError(errors::ObjectInUse, QStringLiteral("Device template '%1' is used by %2 device(s)")
+                                                .arg(LnsError::nameInText(name))
+                                                .arg(used.integer(0)));
     db.prepare("DELETE FROM component_apps WHERE owner_kind = ? AND owner_id IN "
                "(SELECT id FROM lonmark_objects WHERE template_id = ?)")
         .bind(int(ComponentOwner::LonMarkObject))
@@ -71,7 +71,8 @@ DeviceTemplatePtr EmbeddedDeviceTemplates::FindByProgramId(const QString &progra
                                     "? COLLATE NOCASE AND program_id <> '' ORDER BY id LIMIT 1");
     statement.bind(m_systemId).bind(programId);
     if (!statement.next())
-        notFound(QStringLiteral("No device template with program ID %1").arg(programId));
+        notFound(
+            QStringLiteral("No device template with program ID %1").arg(LnsError::nameInText(programId)));
     return make(statement.integer(0));
 }
 

@@ -1,5 +1,7 @@
 #include "EmbeddedNetworkVariable.h"
 
+#include "LonIpAccess.h"
+#include "LonIpMonitor.h"
 #include "ObjectServerErrors.h"
 #include "SimulationEngine.h"
 #include "platform/catalog/ValueCodec.h"
@@ -18,8 +20,21 @@ QString EmbeddedNetworkVariable::Name() const
 
 QString EmbeddedNetworkVariable::Value() const
 {
-    m_context.core->enterSystem("NetworkVariable.Value", m_context.systemId);
-    const ValueCodec &codec = m_context.core->codec(m_context.programId);
+    ServerCore &core = *m_context.core;
+    core.enterSystem("NetworkVariable.Value", m_context.systemId);
+    if (m_context.deviceId) {
+        if (const auto target = core.lonip().target(m_context.deviceId)) {
+            // Asked of the device: an output by a poll, an input by a fetch. Events run meanwhile, so the
+            // formats are looked up only afterwards (a nested open starts them afresh).
+            const std::optional<QByteArray> raw = core.lonip().readNv(*target, m_meta.index, m_meta.output);
+            if (!raw || raw->size() != m_meta.size)
+                throw LnsError(errors::NvReadFailed,
+                               raw ? QStringLiteral("%1: the device cannot read it").arg(m_meta.name)
+                                   : QStringLiteral("%1: the device does not answer").arg(m_meta.name));
+            return core.codec(m_context.programId).format(m_meta.type, *raw);
+        }
+    }
+    const ValueCodec &codec = core.codec(m_context.programId);
     return codec.format(m_meta.type, currentRaw(codec, true));
 }
 
@@ -41,8 +56,16 @@ void EmbeddedNetworkVariable::setValue(const QString &value)
         throw LnsError(e.number(), withName(m_meta.name, e), e.source());
     }
     const ValueCodec &codec = core.codec(m_context.programId);
-    writeDataPoint(m_context, NvValue, m_meta.index, raw, m_meta.name,
-                   [&] { return codec.format(m_meta.type, currentRaw(codec, false)); });
+    const auto current = [&] { return codec.format(m_meta.type, currentRaw(codec, false)); };
+    // An online device on a LonTalk/IP channel gets the value first, as an acknowledged update; the
+    // database keeps it only once the device acknowledged it.
+    if (const auto target = core.lonip().target(m_context.deviceId); target && target->endpoint.online) {
+        checkDataPointUnchanged(m_context, NvValue, m_meta.index, m_meta.name, current);
+        if (!core.lonip().writeNv(*target, m_meta.index, raw))
+            throw LnsError(errors::NoAcknowledgement,
+                           QStringLiteral("%1: the device did not acknowledge the update").arg(m_meta.name));
+    }
+    writeDataPoint(m_context, NvValue, m_meta.index, raw, m_meta.name, current);
     if (core.sim)
         core.sim->invalidate(m_context.deviceId);
 }
@@ -94,6 +117,10 @@ MonitorPoint &EmbeddedNetworkVariable::monitorPoint()
     point.systemId = m_context.systemId;
     point.nvIndex = m_meta.index;
     point.name = m_meta.name;
+    point.type = m_meta.type;
+    point.size = m_meta.size;
+    point.output = m_meta.output;
+    point.programId = m_context.programId;
     return point;
 }
 
@@ -101,6 +128,8 @@ void EmbeddedNetworkVariable::monitorsChanged()
 {
     if (m_context.core->sim)
         m_context.core->sim->monitorsChanged();
+    if (m_context.core->channelMonitor)
+        m_context.core->channelMonitor->monitorsChanged();
 }
 
 QByteArray EmbeddedNetworkVariable::currentRaw(const ValueCodec &codec, bool note) const

@@ -32,7 +32,7 @@ NetworkVariablePtr EmbeddedNetworkVariables::ItemByName(const QString &name) con
             m_context.core->interfaces().interfaceOf(m_context.templateId)) {
         const auto nv = known->nvsByName.constFind(name);
         if (nv == known->nvsByName.cend())
-            notFound(QString(QLatin1String(missing)).arg(name));
+            notFound(QString(QLatin1String(missing)).arg(LnsError::nameInText(name)));
         return make(*nv);
     }
     return make(m_rows.find(columns, "name", name, missing));

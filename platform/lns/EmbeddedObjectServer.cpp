@@ -4,6 +4,8 @@
 #include "EmbeddedNetworkInterface.h"
 #include "EmbeddedNetworkInterfaces.h"
 #include "EmbeddedNetworks.h"
+#include "LonIpAccess.h"
+#include "LonIpMonitor.h"
 #include "NetworkDatabase.h"
 #include "ObjectServerErrors.h"
 #include "ServerCore.h"
@@ -25,16 +27,22 @@ EmbeddedObjectServer::EmbeddedObjectServer(const QString &lonWorksFolder, QObjec
         m_simulation->connectionChanged(connected);
         emit connectionChanged(connected, text);
     };
+    m_channelMonitor = std::make_unique<LonIpMonitor>(*m_core, *this);
+    m_core->channelMonitor = m_channelMonitor.get();
 }
 
 EmbeddedObjectServer::~EmbeddedObjectServer()
 {
     // Handles still held elsewhere keep the shared state, but must no longer reach the simulation.
-    if (m_core->open)
+    if (m_core->open) {
         m_simulation->stop();
+        m_channelMonitor->stop();
+        m_core->closeChannels();
+    }
     m_core->open = false;
     m_core->sim = nullptr;
     m_core->onConnection = nullptr;
+    m_core->channelMonitor = nullptr;
 }
 
 bool EmbeddedObjectServer::IsOpen() const
@@ -50,6 +58,7 @@ void EmbeddedObjectServer::Open()
     m_core->resetFormats(); // resource files may have been installed since the last open
     m_core->open = true;
     m_simulation->monitorsChanged();
+    m_channelMonitor->monitorsChanged();
 }
 
 void EmbeddedObjectServer::Close()
@@ -58,7 +67,10 @@ void EmbeddedObjectServer::Close()
         return;
     m_core->faults().check("ObjectServer.Close");
     m_simulation->stop();
+    m_channelMonitor->stop();
     m_core->open = false;
+    // Waiting calls end (cancelled), the captures are written.
+    m_core->closeChannels();
     m_core->openNetworks.clear();
     m_core->openSystems.clear();
     m_core->openSettingsInterface.clear();
@@ -156,6 +168,16 @@ FaultInjector &EmbeddedObjectServer::faults()
 SimulationEngine &EmbeddedObjectServer::simulation()
 {
     return *m_simulation;
+}
+
+LonIpMonitor &EmbeddedObjectServer::channelMonitoring()
+{
+    return *m_channelMonitor;
+}
+
+lontalk::LonIpChannel::Statistics EmbeddedObjectServer::channelStatistics() const
+{
+    return m_core->open ? m_core->lonip().statistics() : lontalk::LonIpChannel::Statistics();
 }
 
 } // namespace lns

@@ -2,6 +2,7 @@
 
 #include "FaultInjector.h"
 #include "LnsObjectServer.h"
+#include "platform/lontalk/LonIpChannel.h"
 
 #include <memory>
 
@@ -9,13 +10,15 @@ namespace lns {
 
 class ServerCore;
 class SimulationEngine;
+class LonIpMonitor;
 
 // The object server of this platform: the LNS objects over the network database, with a simulated
-// controller behind every device of the controller's program ID. The database is the SQLite file
-// "<LonWorks>/ObjectServer/lns.db", or the site server the machine is set to (DatabaseLocation),
-// which several technicians' machines share. A remote open reaches the same database. Events are
-// raised on the thread that created the server; on a site server, other processes' changes raise
-// OnRefresh as soon as they are announced.
+// controller behind every device of the controller's program ID, or, for a network on a LonTalk/IP
+// channel, the devices that answer on it (docs/lonip.md). The database is the SQLite file
+// "<LonWorks>/ObjectServer/lns.db", or the site server the machine is set to (DatabaseLocation), which
+// several technicians' machines share. A remote open reaches the same database. Events are raised on
+// the thread that created the server; on a site server, other processes' changes raise OnRefresh as
+// soon as they are announced.
 class EmbeddedObjectServer : public ObjectServer
 {
     Q_OBJECT
@@ -48,6 +51,9 @@ public:
     FaultInjector &faults();
     // The simulation: tick interval (ms), simulated seconds per second, noise, full refresh every n ticks.
     SimulationEngine &simulation();
+    // Monitoring over LonTalk/IP channels (tick interval, refresh), and what the channels counted.
+    LonIpMonitor &channelMonitoring();
+    lontalk::LonIpChannel::Statistics channelStatistics() const;
 
 signals:
     // The connection to the site server was lost (text: why) or made again; once it is back, what the
@@ -57,6 +63,7 @@ signals:
 private:
     std::shared_ptr<ServerCore> m_core;
     std::unique_ptr<SimulationEngine> m_simulation;
+    std::unique_ptr<LonIpMonitor> m_channelMonitor;
 };
 
 } // namespace lns

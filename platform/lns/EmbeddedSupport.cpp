@@ -44,6 +44,24 @@ std::optional<qint64> returnedValue(SqlStatement &statement)
     return value;
 }
 
+void checkDataPointUnchanged(const InterfaceContext &context, ValueKind kind, qint64 key, const QString &name,
+                             const std::function<QString()> &current)
+{
+    ServerCore &core = *context.core;
+    const std::optional<qint64> seen =
+        core.seenVersion(VersionedRow{VersionedRow::DataPoint, context.deviceId, kind, key});
+    if (!seen)
+        return;
+    auto stored = core.db().prepare(
+        "SELECT row_version FROM datapoint_values WHERE device_id = ? AND kind = ? AND key = ?");
+    stored.bind(context.deviceId).bind(int(kind)).bind(key);
+    // No row of its own yet: version 0, the template's default.
+    const qint64 now = stored.next() ? stored.integer(0) : 0;
+    stored.exec();
+    if (now != *seen)
+        changedByAnotherUser(name, current());
+}
+
 void writeDataPoint(const InterfaceContext &context, ValueKind kind, qint64 key, const QByteArray &raw,
                     const QString &name, const std::function<QString()> &current)
 {

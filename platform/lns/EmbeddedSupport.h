@@ -65,6 +65,10 @@ std::optional<qint64> returnedValue(SqlStatement &statement);
 // configuration property default. When this process has read the value before, the write goes through
 // only if nobody changed it since; otherwise it fails with ChangedByAnotherUser, showing the stored
 // value as current() formats it. Every write raises the row's version.
+// Throws ChangedByAnotherUser when the device's value of the point is no longer the one this process
+// read, before a write that reaches a device first (a refused write must not change the device).
+void checkDataPointUnchanged(const InterfaceContext &context, ValueKind kind, qint64 key, const QString &name,
+                             const std::function<QString()> &current);
 void writeDataPoint(const InterfaceContext &context, ValueKind kind, qint64 key, const QByteArray &raw,
                     const QString &name, const std::function<QString()> &current);
 

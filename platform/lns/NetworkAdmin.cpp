@@ -23,9 +23,9 @@ void requireSafe(const QString &kind, const QString &name)
 {
     // Names become folder names and parts of "NETWORK/SUBSYSTEM/DEVICE" paths.
     if (!LnsPaths::isSafeName(name) || name.trimmed() != name)
-        throw LnsError(
-            errors::InvalidName,
-            QStringLiteral("'%1' cannot be used as a %2 name").arg(LnsPaths::printableName(name), kind));
+        throw LnsError(errors::InvalidName,
+                       QStringLiteral("'%1' cannot be used as a %2 name")
+                           .arg(LnsPaths::printableName(LnsError::nameInText(name)), kind));
 }
 
 struct InputColumn
@@ -77,7 +77,8 @@ qint64 NetworkAdmin::networkId(const QString &name) const
     auto statement = m_db.prepare("SELECT id FROM networks WHERE name = ?");
     statement.bind(name);
     if (!statement.next())
-        throw LnsError(errors::NotFound, QStringLiteral("Network '%1' not found").arg(name));
+        throw LnsError(errors::NotFound,
+                       QStringLiteral("Network '%1' not found").arg(LnsError::nameInText(name)));
     return statement.integer(0);
 }
 
@@ -87,7 +88,8 @@ qint64 NetworkAdmin::systemId(const QString &network) const
         m_db.prepare("SELECT s.id FROM systems s JOIN networks n ON s.network_id = n.id WHERE n.name = ?");
     statement.bind(network);
     if (!statement.next())
-        throw LnsError(errors::NotFound, QStringLiteral("Network '%1' not found").arg(network));
+        throw LnsError(errors::NotFound,
+                       QStringLiteral("Network '%1' not found").arg(LnsError::nameInText(network)));
     return statement.integer(0);
 }
 
@@ -96,8 +98,9 @@ qint64 NetworkAdmin::ensureNetwork(const QString &name)
     requireSafe(QStringLiteral("network"), name);
     const QString folder = LnsPaths::childPath(m_lonWorksFolder + QStringLiteral("/Database"), name);
     if (folder.isEmpty())
-        throw LnsError(errors::InvalidName,
-                       QStringLiteral("'%1' cannot be used as a network name").arg(name));
+        throw LnsError(
+            errors::InvalidName,
+            QStringLiteral("'%1' cannot be used as a network name").arg(LnsError::nameInText(name)));
     NetworkDatabase::Transaction transaction(m_db);
     auto existing = m_db.prepare("SELECT id FROM networks WHERE name = ?");
     existing.bind(name);
@@ -190,8 +193,8 @@ NetworkAdmin::DeviceRef NetworkAdmin::putDevice(const QString &network, const QS
     requireSafe(QStringLiteral("device"), spec.name);
     if (spec.state < 0 || spec.state > 0xFFFF || spec.subnetId < 0 || spec.subnetId > 255 ||
         spec.nodeId < 0 || spec.nodeId > 127)
-        throw LnsError(errors::InvalidName,
-                       QStringLiteral("Device '%1': state, subnet or node out of range").arg(spec.name));
+        throw LnsError(errors::InvalidName, QStringLiteral("Device '%1': state, subnet or node out of range")
+                                                .arg(LnsError::nameInText(spec.name)));
     NetworkDatabase::Transaction transaction(m_db);
     const qint64 system = systemId(network);
     const qint64 subsystemId = ensureSubsystem(network, subsystem);
@@ -201,8 +204,8 @@ NetworkAdmin::DeviceRef NetworkAdmin::putDevice(const QString &network, const QS
         auto statement = m_db.prepare("SELECT id FROM templates WHERE system_id = ? AND name = ?");
         statement.bind(system).bind(spec.templateName);
         if (!statement.next())
-            throw LnsError(errors::NotFound,
-                           QStringLiteral("Device template '%1' not found").arg(spec.templateName));
+            throw LnsError(errors::NotFound, QStringLiteral("Device template '%1' not found")
+                                                 .arg(LnsError::nameInText(spec.templateName)));
         template_ = statement.integer(0);
     } else if (!spec.programId.isEmpty()) {
         auto statement = m_db.prepare("SELECT id FROM templates WHERE system_id = ? AND program_id = ? "

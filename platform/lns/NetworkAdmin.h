@@ -131,6 +131,9 @@ public:
     // "/LonWorks" element, then "/Lm/Drawings/<network>" (empty when the path has no such element).
     QString drawingsFolder(const QString &network) const;
 
+    // The id of a network; throws LnsError when there is none of that name.
+    qint64 networkId(const QString &name) const;
+
     // "NETWORK/SUBSYSTEM/DEVICE"; throws LnsError when a part is missing.
     DeviceRef findDevice(const QString &path) const;
     DeviceRef findDevice(const QString &network, const QString &subsystem, const QString &device) const;
@@ -148,7 +151,6 @@ public:
     void createDemoSite(const QString &xifPath);
 
 private:
-    qint64 networkId(const QString &name) const;
     void ensureDrawingsFolder(const QString &network) const;
     qint64 systemId(const QString &network) const;
 

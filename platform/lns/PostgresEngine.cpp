@@ -189,6 +189,27 @@ IF to_regclass('meta') IS NULL THEN
     CREATE TRIGGER announce AFTER INSERT OR UPDATE OR DELETE ON faults
         FOR EACH ROW EXECUTE FUNCTION lns_announce();
 END IF;
+-- Networks on a LonTalk/IP channel and their devices' addresses (added to sites made before them).
+IF to_regclass('lonip_channels') IS NULL THEN
+    CREATE TABLE lonip_channels(
+        network_id bigint PRIMARY KEY REFERENCES networks(id) ON DELETE CASCADE,
+        address text NOT NULL,
+        device_prefix text NOT NULL,
+        subnet bigint NOT NULL,
+        node bigint NOT NULL,
+        budget double precision NOT NULL,
+        timeout_ms bigint NOT NULL,
+        retries bigint NOT NULL);
+    CREATE TABLE lonip_addresses(
+        device_id bigint PRIMARY KEY REFERENCES devices(id) ON DELETE CASCADE,
+        address text NOT NULL,
+        port bigint NOT NULL,
+        UNIQUE(address, port));
+    CREATE TRIGGER announce AFTER INSERT OR UPDATE OR DELETE ON lonip_channels
+        FOR EACH ROW EXECUTE FUNCTION lns_announce();
+    CREATE TRIGGER announce AFTER INSERT OR UPDATE OR DELETE ON lonip_addresses
+        FOR EACH ROW EXECUTE FUNCTION lns_announce();
+END IF;
 END
 $schema$;
 )SQL";

@@ -41,13 +41,16 @@ public:
         SqlStatement statement = lookup(columns, column);
         statement.bind(key);
         if (!statement.next())
-            notFound(QString(QLatin1String(missing)).arg(key));
+            notFound(QString(QLatin1String(missing)).arg(shownKey(key)));
         return statement;
     }
     qint64 idNamed(const QString &name, const char *missing) const
     {
         return find("id", "name", name, missing).integer(0);
     }
+    // A key as an error text repeats it: a name cut to a bounded length, a number as it is.
+    static QString shownKey(const QString &key) { return LnsError::nameInText(key); }
+    template <typename Key> static Key shownKey(const Key &key) { return key; }
     // The statement of find with the key still to bind, for a caller that words its own error.
     SqlStatement lookup(const char *columns, const char *column) const;
 

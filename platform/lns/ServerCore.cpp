@@ -1,5 +1,6 @@
 #include "ServerCore.h"
 
+#include "LonIpAccess.h"
 #include "ObjectServerErrors.h"
 #include "SimulationEngine.h"
 #include "platform/catalog/ResourceCatalog.h"
@@ -11,7 +12,11 @@ ServerCore::ServerCore(QString lonWorksFolder, DatabaseLocation location)
     : m_lonWorksFolder(std::move(lonWorksFolder)), m_location(std::move(location))
 {}
 
-ServerCore::~ServerCore() = default;
+ServerCore::~ServerCore()
+{
+    // The channels go before the database their directory reads.
+    m_lonip.reset();
+}
 
 NetworkDatabase &ServerCore::db()
 {
@@ -71,6 +76,19 @@ void ServerCore::enterSystem(const char *operation, qint64 systemId)
         throw LnsError(errors::SystemNotOpen,
                        QStringLiteral("The system is not open (%1)").arg(QLatin1String(operation)));
     faults().check(operation);
+}
+
+LonIpAccess &ServerCore::lonip()
+{
+    if (!m_lonip)
+        m_lonip = std::make_unique<LonIpAccess>(db());
+    return *m_lonip;
+}
+
+void ServerCore::closeChannels()
+{
+    if (m_lonip)
+        m_lonip->closeAll();
 }
 
 const ValueCodec &ServerCore::codec(const QString &programId)

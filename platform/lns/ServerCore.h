@@ -18,6 +18,8 @@ class ValueCodec;
 namespace lns {
 
 class SimulationEngine;
+class LonIpAccess;
+class LonIpMonitor;
 
 // A network variable that the plug-in asked to monitor (by device and network variable index).
 struct MonitorPoint
@@ -26,6 +28,10 @@ struct MonitorPoint
     qint64 systemId = 0;
     int nvIndex = 0;
     QString name;
+    QString type; // the variable's type, size and direction, and the device's program ID, for
+    int size = 0; // formatting what a channel's device answers
+    bool output = false;
+    QString programId;
     int tag = 0;
     bool switchOn = false;
     bool editHold = false;
@@ -68,6 +74,10 @@ public:
     const DatabaseLocation &location() const { return m_location; }
     FaultInjector &faults();
     InterfaceCache &interfaces();
+    // The LonTalk/IP channels of networks that are on one.
+    LonIpAccess &lonip();
+    // Ends every transaction and closes the channels, if any were opened.
+    void closeChannels();
 
     // Gates of every operation: what must be open, then the fault table ("Object.Operation").
     void enter(const char *operation);
@@ -96,7 +106,8 @@ public:
     QSet<qint64> openSystems;
     QHash<qint64, qint64> openSettingsInterface; // system → network interface (0: engineered mode)
     QHash<QPair<qint64, int>, MonitorPoint> monitors;
-    SimulationEngine *sim = nullptr; // owned by the server object; null once it is gone
+    SimulationEngine *sim = nullptr;        // owned by the server object; null once it is gone
+    LonIpMonitor *channelMonitor = nullptr; // the same
 
 private:
     struct Format
@@ -111,6 +122,7 @@ private:
     std::unique_ptr<NetworkDatabase> m_db;
     std::unique_ptr<FaultInjector> m_faults;
     std::unique_ptr<InterfaceCache> m_interfaces;
+    std::unique_ptr<LonIpAccess> m_lonip;
     std::map<QString, Format> m_formats;
 };
 

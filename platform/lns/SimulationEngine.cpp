@@ -2,31 +2,14 @@
 
 #include "EmbeddedSupport.h"
 #include "LnsObjectServer.h"
+#include "LonIpAccess.h"
 #include "ObjectServerErrors.h"
 #include "ServerCore.h"
 #include "platform/catalog/ValueCodec.h"
 
-#include <QDateTime>
 #include <QPointer>
 
 namespace lns {
-
-namespace {
-
-double numberOr(const QHash<QString, QString> &texts, const char *name, double fallback)
-{
-    const auto it = texts.constFind(QLatin1String(name));
-    if (it == texts.cend())
-        return fallback;
-    return ControllerModel::leadingNumber(*it).value_or(fallback);
-}
-
-bool isBitList(const QString &text)
-{
-    return text.size() >= 31 && text.at(1) == QLatin1Char(',');
-}
-
-} // namespace
 
 SimulationEngine::SimulationEngine(ServerCore &core, ObjectServer &server) : m_core(core), m_server(server)
 {
@@ -147,12 +130,8 @@ void SimulationEngine::connectionChanged(bool connected)
 SimulationEngine::DeviceSim &SimulationEngine::device(qint64 deviceId)
 {
     auto it = m_devices.find(deviceId);
-    if (it == m_devices.end()) {
-        it = m_devices.emplace(deviceId, DeviceSim()).first;
-        DeviceSim &sim = it->second;
-        sim.id = deviceId;
-        sim.random.seed(static_cast<quint32>(deviceId * 7919 + 17));
-    }
+    if (it == m_devices.end())
+        it = m_devices.emplace(deviceId, DeviceSim(deviceId)).first;
     DeviceSim &sim = it->second;
     if (sim.dirty)
         load(sim);
@@ -173,21 +152,24 @@ void SimulationEngine::load(DeviceSim &sim)
         return;
     }
     sim.exists = true;
-    sim.encodedTexts.clear(); // the formats may have changed with the configuration
+    sim.controller.forgetEncodedTexts(); // the formats may have changed with the configuration
     sim.programId = row.text(0);
     const qint64 templateId = row.isNull(1) ? 0 : row.integer(1);
     sim.online = row.integer(2) == StateConfiguredOnline && row.integer(3) != 0 && row.integer(4) != 1;
     sim.simulated = isSimulated(sim.programId);
+    sim.onChannel = m_core.lonip().target(sim.id).has_value();
 
     if (templateId != sim.templateId) {
         sim.templateId = templateId;
-        sim.nvs.clear();
+        QHash<int, SimulatedController::NvInfo> interface;
         auto nvs = db.prepare(
             "SELECT nv_index, name, type_name, size, direction FROM template_nvs WHERE template_id = ?");
         nvs.bind(templateId);
         while (nvs.next())
-            sim.nvs.insert(static_cast<int>(nvs.integer(0)),
-                           {nvs.text(1), nvs.text(2), static_cast<int>(nvs.integer(3)), nvs.integer(4) != 0});
+            interface.insert(
+                static_cast<int>(nvs.integer(0)),
+                {nvs.text(1), nvs.text(2), static_cast<int>(nvs.integer(3)), nvs.integer(4) != 0});
+        sim.controller.setInterface(std::move(interface));
     }
     if (!sim.simulated)
         return;
@@ -209,7 +191,8 @@ void SimulationEngine::load(DeviceSim &sim)
             // A value the formats cannot show leaves the model's default for it.
         }
     }
-    for (auto it = sim.nvs.cbegin(); it != sim.nvs.cend(); ++it) {
+    const QHash<int, SimulatedController::NvInfo> &nvs = sim.controller.interface();
+    for (auto it = nvs.cbegin(); it != nvs.cend(); ++it) {
         if (!it->output && codec.knowsType(it->type)) {
             try {
                 texts.insert(it->name, codec.format(it->type, currentRaw(sim, it.key())));
@@ -217,44 +200,9 @@ void SimulationEngine::load(DeviceSim &sim)
             }
         }
     }
+    sim.controller.configure(texts);
 
-    ControllerModel::Config config;
-    config.vMax = numberOr(texts, "UCPTsetVmax", config.vMax);
-    config.vMin = numberOr(texts, "UCPTsetVmin", config.vMin);
-    config.vReduced = numberOr(texts, "UCPTsetVreduced", config.vReduced);
-    config.vEmergency = numberOr(texts, "UCPTsetVemerg", config.vEmergency);
-    config.faceVelocity = numberOr(texts, "UCPTsetVeloc", config.faceVelocity);
-    config.tolerancePercent = numberOr(texts, "UCPTvTol", config.tolerancePercent);
-    config.alarmDelay = numberOr(texts, "UCPTalarmDelayV", config.alarmDelay);
-    config.emergencyResetMinutes = numberOr(texts, "UCPTvEmergResTm", config.emergencyResetMinutes);
-    config.velocityLimit = numberOr(texts, "UCPTvelocLimit", config.velocityLimit);
-    config.voltMax = numberOr(texts, "UCPTvoltMax", config.voltMax);
-    config.voltMin = numberOr(texts, "UCPTvoltMin", config.voltMin);
-    config.velocityMax = numberOr(texts, "UCPTvelocMax", config.velocityMax);
-    config.velocityMin = numberOr(texts, "UCPTvelocMin", config.velocityMin);
-    config.simultaneityPercent = numberOr(texts, "nviSimultan_lev", config.simultaneityPercent);
-    const QString di1 = texts.value(QStringLiteral("UCPTconfigDI1"));
-    if (isBitList(di1))
-        config.di1Function = ControllerModel::diFunction(di1);
-    const QString di2 = texts.value(QStringLiteral("UCPTconfigDI2"));
-    if (isBitList(di2))
-        config.di2Function = ControllerModel::diFunction(di2);
-    const QString modeChange = texts.value(QStringLiteral("UCPTmodeChange"));
-    if (isBitList(modeChange))
-        config.modeChange = ControllerModel::modeChangeRows(modeChange);
-    const QString observe = texts.value(QStringLiteral("UCPTconfigObserve"));
-    if (isBitList(observe)) {
-        config.observeFlow = ControllerModel::itemSet(observe, 1);
-        config.observeVelocity = ControllerModel::itemSet(observe, 2);
-    }
-    const QString alarm = texts.value(QStringLiteral("UCPTconfigAlarm"));
-    if (isBitList(alarm))
-        config.alarmOnSensorFault = ControllerModel::itemSet(alarm, 5);
-    sim.model.setConfig(config);
-
-    ControllerModel::Inputs inputs;
-    inputs.lonMode = ControllerModel::modeFromBits(texts.value(QStringLiteral("nviMode")));
-    inputs.lonPriority = texts.value(QStringLiteral("nviMode_prio")).trimmed().endsWith(QLatin1Char('1'));
+    NetworkAdmin::Inputs inputs;
     auto in = db.prepare(
         "SELECT sash, motion, di1, di2, pressure_switch, vmax_pressed_at, fault_auto_zero, "
         "fault_mdt, fault_velocity_sensor, fault_reference_switch FROM sim_inputs WHERE device_id = ?");
@@ -262,62 +210,23 @@ void SimulationEngine::load(DeviceSim &sim)
     if (in.next()) {
         inputs.sash = in.integer(0) != 0;
         inputs.motion = in.integer(1) != 0;
-        inputs.di1Contact = in.integer(2) != 0;
-        inputs.di2Contact = in.integer(3) != 0;
+        inputs.di1 = in.integer(2) != 0;
+        inputs.di2 = in.integer(3) != 0;
         inputs.pressureSwitch = in.integer(4) != 0;
-        sim.vmaxPressedAt = in.integer(5);
+        inputs.vmaxPressedAt = in.integer(5);
         inputs.faultAutoZero = in.integer(6) != 0;
         inputs.faultMdt = in.integer(7) != 0;
         inputs.faultVelocitySensor = in.integer(8) != 0;
         inputs.faultReferenceSwitch = in.integer(9) != 0;
-    } else {
-        sim.vmaxPressedAt = 0;
     }
-    sim.model.setInputs(inputs);
+    sim.controller.setInputs(inputs);
 }
 
 void SimulationEngine::step(DeviceSim &sim)
 {
     if (!sim.simulated || !sim.exists)
         return;
-    ControllerModel::Inputs inputs = sim.model.inputs();
-    if (sim.vmaxPressedAt > 0)
-        inputs.vmaxPressedSecondsAgo =
-            (QDateTime::currentMSecsSinceEpoch() - sim.vmaxPressedAt) / 1000.0 * m_timeScale;
-    else
-        inputs.vmaxPressedSecondsAgo.reset();
-    sim.model.setInputs(inputs);
-
-    double dt = 0;
-    if (sim.clock.isValid()) {
-        dt = sim.clock.nsecsElapsed() / 1e9 * m_timeScale;
-        sim.clock.restart();
-    } else {
-        sim.clock.start();
-        sim.model.settle();
-    }
-    sim.model.step(dt, m_noise ? sim.random.generateDouble() * 2.0 - 1.0 : 0.0);
-
-    const ValueCodec &codec = m_core.codec(sim.programId);
-    const QHash<QString, QString> texts = sim.model.outputTexts();
-    for (auto it = sim.nvs.cbegin(); it != sim.nvs.cend(); ++it) {
-        if (!it->output)
-            continue;
-        const auto text = texts.constFind(it->name);
-        if (text == texts.cend())
-            continue;
-        // Most outputs keep their text from one tick to the next: only a changed text is encoded again.
-        QString &encoded = sim.encodedTexts[it.key()];
-        if (encoded == *text && sim.outputs.contains(it.key()))
-            continue;
-        try {
-            sim.outputs.insert(it.key(), codec.parse(it->type, *text, it->size));
-            encoded = *text;
-        } catch (const LnsError &) {
-            // Without the device's resource files its own types cannot be encoded; they keep the
-            // stored value.
-        }
-    }
+    sim.controller.step(m_core.codec(sim.programId), m_timeScale, m_noise);
 }
 
 void SimulationEngine::advance(DeviceSim &sim)
@@ -332,6 +241,7 @@ void SimulationEngine::advance(DeviceSim &sim)
     if (db.tryLease(sim.id)) {
         if (!sim.leased)
             sim.published.clear(); // taken over: publish everything once
+        sim.shared.clear();
         sim.leased = true;
         step(sim);
         publish(sim);
@@ -344,41 +254,55 @@ void SimulationEngine::advance(DeviceSim &sim)
 
 void SimulationEngine::publish(DeviceSim &sim)
 {
-    for (auto it = sim.outputs.cbegin(); it != sim.outputs.cend(); ++it) {
+    const QHash<int, SimulatedController::NvInfo> &nvs = sim.controller.interface();
+    for (auto it = nvs.cbegin(); it != nvs.cend(); ++it) {
+        if (!it->output)
+            continue;
+        const std::optional<QByteArray> raw = sim.controller.output(it.key());
+        if (!raw)
+            continue;
         const auto last = sim.published.constFind(it.key());
-        if (last != sim.published.cend() && *last == *it)
+        if (last != sim.published.cend() && *last == *raw)
             continue;
         m_core.db()
             .prepare("INSERT INTO sim_outputs(device_id, nv_index, raw) VALUES(?, ?, ?) "
                      "ON CONFLICT(device_id, nv_index) DO UPDATE SET raw = excluded.raw")
             .bind(sim.id)
             .bind(it.key())
-            .bind(*it)
+            .bind(*raw)
             .exec();
-        sim.published.insert(it.key(), *it);
+        sim.published.insert(it.key(), *raw);
     }
 }
 
 bool SimulationEngine::readPublished(DeviceSim &sim)
 {
     sim.published.clear();
+    sim.shared.clear();
     auto rows = m_core.db().prepare("SELECT nv_index, raw FROM sim_outputs WHERE device_id = ?");
     rows.bind(sim.id);
-    bool any = false;
-    while (rows.next()) {
-        sim.outputs.insert(static_cast<int>(rows.integer(0)), rows.blob(1));
-        any = true;
+    while (rows.next())
+        sim.shared.insert(static_cast<int>(rows.integer(0)), rows.blob(1));
+    return !sim.shared.isEmpty();
+}
+
+std::optional<QByteArray> SimulationEngine::outputOf(const DeviceSim &sim, int nvIndex) const
+{
+    // What the lease holder published, while another process holds it; else this process's model.
+    if (!sim.leased) {
+        const auto it = sim.shared.constFind(nvIndex);
+        if (it != sim.shared.cend())
+            return *it;
     }
-    return any;
+    return sim.controller.output(nvIndex);
 }
 
 QByteArray SimulationEngine::currentRaw(DeviceSim &sim, int nvIndex, qint64 *version)
 {
-    const NvInfo info = sim.nvs.value(nvIndex);
+    const SimulatedController::NvInfo info = sim.controller.interface().value(nvIndex);
     if (info.output) {
-        const auto it = sim.outputs.constFind(nvIndex);
-        if (it != sim.outputs.cend())
-            return *it;
+        if (auto raw = outputOf(sim, nvIndex))
+            return *raw;
     }
     auto statement = m_core.db().prepare(
         "SELECT raw, row_version FROM datapoint_values WHERE device_id = ? AND kind = 0 AND key = ?");
@@ -395,7 +319,7 @@ QByteArray SimulationEngine::currentRaw(DeviceSim &sim, int nvIndex, qint64 *ver
 std::optional<QByteArray> SimulationEngine::outputRaw(qint64 deviceId, int nvIndex)
 {
     DeviceSim &sim = device(deviceId);
-    if (!sim.simulated || !sim.nvs.value(nvIndex).output)
+    if (!sim.simulated || !sim.controller.interface().value(nvIndex).output)
         return std::nullopt;
     advance(sim);
     if (sim.leased && !monitored(deviceId)) {
@@ -403,10 +327,7 @@ std::optional<QByteArray> SimulationEngine::outputRaw(qint64 deviceId, int nvInd
         sim.leased = false;
         m_core.db().releaseLease(deviceId);
     }
-    const auto it = sim.outputs.constFind(nvIndex);
-    if (it == sim.outputs.cend())
-        return std::nullopt;
-    return *it;
+    return outputOf(sim, nvIndex);
 }
 
 void SimulationEngine::tick()
@@ -447,6 +368,8 @@ void SimulationEngine::tick()
     for (auto it = byDevice.cbegin(); it != byDevice.cend(); ++it) {
         try {
             DeviceSim &sim = device(it.key());
+            if (sim.onChannel)
+                continue; // its values come from the device on the channel
             advance(sim);
             if (!sim.online || !m_core.openSystems.contains(m_core.monitors.value(it->first()).systemId))
                 continue;
@@ -457,12 +380,12 @@ void SimulationEngine::tick()
                 // delivers the current value again.
                 if (point.editHold)
                     continue;
-                const NvInfo info = sim.nvs.value(point.nvIndex);
+                const SimulatedController::NvInfo info = sim.controller.interface().value(point.nvIndex);
                 QString text;
                 QByteArray raw;
                 try {
                     m_core.faults().check("NetworkVariable.Update");
-                    if (sim.simulated && sim.model.inputs().faultVelocitySensor &&
+                    if (sim.simulated && sim.controller.model().inputs().faultVelocitySensor &&
                         info.name == QLatin1String("nvoVeloc_act"))
                         throw LnsError(
                             errors::NvReadFailed,

@@ -1,12 +1,10 @@
 #pragma once
 
-#include "ControllerModel.h"
+#include "SimulatedController.h"
 
 #include <QByteArray>
-#include <QElapsedTimer>
 #include <QHash>
 #include <QObject>
-#include <QRandomGenerator>
 #include <QSet>
 #include <QTimer>
 #include <map>
@@ -22,7 +20,8 @@ class ServerCore;
 // monitored points, polls the database for changes made by other processes (inputs, configuration,
 // device state) and raises OnNvUpdate for changed values (all values on every refresh-th tick) and
 // OnNvUpdateError for values that cannot be read. Values are delivered only while the device is online:
-// state 4, commissioned, and its system not off-net.
+// state 4, commissioned, and its system not off-net. Devices of a network on a LonTalk/IP channel are
+// left to the devices that answer there (LonIpMonitor).
 //
 // On a site server several machines watch the same devices: only the process holding a device's lease
 // computes it and publishes its outputs (sim_outputs); the others show what it published, so every
@@ -69,31 +68,21 @@ public:
     void connectionChanged(bool connected);
 
 private:
-    struct NvInfo
-    {
-        QString name;
-        QString type;
-        int size = 0;
-        bool output = false;
-    };
     struct DeviceSim
     {
+        explicit DeviceSim(qint64 deviceId) : id(deviceId), controller(quint32(deviceId * 7919 + 17)) {}
         qint64 id = 0;
         QString programId;
         qint64 templateId = -1;
         bool simulated = false;
         bool online = false;
+        bool onChannel = false;
         bool dirty = true;
         bool exists = true;
-        ControllerModel model;
-        QElapsedTimer clock;
-        qint64 vmaxPressedAt = 0;
-        QHash<int, NvInfo> nvs;
-        QHash<int, QByteArray> outputs;
-        QHash<int, QString> encodedTexts; // the model's text each output was last encoded from
-        QRandomGenerator random;
+        SimulatedController controller;
         bool leased = false;              // this process computes it for everyone (site server)
         QHash<int, QByteArray> published; // the outputs as last published
+        QHash<int, QByteArray> shared;    // the outputs another process published (not leased)
     };
 
     DeviceSim &device(qint64 deviceId);
@@ -105,6 +94,8 @@ private:
     void publish(DeviceSim &sim);
     // False when nothing is published for the device.
     bool readPublished(DeviceSim &sim);
+    // An output as shown here: published by the lease holder, else computed by this process.
+    std::optional<QByteArray> outputOf(const DeviceSim &sim, int nvIndex) const;
     // Gives up the leases of the devices not in keep.
     void releaseLeases(const QSet<qint64> &keep = {});
     bool monitored(qint64 deviceId) const;

@@ -130,6 +130,20 @@ CREATE TABLE IF NOT EXISTS faults(
     number INTEGER NOT NULL,
     description TEXT NOT NULL,
     remaining INTEGER NOT NULL DEFAULT -1);
+CREATE TABLE IF NOT EXISTS lonip_channels(
+    network_id INTEGER PRIMARY KEY REFERENCES networks(id) ON DELETE CASCADE,
+    address TEXT NOT NULL,
+    device_prefix TEXT NOT NULL,
+    subnet INTEGER NOT NULL,
+    node INTEGER NOT NULL,
+    budget REAL NOT NULL,
+    timeout_ms INTEGER NOT NULL,
+    retries INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS lonip_addresses(
+    device_id INTEGER PRIMARY KEY REFERENCES devices(id) ON DELETE CASCADE,
+    address TEXT NOT NULL,
+    port INTEGER NOT NULL,
+    UNIQUE(address, port));
 INSERT OR IGNORE INTO meta(key, value) VALUES('schema_version', 2);
 INSERT OR IGNORE INTO meta(key, value) VALUES('faults_generation', 0);
 )SQL";

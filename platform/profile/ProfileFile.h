@@ -1,6 +1,9 @@
 #pragma once
 
+#include "ProfileText.h"
+
 #include <QString>
+#include <optional>
 
 // Reading and writing single strings of INI ("profile") files with the Windows profile rules:
 //
@@ -34,4 +37,9 @@ public:
     // True when the file now holds the value.
     static bool writeString(const QString &file, const QString &section, const QString &key,
                             const QString &value);
+
+    // The file's content to change in memory (empty for a file that does not exist yet), written back
+    // whole with AtomicFile; nothing when its folder does not exist or it cannot be read (`error` says
+    // why).
+    static std::optional<ProfileText> load(const QString &file, QString *error = nullptr);
 };

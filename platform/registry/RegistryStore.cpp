@@ -99,39 +99,6 @@ private:
     sqlite3_stmt *m_stmt = nullptr;
 };
 
-// Runs a write in an immediate transaction: the write lock is taken at the start (waiting up to the busy
-// timeout), so two writers never both read and then fail to upgrade. Rolled back unless committed.
-class WriteTransaction
-{
-public:
-    explicit WriteTransaction(sqlite3 *db) : m_db(db)
-    {
-        m_open = sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
-    }
-    ~WriteTransaction()
-    {
-        if (m_open)
-            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
-    }
-    WriteTransaction(const WriteTransaction &) = delete;
-    WriteTransaction &operator=(const WriteTransaction &) = delete;
-
-    bool isOpen() const { return m_open; }
-    bool commit()
-    {
-        if (!m_open)
-            return false;
-        if (sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
-            return false; // the destructor rolls back
-        m_open = false;
-        return true;
-    }
-
-private:
-    sqlite3 *m_db;
-    bool m_open = false;
-};
-
 constexpr int BusyTimeoutMs = 5000;
 
 const char *const Schema = R"sql(
@@ -256,24 +223,29 @@ RegistryStore::FileIdentity RegistryStore::identityOf(const QString &file)
     return identity;
 }
 
-RegistryStore::RegistryStore(const QString &file)
+RegistryStore::RegistryStore(const QString &file) : m_file(QFileInfo(file).absoluteFilePath())
 {
     const FileIdentity identity = identityOf(file);
     if (identity.changed >= 0) {
         m_db = idleConnections().take(identity.path, identity.device, identity.inode, identity.changed);
         if (m_db) {
             m_identity = identity;
+            m_readOnly = sqlite3_db_readonly(m_db, "main") == 1;
             return;
         }
     }
     const QFileInfo info(file);
     if (!QDir().mkpath(info.absolutePath())) {
-        fail(QStringLiteral("cannot create the folder %1").arg(info.absolutePath()));
+        fail(QStringLiteral("cannot create the folder %1 of the registry store").arg(info.absolutePath()));
         return;
     }
-    if (sqlite3_open_v2(QFile::encodeName(file).constData(), &m_db,
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
-        fail(QStringLiteral("cannot open %1").arg(file));
+    // A file without any write permission is write-protected, also for a user whom the system would let
+    // write: it is opened for reading only.
+    struct stat mode;
+    m_readOnly = ::stat(QFile::encodeName(file).constData(), &mode) == 0 && (mode.st_mode & 0222) == 0;
+    const int flags = m_readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+    if (sqlite3_open_v2(QFile::encodeName(file).constData(), &m_db, flags, nullptr) != SQLITE_OK) {
+        fail(QStringLiteral("cannot open the registry store %1").arg(m_file));
         sqlite3_close(m_db);
         m_db = nullptr;
         return;
@@ -281,18 +253,34 @@ RegistryStore::RegistryStore(const QString &file)
     sqlite3_busy_timeout(m_db, BusyTimeoutMs);
     // WAL lets readers go on while one process writes. Should the switch fail (another process holds the
     // file), the store still works in the rollback journal mode.
-    exec("PRAGMA journal_mode=WAL");
-    exec("PRAGMA foreign_keys=ON");
+    if (!m_readOnly) {
+        exec("PRAGMA journal_mode=WAL");
+        exec("PRAGMA foreign_keys=ON");
+    }
     if (schemaReady()) {
         m_error.clear();
         m_identity = identityOf(file);
         return;
     }
-    WriteTransaction transaction(m_db);
-    if (!transaction.isOpen() || !exec(Schema) || !exec(SchemaVersionSql) || !transaction.commit()) {
-        fail(QStringLiteral("cannot prepare %1").arg(file));
+    const auto giveUp = [this] {
         sqlite3_close(m_db);
         m_db = nullptr;
+    };
+    const int readError = sqlite3_errcode(m_db) & 0xff;
+    if (readError == SQLITE_NOTADB || readError == SQLITE_CORRUPT) {
+        // Not a store at all; SQLite says so in its words ("file is not a database").
+        fail(QStringLiteral("the registry store %1 cannot be used").arg(m_file));
+        giveUp();
+        return;
+    }
+    bool own = false;
+    if (!startWrite(own)) {
+        giveUp();
+        return;
+    }
+    if (!finishWrite(own, exec(Schema) && exec(SchemaVersionSql))) {
+        fail(QStringLiteral("cannot prepare the registry store %1").arg(m_file));
+        giveUp();
         return;
     }
     m_error.clear();
@@ -303,6 +291,8 @@ RegistryStore::~RegistryStore()
 {
     if (!m_db)
         return;
+    // Writes begun but never committed are dropped.
+    rollback();
     // Kept only outside a transaction and while the file is the one it was opened on (a store that
     // wrote changed the file's change time; it is closed and the next store opens it afresh).
     // A file changed in the last seconds could be replaced within the same tick of the file system's
@@ -342,10 +332,98 @@ bool RegistryStore::exec(const char *sql) const
     if (!m_db)
         return false;
     if (sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) {
-        fail(QStringLiteral("statement failed"));
+        fail(QStringLiteral("a statement failed in the registry store %1").arg(m_file));
         return false;
     }
     return true;
+}
+
+bool RegistryStore::startWrite(bool &ownTransaction)
+{
+    ownTransaction = false;
+    if (!m_db)
+        return false; // the reason of the failed open stays
+    if (m_inTransaction) {
+        // SQLite ends a transaction by itself after some failures; what follows must not be kept alone.
+        if (sqlite3_get_autocommit(m_db)) {
+            m_error = QStringLiteral("the update of the registry store %1 was cancelled by an earlier "
+                                     "failure")
+                          .arg(m_file);
+            return false;
+        }
+        return true;
+    }
+    if (m_readOnly) {
+        m_error = QStringLiteral("the registry store %1 is read-only").arg(m_file);
+        return false;
+    }
+    if (sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        switch (sqlite3_errcode(m_db) & 0xff) {
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED:
+            m_error = QStringLiteral("the registry store %1 is in use by another program (waited %2 s)")
+                          .arg(m_file)
+                          .arg(BusyTimeoutMs / 1000);
+            break;
+        case SQLITE_READONLY:
+            m_error = QStringLiteral("the registry store %1 is read-only").arg(m_file);
+            break;
+        default:
+            fail(QStringLiteral("cannot write to the registry store %1").arg(m_file));
+            break;
+        }
+        return false;
+    }
+    ownTransaction = true;
+    return true;
+}
+
+bool RegistryStore::finishWrite(bool ownTransaction, bool ok)
+{
+    if (!ownTransaction)
+        return ok;
+    if (ok && sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK)
+        return true;
+    if (ok)
+        fail(QStringLiteral("cannot write to the registry store %1").arg(m_file));
+    if (!sqlite3_get_autocommit(m_db))
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    return false;
+}
+
+bool RegistryStore::begin()
+{
+    if (m_inTransaction) {
+        m_error = QStringLiteral("an update of the registry store %1 is already running").arg(m_file);
+        return false;
+    }
+    bool own = false;
+    if (!startWrite(own))
+        return false;
+    m_inTransaction = true;
+    return true;
+}
+
+bool RegistryStore::commit()
+{
+    if (!m_inTransaction)
+        return false;
+    m_inTransaction = false;
+    if (sqlite3_get_autocommit(m_db)) {
+        m_error = QStringLiteral("the update of the registry store %1 was cancelled by an earlier failure")
+                      .arg(m_file);
+        return false;
+    }
+    return finishWrite(true, true);
+}
+
+void RegistryStore::rollback()
+{
+    if (!m_inTransaction)
+        return;
+    m_inTransaction = false;
+    if (!sqlite3_get_autocommit(m_db))
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
 QStringList RegistryStore::splitPath(const QString &key)
@@ -368,7 +446,7 @@ qint64 RegistryStore::findKey(Root root, const QStringList &path, bool create) c
             continue;
         }
         if (result != SQLITE_DONE) {
-            fail(QStringLiteral("cannot look up the key %1").arg(element));
+            fail(QStringLiteral("cannot look up the key %1 in the registry store %2").arg(element, m_file));
             return 0;
         }
         if (!create)
@@ -378,7 +456,7 @@ qint64 RegistryStore::findKey(Root root, const QStringList &path, bool create) c
         insert.bindText(2, element.toUtf8());
         insert.bindText(3, folded(element));
         if (insert.step() != SQLITE_DONE) {
-            fail(QStringLiteral("cannot create the key %1").arg(element));
+            fail(QStringLiteral("cannot create the key %1 in the registry store %2").arg(element, m_file));
             return 0;
         }
         id = sqlite3_last_insert_rowid(m_db);
@@ -393,12 +471,10 @@ bool RegistryStore::keyExists(Root root, const QString &key) const
 
 bool RegistryStore::createKey(Root root, const QString &key)
 {
-    WriteTransaction transaction(m_db);
-    if (!transaction.isOpen()) {
-        fail(QStringLiteral("the store is busy"));
+    bool own = false;
+    if (!startWrite(own))
         return false;
-    }
-    return findKey(root, splitPath(key), true) != 0 && transaction.commit();
+    return finishWrite(own, findKey(root, splitPath(key), true) != 0);
 }
 
 std::optional<RegistryStore::Value> RegistryStore::value(Root root, const QString &key,
@@ -429,14 +505,12 @@ QString RegistryStore::stringValue(Root root, const QString &key, const QString 
 bool RegistryStore::setValue(Root root, const QString &key, const QString &name, Type type,
                              const QByteArray &data)
 {
-    WriteTransaction transaction(m_db);
-    if (!transaction.isOpen()) {
-        fail(QStringLiteral("the store is busy"));
+    bool own = false;
+    if (!startWrite(own))
         return false;
-    }
     const qint64 id = findKey(root, splitPath(key), true);
     if (id == 0)
-        return false;
+        return finishWrite(own, false);
     // An existing value keeps its row (and so its place in the order) and the spelling of its name.
     Statement upsert(m_db,
                      "INSERT INTO reg_value(key, name, folded, type, data) VALUES (?1, ?2, ?3, ?4, ?5) "
@@ -447,14 +521,10 @@ bool RegistryStore::setValue(Root root, const QString &key, const QString &name,
     upsert.bind(4, typeNumber(type));
     upsert.bindBlob(5, data);
     if (upsert.step() != SQLITE_DONE) {
-        fail(QStringLiteral("cannot write the value %1").arg(name));
-        return false;
+        fail(QStringLiteral("cannot write the value %1 in the registry store %2").arg(name, m_file));
+        return finishWrite(own, false);
     }
-    if (!transaction.commit()) {
-        fail(QStringLiteral("cannot commit the value %1").arg(name));
-        return false;
-    }
-    return true;
+    return finishWrite(own, true);
 }
 
 bool RegistryStore::setString(Root root, const QString &key, const QString &name, const QString &text)
@@ -476,20 +546,16 @@ bool RegistryStore::setBinary(Root root, const QString &key, const QString &name
 
 bool RegistryStore::deleteValue(Root root, const QString &key, const QString &name)
 {
-    WriteTransaction transaction(m_db);
-    if (!transaction.isOpen()) {
-        fail(QStringLiteral("the store is busy"));
+    bool own = false;
+    if (!startWrite(own))
         return false;
-    }
     const qint64 id = findKey(root, splitPath(key), false);
     if (id == 0)
-        return false;
+        return finishWrite(own, false);
     Statement remove(m_db, "DELETE FROM reg_value WHERE key = ?1 AND folded = ?2");
     remove.bind(1, id);
     remove.bindText(2, folded(name));
-    if (remove.step() != SQLITE_DONE || sqlite3_changes(m_db) == 0)
-        return false;
-    return transaction.commit();
+    return finishWrite(own, remove.step() == SQLITE_DONE && sqlite3_changes(m_db) != 0);
 }
 
 bool RegistryStore::deleteKey(Root root, const QString &key)
@@ -497,27 +563,25 @@ bool RegistryStore::deleteKey(Root root, const QString &key)
     const QStringList path = splitPath(key);
     if (path.isEmpty())
         return false; // a root key cannot be deleted
-    WriteTransaction transaction(m_db);
-    if (!transaction.isOpen()) {
-        fail(QStringLiteral("the store is busy"));
+    bool own = false;
+    if (!startWrite(own))
         return false;
-    }
     const qint64 id = findKey(root, path, false);
     if (id == 0)
-        return false;
+        return finishWrite(own, false);
     Statement children(m_db, "SELECT 1 FROM reg_key WHERE parent = ?1 LIMIT 1");
     children.bind(1, id);
     if (children.step() != SQLITE_DONE)
-        return false; // has subkeys (or the look-up failed)
+        return finishWrite(own, false); // has subkeys (or the look-up failed)
     Statement values(m_db, "DELETE FROM reg_value WHERE key = ?1");
     values.bind(1, id);
     Statement self(m_db, "DELETE FROM reg_key WHERE id = ?1");
     self.bind(1, id);
     if (values.step() != SQLITE_DONE || self.step() != SQLITE_DONE) {
-        fail(QStringLiteral("cannot delete the key %1").arg(key));
-        return false;
+        fail(QStringLiteral("cannot delete the key %1 in the registry store %2").arg(key, m_file));
+        return finishWrite(own, false);
     }
-    return transaction.commit();
+    return finishWrite(own, true);
 }
 
 QStringList RegistryStore::subkeys(Root root, const QString &key) const

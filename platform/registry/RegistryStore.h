@@ -17,8 +17,10 @@ struct sqlite3;
 // empty path is the root key itself. Key and value names compare without regard to case (Unicode case
 // folding) and are kept with the case they were created with. The value with the empty name is the
 // key's default value. Every write runs in its own immediate transaction with a busy timeout, so writers
-// in different processes wait for each other instead of losing data. No member throws: failures give
-// false or an empty result, and errorText() says why.
+// in different processes wait for each other instead of losing data; begin() and commit() put several
+// writes into one transaction, kept together or not at all. A file without any write permission is
+// opened read-only, for every user: it is write-protected as a read-only file is on Windows. No member
+// throws: failures give false or an empty result, and errorText() says why.
 class RegistryStore
 {
 public:
@@ -38,8 +40,17 @@ public:
     RegistryStore &operator=(const RegistryStore &) = delete;
 
     bool isOpen() const;
-    // The reason of the last failure (opening, a statement, a busy store), for diagnostics.
+    // The reason of the last failure (opening, a statement, a busy or read-only store), naming the file,
+    // for messages to the user.
     QString errorText() const { return m_error; }
+
+    // Starts a transaction: the write lock is taken now (waiting up to the busy timeout), and the writes
+    // until commit() are kept only if it succeeds. rollback(), a failed write's caller giving up, or the
+    // end of the store without a commit drop all of them. False (with errorText) when the lock cannot
+    // be had or the store is read-only.
+    bool begin();
+    bool commit();
+    void rollback();
 
     bool keyExists(Root root, const QString &key) const;
     bool createKey(Root root, const QString &key); // creates missing keys along the path
@@ -66,6 +77,9 @@ public:
 
 private:
     bool exec(const char *sql) const;
+    // Takes the write lock for one write or a begin(); inside a transaction there is nothing to take.
+    bool startWrite(bool &ownTransaction);
+    bool finishWrite(bool ownTransaction, bool ok);
     bool schemaReady() const;
     bool setValue(Root root, const QString &key, const QString &name, Type type, const QByteArray &data);
     // The id of the key at the path, 0 when it does not exist; with create, missing keys are made.
@@ -84,6 +98,9 @@ private:
     static FileIdentity identityOf(const QString &file);
 
     sqlite3 *m_db = nullptr;
+    QString m_file;
+    bool m_readOnly = false;
+    bool m_inTransaction = false; // between begin() and commit() or rollback()
     FileIdentity m_identity;
     mutable QString m_error;
 };

@@ -38,9 +38,11 @@ void EventLog::add(const QString &text, bool error)
     m_entries.append(entry);
     auto *item =
         new QListWidgetItem(entry.time.toString(QStringLiteral("hh:mm:ss")) + QStringLiteral("  ") + text);
+    // A long line is cut at the log's edge; its tooltip holds the whole line, as a saved file has it.
+    item->setToolTip(fileLine(entry));
     if (error) {
         item->setIcon(style()->standardIcon(QStyle::SP_MessageBoxCritical));
-        item->setForeground(Qt::red);
+        item->setForeground(errorColour());
     }
     m_view->addItem(item);
     m_view->scrollToBottom();

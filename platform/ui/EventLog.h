@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -8,7 +9,8 @@
 class QListWidget;
 
 // The event log of the device window: timestamped message and error lines that the user can clear
-// and save to a file. Error lines show an error icon in red and carry "Error: " in saved files.
+// and save to a file. Error lines show an error icon in red and carry "Error: " in saved files. Each
+// line's tooltip holds it whole.
 class EventLog : public QWidget
 {
     Q_OBJECT
@@ -21,6 +23,9 @@ public:
     };
 
     explicit EventLog(QWidget *parent = nullptr);
+
+    // The text colour of error lines: a red dark enough to read on the log's white ground.
+    static QColor errorColour() { return QColor(192, 0, 0); }
 
     void addMessage(const QString &text);
     void addError(const QString &text);

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QList>
 #include <QScreen>
 #include <QWidget>
@@ -33,7 +34,12 @@ qint64 RepaintPacer::intervalNs() const
 {
     if (m_intervalMs > 0)
         return qint64(m_intervalMs) * 1000000;
-    const QScreen *screen = m_window->screen();
+    return frameNs(m_window);
+}
+
+qint64 RepaintPacer::frameNs(const QWidget *widget)
+{
+    const QScreen *screen = widget ? widget->screen() : QGuiApplication::primaryScreen();
     const qreal rate = screen && screen->refreshRate() >= 1 ? screen->refreshRate() : 60.0;
     return static_cast<qint64>(1e9 / rate);
 }

@@ -23,6 +23,8 @@ public:
     void setInterval(int ms) { m_intervalMs = ms; }
     // The interval now in force, in nanoseconds.
     qint64 intervalNs() const;
+    // One frame of the screen the widget is on (or of the primary screen), in nanoseconds.
+    static qint64 frameNs(const QWidget *widget);
     // Whether a paint is being held back.
     bool isHolding() const { return m_holding; }
 

@@ -417,18 +417,25 @@ XifDocument XifReader::parse(const QByteArray &content, const QString &fileName)
 namespace {
 
 // One line of the file, at most `limit` characters kept; the rest of a longer line is skipped.
-bool readTextLine(QFile &f, int limit, QByteArray &line)
+// One line of at most `limit` characters, without its line break. False at the end of the file. A
+// longer line throws: the file is not read any further, so a file without line breaks costs no more than
+// its first `limit` characters.
+bool readTextLine(QFile &f, int limit, int number, QByteArray &line)
 {
     if (f.atEnd())
         return false;
-    line = f.readLine(limit + 1);
-    if (!line.endsWith('\n')) {
-        char c = 0;
-        while (f.getChar(&c) && c != '\n') {
-        }
-    }
+    const auto tooLong = [&] {
+        return XifError(
+            f.fileName(), number,
+            QStringLiteral("line longer than %1 characters; the file is not read further").arg(limit));
+    };
+    line = f.readLine(limit + 3); // room for the line, its CR and its LF
+    if (!line.endsWith('\n') && !f.atEnd())
+        throw tooLong();
     while (line.endsWith('\n') || line.endsWith('\r'))
         line.chop(1);
+    if (line.size() > limit)
+        throw tooLong();
     return true;
 }
 
@@ -456,11 +463,11 @@ QString readXifProgramId(const QString &path)
         throw XifError(path, 0, QStringLiteral("cannot open the file: %1").arg(f.errorString()));
     QByteArray raw;
     for (int i = 1; i <= 4; ++i)
-        if (!readTextLine(f, XifReader::MaxLineLength, raw))
+        if (!readTextLine(f, XifReader::MaxLineLength, i, raw))
             throw XifError(path, i, QStringLiteral("unexpected end of file: program ID line expected"));
     QString line = QString::fromLatin1(raw);
     if (line.trimmed().isEmpty()) {
-        if (!readTextLine(f, XifReader::MaxLineLength, raw))
+        if (!readTextLine(f, XifReader::MaxLineLength, 5, raw))
             throw XifError(path, 5, QStringLiteral("unexpected end of file: program ID line expected"));
         line = QString::fromLatin1(raw);
     }

@@ -24,5 +24,6 @@ public:
 // line 4 is blank after trimming; a line starting with "8" or above gives the eight groups joined
 // (16 characters, as written); otherwise each group gives one character ("00" a blank) followed by
 // eight blanks. Empty when the path does not end in ".XIF" in any case. Throws XifError when the
-// file cannot be opened or has fewer lines than needed.
+// file cannot be opened, has fewer lines than needed, or a line up to the program ID is longer than
+// MaxLineLength: reading stops there, so a huge file without line breaks is not read to its end.
 QString readXifProgramId(const QString &path);

@@ -23,7 +23,7 @@ void HostFixture::SetUp()
 void HostFixture::TearDown()
 {
     ASSERT_EQ(LNSPlugInAPI::DirectorCount(), 0) << "a test left instances behind";
-    if (Session::instance().existingMainWindow())
+    if (Session::instance().existingMainWindow() || Session::instance().TheObjectServer)
         ShutDown::EndPlugIn();
     fProgress::closeWindow();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

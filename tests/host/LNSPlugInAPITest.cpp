@@ -31,7 +31,9 @@ const QString kSource = QStringLiteral("KELM Zephyrax01");
 class LNSPlugInAPITest : public HostFixture
 {
 protected:
-    fMain *window() { return Session::instance().existingMainWindow(); }
+    // The main window, built when a test first needs it, as any caller does.
+    fMain *window() { return Session::instance().MainWindow(); }
+    fMain *existingWindow() { return Session::instance().existingMainWindow(); }
 };
 
 TEST_F(LNSPlugInAPITest, IdentityPropertiesAreReadOnlyAndKeepTheirValues)
@@ -178,18 +180,27 @@ TEST_F(LNSPlugInAPITest, NetworkInterfaceNameIsPerInstance)
     EXPECT_EQ(second.NetworkInterfaceName(), QString());
 }
 
-TEST_F(LNSPlugInAPITest, FirstInstanceFillsTablesAndCreatesTheHiddenWindow)
+TEST_F(LNSPlugInAPITest, FirstInstanceFillsTablesAndLeavesTheWindowUntilItIsNeeded)
 {
     RegistryStore(LnsPaths::registryFile())
         .setString(RegistryStore::LocalMachine, QStringLiteral("SOFTWARE\\LonWorks"),
                    QStringLiteral("LonWorks Path"), QStringLiteral("/opt/lon"));
-    ASSERT_EQ(window(), nullptr);
+    ASSERT_EQ(existingWindow(), nullptr);
     {
         LNSPlugInAPI api;
+        EXPECT_EQ(existingWindow(), nullptr) << "an instance alone builds no window";
+        ASSERT_NE(Session::instance().TheObjectServer, nullptr);
+        EXPECT_FALSE(api.Visible());
+        EXPECT_FALSE(api.Minimized());
+        api.setVisible(false);
+        EXPECT_EQ(existingWindow(), nullptr) << "nothing to hide";
+        EXPECT_EQ(LNSPlugInAPI::DirectorCount(), 1);
+        // Built hidden when first needed, with the session's object server.
+        lns::ObjectServer *server = Session::instance().TheObjectServer;
         ASSERT_NE(window(), nullptr);
         EXPECT_FALSE(window()->isVisible());
-        EXPECT_EQ(Session::instance().TheObjectServer, window()->lcaOS());
-        EXPECT_EQ(LNSPlugInAPI::DirectorCount(), 1);
+        EXPECT_EQ(window()->lcaOS(), server);
+        EXPECT_EQ(Session::instance().TheObjectServer, server);
 
         ASSERT_EQ(Framework::SupportedCommands().size(), 1);
         const SupportedCommand &command = Framework::SupportedCommands()[0];
@@ -225,7 +236,8 @@ TEST_F(LNSPlugInAPITest, LastReleaseWithHiddenWindowEndsThePlugIn)
     EXPECT_EQ(processEnds, 0);
     second.reset();
     EXPECT_EQ(processEnds, 1);
-    EXPECT_EQ(window(), nullptr);
+    EXPECT_EQ(existingWindow(), nullptr);
+    EXPECT_EQ(Session::instance().TheObjectServer, nullptr);
 }
 
 TEST_F(LNSPlugInAPITest, LastReleaseWithVisibleWindowKeepsThePlugIn)
@@ -234,7 +246,7 @@ TEST_F(LNSPlugInAPITest, LastReleaseWithVisibleWindowKeepsThePlugIn)
     api->setVisible(true);
     api.reset();
     EXPECT_EQ(processEnds, 0);
-    ASSERT_NE(window(), nullptr);
+    ASSERT_NE(existingWindow(), nullptr);
     EXPECT_TRUE(window()->isVisible());
     // Closing the window then ends it: no director is left to use the process.
     window()->close();
@@ -247,7 +259,7 @@ TEST_F(LNSPlugInAPITest, ClosingTheWindowWhileDirectorsRemainKeepsThePlugIn)
     api->setVisible(true);
     window()->close();
     EXPECT_EQ(processEnds, 0);
-    ASSERT_NE(window(), nullptr) << "the plug-in ended although a director remains";
+    ASSERT_NE(existingWindow(), nullptr) << "the plug-in ended although a director remains";
     EXPECT_FALSE(window()->Timer1()->isActive());
     api.reset();
     EXPECT_EQ(processEnds, 1) << "the last release after the close ends it";

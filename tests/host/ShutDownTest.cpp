@@ -20,7 +20,8 @@ protected:
     {
         for (int i = 0; i < directors; ++i)
             instances.push_back(std::make_unique<LNSPlugInAPI>());
-        ASSERT_NE(window(), nullptr);
+        // The window of a session (hidden).
+        ASSERT_NE(Session::instance().MainWindow(), nullptr);
         prompts.addAnswer(answer);
         window()->mnuExit()->trigger();
     }

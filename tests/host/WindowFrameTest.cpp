@@ -1,16 +1,19 @@
 #include "platform/ui/EventLog.h"
 #include "platform/ui/ScriptedPrompts.h"
 #include "tests/support/TempLnsRoot.h"
+#include "tests/support/WaitFor.h"
 #include "window/fMain.h"
 #include "window/fProgress.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QFile>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTabWidget>
@@ -84,15 +87,40 @@ TEST(MainWindowFrame, MenusInTheirOrder)
         device.append(action->isSeparator() ? QStringLiteral("-") : action->text());
     EXPECT_EQ(device,
               QStringList({QStringLiteral("Clear Log"), QStringLiteral("&Save Log"),
-                           QStringLiteral("Save Log &As..."), QStringLiteral("-"), QStringLiteral("&Monitor"),
-                           QStringLiteral("-"), QStringLiteral("E&xit")}));
+                           QStringLiteral("Save Log &As..."), QStringLiteral("-"),
+                           QStringLiteral("&Compare with snapshot…"), QStringLiteral("-"),
+                           QStringLiteral("&Monitor"), QStringLiteral("-"), QStringLiteral("E&xit")}));
     EXPECT_EQ(window.mnuSaveLog()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_S));
     EXPECT_EQ(window.smnuMonitor(0)->text(), QStringLiteral("&Enabled"));
     EXPECT_EQ(window.smnuMonitor(1)->text(), QStringLiteral("&Disabled"));
     EXPECT_EQ(window.mnuOptions()->text(), QStringLiteral("&Options"));
     EXPECT_EQ(window.mnuLense()->text(), QStringLiteral("&Lens"));
     EXPECT_FALSE(window.mnuLense()->isVisible());
-    EXPECT_EQ(window.mnuAbout()->text(), QStringLiteral("&About"));
+    EXPECT_EQ(window.mnuAbout()->text(), QStringLiteral("A&bout"));
+}
+
+TEST(MainWindowFrame, EachAltKeyReachesOneMenuOrButton)
+{
+    // Alt+A is "&Apply"'s; the menus of the bar and the buttons of the window share no letter.
+    fMain window;
+    QStringList owners;
+    QHash<QChar, QString> letters;
+    auto take = [&](const QString &caption) {
+        const qsizetype amp = caption.indexOf(QLatin1Char('&'));
+        if (amp < 0 || amp + 1 >= caption.size())
+            return;
+        const QChar letter = caption.at(amp + 1).toLower();
+        EXPECT_FALSE(letters.contains(letter))
+            << caption.toStdString() << " and " << letters.value(letter).toStdString() << " share Alt+"
+            << QString(letter).toStdString();
+        letters.insert(letter, caption);
+    };
+    for (const QAction *action : window.menuBar()->actions())
+        take(action->text());
+    for (const QPushButton *button : window.findChildren<QPushButton *>())
+        take(button->text());
+    EXPECT_EQ(window.cmdApply()->text(), QStringLiteral("&Apply"));
+    EXPECT_EQ(letters.value(QLatin1Char('a')), QStringLiteral("&Apply"));
 }
 
 TEST(MainWindowFrame, MonitorChoicesAreSignalledAndChecksFollowTheSession)
@@ -169,14 +197,22 @@ TEST(ProgressWindow, StatusShowsTheWindowAndTheHourglassUntilItCloses)
         EXPECT_GE(progress.barValue(), 0);
         EXPECT_LE(progress.barValue(), 99);
     }
-    EXPECT_TRUE(progress.isVisible());
+    // It comes up within a frame of its first line, once events run.
+    ZX_TRY_VERIFY(progress.isVisible(), 5000);
     EXPECT_EQ(progress.statusLine(), QStringLiteral("Reading Configuration Property: UCPTsetVmax..."));
     EXPECT_EQ(&fProgress::window(), &progress) << "one window per process";
 
     fProgress::closeWindow();
     EXPECT_EQ(fProgress::current(), nullptr);
+    EXPECT_FALSE(progress.isVisible());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     fProgress::closeWindow(); // closing twice is harmless
+
+    // A routine that ends before its window came up leaves nothing to show.
+    fProgress::window().DisplayStatus(QStringLiteral("Testing the device..."));
+    fProgress::closeWindow();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(progress.isVisible());
 }
 
 class EventLogTest : public ::testing::Test

@@ -154,6 +154,39 @@ TEST_P(ObjectServerTest, AbsentNamesAndKeysFailWithTheirName)
               QStringLiteral("KELM ZX01"));
 }
 
+// A name of any length from a director is repeated in an error text only up to a bounded length: a huge
+// name must not make a huge error (its text is built, copied and kept several times over).
+TEST_P(ObjectServerTest, AHugeNameIsCutInTheErrorThatRepeatsIt)
+{
+    auto session = site.open();
+    const auto subsystem = session.system->Subsystems()->ItemByName(QStringLiteral("Floor3"));
+    const auto interface = session.device(QStringLiteral("Hood7"))->Interface();
+    const auto templates = session.system->TemplateLibrary()->deviceTemplates();
+    const QString huge(1000000, QLatin1Char('n'));
+    const struct
+    {
+        const char *what;
+        std::function<void()> call;
+    } cases[] = {
+        {"network", [&] { session.server->Networks()->Item(huge); }},
+        {"subsystem", [&] { session.system->Subsystems()->ItemByName(huge); }},
+        {"device", [&] { subsystem->AppDevices()->ItemByName(huge); }},
+        {"template by name", [&] { templates->Item(huge); }},
+        {"template by program ID", [&] { templates->FindByProgramId(huge); }},
+        {"network variable", [&] { interface->NetworkVariables()->ItemByName(huge); }},
+        {"LonMark object", [&] { interface->LonMarkObjects()->Item(huge); }},
+        {"network interface", [&] { session.server->NetworkInterfaces()->Item(huge); }},
+        {"component application", [&] { session.system->componentApps()->Item(huge); }},
+    };
+    for (const auto &c : cases) {
+        const LnsError e = errorOf(c.call);
+        EXPECT_EQ(e.number(), errors::NotFound) << c.what;
+        EXPECT_LT(e.description().size(), 2 * LnsError::MaxNameInText) << c.what;
+        EXPECT_TRUE(e.description().contains(QStringLiteral("(cut, 1000000 characters in all)"))) << c.what;
+        EXPECT_LT(qstrlen(e.what()), size_t(4 * LnsError::MaxNameInText)) << c.what;
+    }
+}
+
 TEST_P(ObjectServerTest, OperationsOnClosedObjectsFail)
 {
     auto session = site.open();

@@ -108,7 +108,7 @@ TEST_F(LnsRegTest, UsageErrorsExitTwo)
         SCOPED_TRACE(args.join(QLatin1Char(' ')).toStdString());
         const ToolRun run = ToolRun::run(QStringLiteral("lns"), args);
         EXPECT_EQ(run.exitCode, 2);
-        EXPECT_TRUE(run.err.contains("usage: lns reg")) << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains("Usage: lns reg")) << run.err.toStdString();
     }
     RegistryStore store;
     EXPECT_TRUE(store.subkeys(RegistryStore::LocalMachine, QString()).isEmpty()); // nothing was written

@@ -1,4 +1,5 @@
 #include "platform/core/LnsPaths.h"
+#include "platform/core/ProgramFolders.h"
 #include "platform/registry/RegistryStore.h"
 #include "tests/support/TempLnsRoot.h"
 #include "tests/support/ToolRun.h"
@@ -6,6 +7,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -96,8 +98,96 @@ TEST(LnsSetup, ExtraArgumentsAreAUsageError)
     TempLnsRoot root;
     const ToolRun run = ToolRun::run(QStringLiteral("lns"), {QStringLiteral("setup"), QStringLiteral("now")});
     EXPECT_EQ(run.exitCode, 2);
-    EXPECT_TRUE(run.err.contains("usage"));
+    EXPECT_TRUE(run.err.contains("Usage: lns setup"));
     EXPECT_FALSE(QFileInfo::exists(LnsPaths::root()));
+}
+
+// The programs as a package installs them: side by side in a bin folder, the interface file in the data
+// folder beside it.
+class InstalledCopy
+{
+public:
+    InstalledCopy()
+    {
+        QDir().mkpath(bin());
+        QDir().mkpath(ProgramFolders::dataFolder(bin()));
+        for (const QString &program :
+             {QStringLiteral("lns"), QStringLiteral("zx01"), QStringLiteral("XIF32BIN")})
+            m_ok = m_ok && QFile::copy(ToolRun::program(program), bin() + QLatin1Char('/') + program);
+        m_ok = m_ok && QFile::copy(TempLnsRoot::binDir() + QStringLiteral("/Zx01.xif"),
+                                   ProgramFolders::dataFolder(bin()) + QStringLiteral("/Zx01.xif"));
+    }
+    bool ok() const { return m_ok; }
+    QString bin() const { return m_dir.path() + QStringLiteral("/usr/bin"); }
+
+private:
+    QTemporaryDir m_dir;
+    bool m_ok = true;
+};
+
+bool plugInRegistered()
+{
+    return !RegistryStore()
+                .stringValue(RegistryStore::LocalMachine,
+                             QStringLiteral("SOFTWARE\\LonWorks\\LCA\\Plug-Ins\\KELM Zephyrax01"), QString())
+                .isEmpty();
+}
+
+TEST(LnsSetup, OffersToRegisterAnInstalledPlugInOnlyOnATerminal)
+{
+    const InstalledCopy installed;
+    ASSERT_TRUE(installed.ok());
+    struct Case
+    {
+        const char *name;
+        bool fromInstallation;
+        bool registeredBefore;
+        bool terminal;
+        QByteArray answer;
+        const char *said; // nullptr: nothing about registering
+        bool registeredAfter;
+    };
+    const QList<Case> cases = {
+        {"the build tree offers nothing", false, false, false, "", nullptr, false},
+        {"no terminal: the command is named", true, false, false, "y\n",
+         "not registered for this user; to register it: zx01 /regplugin", false},
+        {"registered already: nothing said", true, true, false, "", nullptr, true},
+        {"terminal, yes", true, false, true, "y\n", "registered the plug-in for this user", true},
+        {"terminal, Enter takes the default yes", true, false, true, "\n",
+         "registered the plug-in for this user", true},
+        {"terminal, no", true, false, true, "n\n", "not registered; to register it later: zx01 /regplugin",
+         false},
+        {"terminal, input ends", true, false, true, "", "not registered; to register it later", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempLnsRoot root;
+        const QString lns = c.fromInstallation ? installed.bin() + QStringLiteral("/lns")
+                                               : ToolRun::program(QStringLiteral("lns"));
+        if (c.registeredBefore) {
+            ASSERT_EQ(ToolRun::runProgram(QProcessEnvironment::systemEnvironment(),
+                                          installed.bin() + QStringLiteral("/zx01"),
+                                          {QStringLiteral("/regplugin")})
+                          .exitCode,
+                      0);
+        }
+        // script(1) gives the setup a terminal and types the answer into it.
+        const ToolRun run =
+            c.terminal
+                ? ToolRun::runProgram(QProcessEnvironment::systemEnvironment(), QStringLiteral("script"),
+                                      {QStringLiteral("-qec"), QStringLiteral("'%1' setup").arg(lns),
+                                       QStringLiteral("/dev/null")},
+                                      30000, c.answer)
+                : ToolRun::runProgram(QProcessEnvironment::systemEnvironment(), lns,
+                                      {QStringLiteral("setup")}, 30000, c.answer);
+        EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+        EXPECT_TRUE(run.outText().contains(QStringLiteral("setup done")));
+        if (c.said)
+            EXPECT_TRUE(run.outText().contains(QLatin1String(c.said))) << run.out.toStdString();
+        else
+            EXPECT_FALSE(run.outText().contains(QStringLiteral("zx01 /regplugin"))) << run.out.toStdString();
+        EXPECT_EQ(plugInRegistered(), c.registeredAfter);
+    }
 }
 
 } // namespace

@@ -73,6 +73,23 @@ TEST(PendingChanges, AbortedApplyKeepsTheRestPending)
     EXPECT_EQ(pending.controls(), PendingChanges::controlsFor(false));
 }
 
+TEST(PendingChanges, ARunThatLeavesMarksStaysPending)
+{
+    // A write the device refused and the user ignored keeps its mark through the end of the run.
+    PendingChanges pending;
+    pending.mark(cp(30));
+    pending.mark(cp(31));
+    pending.unmark(cp(31));
+    pending.finish();
+    EXPECT_TRUE(pending.changesPending());
+    EXPECT_EQ(pending.controls(), PendingChanges::controlsFor(true));
+    ASSERT_EQ(pending.applyPlan().size(), 1);
+    EXPECT_EQ(pending.cancelPlan(false).size(), 1);
+    pending.unmark(cp(30));
+    pending.finish();
+    EXPECT_FALSE(pending.changesPending());
+}
+
 TEST(PendingChanges, CancelReleasesEditHoldOnlyForNetworkVariablesWhileMonitoring)
 {
     PendingChanges pending;

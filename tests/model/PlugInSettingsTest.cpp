@@ -72,8 +72,34 @@ TEST(FlowUnit, StartupLoadsTheProcessWideValue)
     loadStartupSettings();
     QFile::remove(ini);
     EXPECT_EQ(flowUnit(), 1);
+    EXPECT_TRUE(flowUnitNote().isEmpty());
     loadStartupSettings(); // no file: back to l/s
     EXPECT_EQ(flowUnit(), 0);
+    EXPECT_TRUE(flowUnitNote().isEmpty());
+}
+
+TEST(FlowUnit, AStoredUnitWithoutANameIsTakenAsLitresPerSecondAndSaidSo)
+{
+    const QString ini = IniFileName();
+    ASSERT_FALSE(QFile::exists(ini)) << "leftover " << ini.toStdString();
+    for (const char *stored : {"7", "-1", "3"}) {
+        SCOPED_TRACE(stored);
+        {
+            QFile out(ini);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+            out.write(QByteArrayLiteral("[main]\nunit=") + stored + '\n');
+        }
+        loadStartupSettings();
+        QFile::remove(ini);
+        // Options shows l/s for such a value; the window shows what Options shows.
+        EXPECT_EQ(flowUnit(), 0);
+        EXPECT_EQ(flowUnitNote(),
+                  QStringLiteral("The flow unit %1 in %2 (section \"main\", key \"unit\") is not 0, "
+                                 "1 or 2; flows are shown in l/s")
+                      .arg(QLatin1String(stored), ini));
+    }
+    loadStartupSettings();
+    EXPECT_TRUE(flowUnitNote().isEmpty());
 }
 
 } // namespace

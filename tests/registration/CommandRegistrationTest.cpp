@@ -8,6 +8,7 @@
 #include "registration/PlugInRegistration.h"
 
 #include <QDir>
+#include <QFile>
 
 namespace {
 const QString kOurs = QStringLiteral("ZX01.LNSPlugInAPI");
@@ -142,6 +143,25 @@ TEST_F(CommandRegistrationTest, NoXifAnywhereIsReported)
     EXPECT_EQ(prompts.fileRequests().size(), 1);
     EXPECT_EQ(promptTexts(),
               QStringList({QStringLiteral("\r\nUnable to find XIF file / create a template.")}));
+}
+
+TEST_F(CommandRegistrationTest, AMissingConverterIsNamedAndNothingIsLeftBehind)
+{
+    context->open(QStringLiteral("Lab3"));
+    // The search finds the XIF in the system's folder, without its compiled form and without a converter.
+    const QString found = context->theSystem->FolderPath() + QStringLiteral("/Zx01.xif");
+    ASSERT_TRUE(QFile::copy(TempLnsRoot::sourceDir() + QStringLiteral("/resources/Zx01.xif"), found));
+    const QString converter = LnsPaths::defaultLonWorksFolder() + QStringLiteral("/bin/XIF32BIN");
+    ASSERT_TRUE(QFile::remove(converter));
+
+    EXPECT_FALSE(registration().RegisterCommands());
+    EXPECT_EQ(
+        promptTexts(),
+        QStringList({QStringLiteral("The file ") + found.left(found.size() - 3) +
+                         QStringLiteral("XFB could not be found.\r\nXIF32BIN was not found at ") + converter,
+                     QStringLiteral("\r\nUnable to find XIF file / create a template.")}));
+    EXPECT_TRUE(admin().templates(QStringLiteral("Lab3")).isEmpty());
+    EXPECT_TRUE(apps().isEmpty());
 }
 
 TEST_F(CommandRegistrationTest, AFailedImportRemovesTheNewTemplateOnly)

@@ -111,23 +111,52 @@ TEST_F(PlugInRegistrationTest, RegistrationOverWhatIsThere)
     }
 }
 
-TEST_F(PlugInRegistrationTest, SelfRegistrationThatCannotStartStopsOnlyTheWindowRoad)
+TEST_F(PlugInRegistrationTest, SelfRegistrationThatFailsWritesNothingOnEitherRoad)
 {
     context->line = QStringLiteral("/regplugin");
     context->program = root.file(QStringLiteral("missing/zx01"));
+    const QString reason = QStringLiteral("the automation server could not be registered: the file ") +
+                           context->program + QStringLiteral(" was not found");
 
-    EXPECT_EQ(registration().RegisterPlugIn(true), PlugInRegistration::Outcome::SelfRegistrationFailed);
+    PlugInRegistration window = registration();
+    EXPECT_EQ(window.RegisterPlugIn(true), PlugInRegistration::Outcome::SelfRegistrationFailed);
+    EXPECT_EQ(window.failures(), QStringList({reason}));
     ASSERT_EQ(prompts.requests().size(), 1);
     EXPECT_EQ(prompts.requests()[0].text,
-              QStringLiteral("Plug-in ZX01.LNSPlugInAPI registration as COM server failed"));
+              QStringLiteral("Plug-in ZX01.LNSPlugInAPI registration as COM server failed\r") + reason);
     EXPECT_EQ(prompts.requests()[0].title, QStringLiteral("LNS Device Plug-in"));
     EXPECT_EQ(prompts.requests()[0].icon, PromptIcon::Error);
-    EXPECT_EQ(machineValue(kKey, QString()), QString());
+    EXPECT_TRUE(recordNames().isEmpty());
 
     prompts.clear();
-    EXPECT_EQ(registration().RegisterPlugIn(false), PlugInRegistration::Outcome::SelfRegistrationFailed);
+    PlugInRegistration commandLine = registration();
+    EXPECT_EQ(commandLine.RegisterPlugIn(false), PlugInRegistration::Outcome::SelfRegistrationFailed);
+    EXPECT_EQ(commandLine.failures(), QStringList({reason}));
     EXPECT_TRUE(prompts.requests().isEmpty());
-    EXPECT_EQ(machineValue(kKey, QString()), QStringLiteral("ZX01.LNSPlugInAPI"));
+    EXPECT_TRUE(recordNames().isEmpty());
+
+    // A run that starts but fails gives its own reason.
+    context->program = QStringLiteral("/bin/false");
+    EXPECT_EQ(commandLine.RegisterPlugIn(false), PlugInRegistration::Outcome::SelfRegistrationFailed);
+    EXPECT_EQ(commandLine.failures(),
+              QStringList({QStringLiteral("the automation server could not be registered: false /regserver "
+                                          "ended with exit code 1")}));
+    EXPECT_TRUE(recordNames().isEmpty());
+}
+
+TEST_F(PlugInRegistrationTest, AStoreThatRefusesTheRecordIsReportedOnTheWindowRoad)
+{
+    RegistryStore holder;
+    ASSERT_TRUE(holder.begin());
+    PlugInRegistration window = registration();
+    EXPECT_EQ(window.RegisterPlugIn(true), PlugInRegistration::Outcome::StoreFailed);
+    ASSERT_EQ(window.failures().size(), 1);
+    EXPECT_TRUE(window.failures()[0].contains(QStringLiteral("is in use by another program")));
+    EXPECT_EQ(promptTexts(),
+              QStringList({QStringLiteral("Plug-in ZX01.LNSPlugInAPI could not be registered\r") +
+                           window.failures()[0]}));
+    holder.rollback();
+    EXPECT_TRUE(recordNames().isEmpty());
 }
 
 TEST_F(PlugInRegistrationTest, SelfRegistrationWritesTheActivationFile)
@@ -137,18 +166,18 @@ TEST_F(PlugInRegistrationTest, SelfRegistrationWritesTheActivationFile)
     EXPECT_EQ(registration().RegisterPlugIn(false), PlugInRegistration::Outcome::Registered);
     EXPECT_FALSE(QFile::exists(ActivationFile::filePath()));
 
+    // The run is waited for: the file is there when the registration returns.
     context->line = QStringLiteral("/regplugin");
     EXPECT_EQ(registration().RegisterPlugIn(false), PlugInRegistration::Outcome::Updated);
-    ZX_TRY_VERIFY(QFile::exists(ActivationFile::filePath()), 20000);
-    ZX_TRY_VERIFY(QFileInfo(ActivationFile::filePath()).size() > 0, 20000);
+    EXPECT_GT(QFileInfo(ActivationFile::filePath()).size(), 0);
     QFile file(ActivationFile::filePath());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(QString::fromUtf8(file.readAll())
                     .contains(QStringLiteral("Exec=") + context->program + QStringLiteral(" -Embedding")));
 
-    // Deregistration starts "/unregserver", which removes it again.
+    // Deregistration runs "/unregserver", which removes it again.
     registration().DeregisterPlugIn(PlugInRegistration::MinimalMode, false);
-    ZX_TRY_VERIFY(!QFile::exists(ActivationFile::filePath()), 20000);
+    EXPECT_FALSE(QFile::exists(ActivationFile::filePath()));
     EXPECT_EQ(machineValue(kKey, QString()), QString());
 }
 
@@ -231,15 +260,27 @@ TEST_P(DeregistrationModeTest, ModesDecideWhatGoesAndASystemThatOpensInNeitherWa
     // Lab2 (network 1) opens neither in engineered mode nor with its interface; Lab3 opens.
     admin().faults().arm(QStringLiteral("System.Open"), 4203, QStringLiteral("System busy"), 2);
 
-    registration().DeregisterPlugIn(c.mode, c.showProgress);
+    PlugInRegistration run = registration();
+    run.DeregisterPlugIn(c.mode, c.showProgress);
 
+    // Lab2 is named, not passed over: its commands are still there.
+    const QString skipped =
+        QStringLiteral("the plug-in's commands were not removed from the network Lab2: its "
+                       "system could not be opened (System busy)");
+    EXPECT_EQ(run.failures(), c.commandsRemoved ? QStringList({skipped}) : QStringList());
     EXPECT_TRUE(apps(QStringLiteral("Lab2")).contains(ours));
     EXPECT_EQ(apps(QStringLiteral("Lab3")).contains(ours), !c.commandsRemoved);
     EXPECT_EQ(apps(QStringLiteral("Lab3")).contains(QStringLiteral("system Register ZX01")),
               !c.commandsRemoved);
     EXPECT_TRUE(apps(QStringLiteral("Lab3")).contains(QStringLiteral("system Other")));
     EXPECT_FALSE(RegistryStore().keyExists(RegistryStore::LocalMachine, kKey));
-    EXPECT_EQ(promptTexts(), QStringList({QStringLiteral("Plug-in KELM Zephyrax01 deregistered")}));
+    QStringList texts({QStringLiteral("Plug-in KELM Zephyrax01 deregistered")});
+    if (c.commandsRemoved && c.showProgress)
+        texts.prepend(
+            QStringLiteral("The commands of plug-in KELM Zephyrax01 could not be removed from every "
+                           "network:\r") +
+            skipped);
+    EXPECT_EQ(promptTexts(), texts);
     EXPECT_EQ(context->progressShown > 0, c.commandsRemoved && c.showProgress);
     if (c.commandsRemoved) {
         EXPECT_EQ(context->sessions.filter(QStringLiteral("+system")),

@@ -4,6 +4,7 @@
 #include "platform/core/LnsPaths.h"
 #include "platform/lns/EmbeddedObjectServer.h"
 #include "platform/registry/RegistryStore.h"
+#include "tests/support/PrivateBus.h"
 #include "tests/support/TempLnsRoot.h"
 #include "tests/support/ToolRun.h"
 #include "tests/support/WaitFor.h"
@@ -14,12 +15,10 @@
 #include <QDBusObjectPath>
 #include <QDBusServiceWatcher>
 #include <QDBusVariant>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QSignalSpy>
-#include <QStandardPaths>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -166,14 +165,19 @@ TEST_F(RegistrationBusTest, SwitchesThatShowNoWindowRunWithoutADisplay)
     EXPECT_EQ(help.exitCode, 0) << qPrintable(help.errText());
     EXPECT_TRUE(help.outText().contains(QStringLiteral("/deregplugin /deregmode:-1")));
 
-    // A start that needs a window says so in one line.
-    for (const QStringList &args :
-         {QStringList(), QStringList({QStringLiteral("/deregplugin  /deregmode:1")}),
-          QStringList({QStringLiteral("-Embedding")})}) {
+    // A start that needs a window says so in one line; a switch that is none says that instead.
+    for (const QStringList &args : {QStringList(), QStringList({QStringLiteral("-Embedding")})}) {
         const ToolRun window = ToolRun::runIn(environment, QStringLiteral("zx01"), args);
         EXPECT_EQ(window.exitCode, 1) << qPrintable(args.join(QLatin1Char(' ')));
         EXPECT_EQ(window.errText().count(QLatin1Char('\n')), 1) << qPrintable(window.errText());
         EXPECT_TRUE(window.errText().contains(QStringLiteral("no display")));
+    }
+    for (const QString &mistyped :
+         {QStringLiteral("/deregplugin  /deregmode:1"), QStringLiteral("/regplugn")}) {
+        const ToolRun unknown = ToolRun::runIn(environment, QStringLiteral("zx01"), {mistyped});
+        EXPECT_EQ(unknown.exitCode, 2) << qPrintable(mistyped);
+        EXPECT_EQ(unknown.errText(), QStringLiteral("zx01: unknown switch \"") + mistyped +
+                                         QStringLiteral("\"; see zx01 --help\n"));
     }
 
     const ToolRun server =
@@ -202,6 +206,46 @@ TEST_F(RegistrationBusTest, SwitchesThatShowNoWindowRunWithoutADisplay)
     EXPECT_EQ(dereg.outText(), QStringLiteral("KELM Zephyrax01: Plug-in KELM Zephyrax01 deregistered\n"));
     EXPECT_FALSE(registered());
     ZX_TRY_VERIFY(!QFile::exists(activationFile()), 20000);
+}
+
+// A display that is named but not there, as under sudo or ssh: the switches that show no window never
+// touch it, deregistration's boxes go to the console, and a start that needs a window says so.
+TEST_F(RegistrationBusTest, ADisplayThatIsNotThereEndsNothingAbruptly)
+{
+    QProcessEnvironment environment = headless();
+    int display = 55;
+    while (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(display)))
+        ++display;
+    environment.insert(QStringLiteral("DISPLAY"), QStringLiteral(":%1").arg(display));
+
+    const ToolRun reg = ToolRun::runIn(environment, QStringLiteral("zx01"), {QStringLiteral("/regplugin")});
+    EXPECT_EQ(reg.exitCode, 0) << qPrintable(reg.errText());
+    EXPECT_TRUE(reg.errText().isEmpty()) << qPrintable(reg.errText());
+    EXPECT_TRUE(registered());
+    EXPECT_TRUE(QFile::exists(activationFile())) << "written before /regplugin ends";
+
+    const ToolRun dereg = ToolRun::runIn(environment, QStringLiteral("zx01"),
+                                         {QStringLiteral("/deregplugin"), QStringLiteral("/deregmode:-1")});
+    EXPECT_EQ(dereg.exitCode, 0) << qPrintable(dereg.errText());
+    EXPECT_EQ(dereg.outText(), QStringLiteral("KELM Zephyrax01: Plug-in KELM Zephyrax01 deregistered\n"));
+    EXPECT_TRUE(dereg.errText().isEmpty()) << qPrintable(dereg.errText());
+    EXPECT_FALSE(registered());
+    EXPECT_FALSE(QFile::exists(activationFile())) << "removed before /deregplugin ends";
+
+    for (const QStringList &args : {QStringList(), QStringList({QStringLiteral("-Embedding")})}) {
+        const ToolRun window = ToolRun::runIn(environment, QStringLiteral("zx01"), args);
+        EXPECT_EQ(window.exitCode, 1) << qPrintable(args.join(QLatin1Char(' ')));
+        EXPECT_EQ(window.errText().count(QLatin1Char('\n')), 1) << qPrintable(window.errText());
+        EXPECT_TRUE(
+            window.errText().startsWith(QStringLiteral("zx01: the display cannot be reached (DISPLAY=:")))
+            << qPrintable(window.errText());
+    }
+    const ToolRun unknown =
+        ToolRun::runIn(environment, QStringLiteral("zx01"), {QStringLiteral("/regplugn")});
+    EXPECT_EQ(unknown.exitCode, 1);
+    EXPECT_TRUE(
+        unknown.errText().startsWith(QStringLiteral("zx01: unknown switch \"/regplugn\"; see zx01 --help\n")))
+        << qPrintable(unknown.errText());
 }
 
 TEST_F(RegistrationBusTest, DeregisteringFromTheCommandLineClearsEveryNetwork)
@@ -285,35 +329,12 @@ TEST_F(RegistrationBusTest, FailedRegistrationsReachTheDirector)
 
 TEST_F(RegistrationBusTest, AnInstalledPlugInIsStartedByActivation)
 {
-    const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
-    ASSERT_FALSE(daemon.isEmpty()) << "dbus-daemon is needed";
-    const QString services = qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/dbus-1/services");
-    QDir().mkpath(services);
-    QFile config(root.file(QStringLiteral("bus.conf")));
-    ASSERT_TRUE(config.open(QIODevice::WriteOnly));
-    config.write(
-        QStringLiteral("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\" "
-                       "\"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                       "<busconfig><type>session</type><listen>unix:dir=%1</listen><auth>EXTERNAL</auth>"
-                       "<servicedir>%2</servicedir><policy context=\"default\">"
-                       "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
-                       "<allow own=\"*\"/></policy></busconfig>\n")
-            .arg(root.path(), services)
-            .toUtf8());
-    config.close();
-
     // The bus starts the plug-in with its own environment: no display, this test's LNS_ROOT.
     QProcessEnvironment environment = headless();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    QProcess bus;
-    bus.setProcessEnvironment(environment);
-    bus.start(daemon, {QStringLiteral("--config-file=") + config.fileName(), QStringLiteral("--nofork"),
-                       QStringLiteral("--print-address=1")});
-    ASSERT_TRUE(bus.waitForStarted());
-    while (!bus.canReadLine() && bus.waitForReadyRead(10000)) {
-    }
-    const QString address = QString::fromUtf8(bus.readLine()).trimmed();
-    ASSERT_FALSE(address.isEmpty()) << "the private bus gave no address";
+    const PrivateBus bus(root.path(), environment);
+    const QString address = bus.address();
+    ASSERT_FALSE(address.isEmpty()) << qPrintable(bus.errorText());
     QProcessEnvironment user = headless();
     user.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
     const auto run = [&](const QString &tool, const QStringList &args) {
@@ -347,7 +368,4 @@ TEST_F(RegistrationBusTest, AnInstalledPlugInIsStartedByActivation)
                                               QStringLiteral("--network"), QStringLiteral("Lab3")});
     EXPECT_EQ(gone.exitCode, 1);
     EXPECT_TRUE(gone.errText().contains(QStringLiteral("no plug-in is registered")));
-
-    bus.terminate();
-    bus.waitForFinished();
 }

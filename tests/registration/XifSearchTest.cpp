@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <functional>
 #include <sys/stat.h>
 
 namespace {
@@ -171,7 +172,38 @@ TEST_F(ConvertXifTest, AHangingConverterIsGivenUp)
     EXPECT_EQ(XifConverter::ConvertXif(path), QString());
     EXPECT_LT(timer.elapsed(), 10000);
     EXPECT_EQ(promptTexts(), QStringList({QStringLiteral("The file ") + xfbOf(path) +
-                                          QStringLiteral(" could not be found.")}));
+                                          QStringLiteral(" could not be found.\r\nXIF32BIN did not finish "
+                                                         "within 0.3 s and was stopped")}));
+}
+
+TEST_F(ConvertXifTest, AFailingConverterGivesItsOwnReason)
+{
+    const QString path = xif();
+    const QString converter = LnsPaths::defaultLonWorksFolder() + QStringLiteral("/bin/XIF32BIN");
+    struct Case
+    {
+        const char *name;
+        std::function<void()> arrange;
+        QString reason;
+    };
+    const QList<Case> cases = {
+        {"its last line on standard error",
+         [&] { converterScript("echo 'reading' >&2; echo 'Zx01.xif:4: bad program ID' >&2; exit 1"); },
+         QStringLiteral("XIF32BIN: Zx01.xif:4: bad program ID")},
+        {"silent with an exit code", [&] { converterScript("exit 3"); },
+         QStringLiteral("XIF32BIN ended with exit code 3")},
+        {"missing", [&] { QFile::remove(converter); },
+         QStringLiteral("XIF32BIN was not found at ") + converter},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        prompts.clear();
+        c.arrange();
+        EXPECT_EQ(XifConverter::ConvertXif(path), QString());
+        EXPECT_EQ(promptTexts(), QStringList({QStringLiteral("The file ") + xfbOf(path) +
+                                              QStringLiteral(" could not be found.\r\n") + c.reason}));
+        EXPECT_FALSE(QFile::exists(xfbOf(path)));
+    }
 }
 
 TEST_F(ConvertXifTest, AMissingXifComesBackUnchanged)
@@ -194,6 +226,23 @@ TEST_F(LocateXifTest, TheProgramFolderCopyComesFirstAsItIs)
               xifText(QStringLiteral("90:00:00:00:00:00:00:01")));
     context->open(QStringLiteral("Lab3"));
     EXPECT_EQ(locator().LocateXif(kKey), programDir.filePath(QStringLiteral("Zx01.xif")));
+    EXPECT_TRUE(prompts.fileRequests().isEmpty());
+}
+
+TEST_F(LocateXifTest, AnInstalledProgramTakesTheCopyInItsDataFolder)
+{
+    // Installed, the executable lies in <prefix>/bin and its files in <prefix>/share/zx01.
+    const QString bin = root.file(QStringLiteral("prefix/bin"));
+    const QString data = root.file(QStringLiteral("prefix/share/zx01/Zx01.xif"));
+    QDir().mkpath(bin);
+    writeFile(data, xifText(QStringLiteral("90:00:00:00:00:00:00:01")));
+    context->folder = bin;
+    context->open(QStringLiteral("Lab3"));
+    EXPECT_EQ(locator().LocateXif(kKey), data);
+
+    // A copy beside the executable comes first, as in the build tree.
+    writeFile(bin + QStringLiteral("/Zx01.xif"), xifText(kMatching));
+    EXPECT_EQ(locator().LocateXif(kKey), bin + QStringLiteral("/Zx01.xif"));
     EXPECT_TRUE(prompts.fileRequests().isEmpty());
 }
 

@@ -1,7 +1,9 @@
 #include "platform/registry/CRegistry.h"
 #include "tests/support/TempLnsRoot.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <functional>
 #include <gtest/gtest.h>
 #include <vector>
@@ -194,3 +196,46 @@ TEST_F(CRegistryTest, DeletingTheMachineRootIsRefused)
 }
 
 } // namespace
+
+namespace {
+// Dates a file's last change back, as if it had rested for a minute: values read from it may be kept.
+void restFor(const QString &path)
+{
+    QFile file(path);
+    if (file.open(QIODevice::ReadWrite))
+        file.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime);
+}
+} // namespace
+
+// A value read once is kept while the store rests, and read again as soon as any writer (this process or
+// another one) changed the store, whether the change went into the write-ahead log or the file itself.
+TEST_F(CRegistryTest, AKeptSettingIsReadAgainWhenTheStoreChanges)
+{
+    const QString name = QStringLiteral("LonWorks Path");
+    const QString file = LnsPaths::registryFile();
+    const struct
+    {
+        const char *what;
+        std::function<void()> change;
+        QString expected;
+    } cases[] = {
+        {"another store of this process",
+         [&] { RegistryStore().setString(Root::LocalMachine, LonWorks, name, QStringLiteral("/two")); },
+         QStringLiteral("/two")},
+        {"another CRegistry", [&] { CRegistry().MachineSetting(LonWorks, name, QStringLiteral("/three")); },
+         QStringLiteral("/three")},
+        {"a deletion", [&] { RegistryStore().deleteValue(Root::LocalMachine, LonWorks, name); }, QString()},
+    };
+    ASSERT_TRUE(store.setString(Root::LocalMachine, LonWorks, name, QStringLiteral("/one")));
+    QString before = QStringLiteral("/one");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        restFor(file);
+        restFor(file + QStringLiteral("-wal"));
+        EXPECT_EQ(CRegistry().MachineSetting(LonWorks, name), before);
+        EXPECT_EQ(CRegistry().MachineSetting(LonWorks, name), before) << "kept";
+        c.change();
+        EXPECT_EQ(CRegistry().MachineSetting(LonWorks, name), c.expected);
+        before = c.expected;
+    }
+}

@@ -2,6 +2,7 @@
 #include "tests/support/TempLnsRoot.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QtEndian>
 #include <cstdio>
@@ -157,6 +158,57 @@ TEST(RegistryStorePersistence, ValuesSurviveReopening)
     const auto number = second.value(Root::CurrentUser, QStringLiteral("a\\b"), QStringLiteral("N"));
     ASSERT_TRUE(number.has_value());
     EXPECT_EQ(number->data, QByteArray("\x07\x00\x00\x00", 4));
+}
+
+TEST_F(RegistryStoreTest, AnUpdateIsKeptWholeOrNotAtAll)
+{
+    const QString key = QStringLiteral("SOFTWARE\\Record");
+    for (const bool keep : {false, true}) {
+        SCOPED_TRACE(keep ? "committed" : "rolled back");
+        ASSERT_TRUE(store.begin()) << store.errorText().toStdString();
+        EXPECT_FALSE(store.begin()) << "one update at a time";
+        ASSERT_TRUE(store.setString(Root::LocalMachine, key, QStringLiteral("a"), QStringLiteral("1")));
+        ASSERT_TRUE(store.setDWord(Root::LocalMachine, key, QStringLiteral("b"), 2));
+        // Another connection sees nothing of it yet, and cannot write meanwhile.
+        RegistryStore other(root.file(QStringLiteral("lns/registry.db")));
+        EXPECT_FALSE(other.keyExists(Root::LocalMachine, key));
+        if (keep) {
+            ASSERT_TRUE(store.commit()) << store.errorText().toStdString();
+        } else {
+            store.rollback();
+        }
+        EXPECT_EQ(store.values(Root::LocalMachine, key).size(), keep ? 2 : 0);
+        EXPECT_EQ(other.values(Root::LocalMachine, key).size(), keep ? 2 : 0);
+    }
+    // A store that ends in the middle of an update keeps nothing of it.
+    {
+        RegistryStore ending(root.file(QStringLiteral("lns/registry.db")));
+        ASSERT_TRUE(ending.begin());
+        ASSERT_TRUE(ending.setString(Root::LocalMachine, key, QStringLiteral("c"), QStringLiteral("3")));
+    }
+    EXPECT_FALSE(store.value(Root::LocalMachine, key, QStringLiteral("c")).has_value());
+}
+
+TEST(RegistryStoreOpen, AFileWithoutWritePermissionIsReadOnlyForEveryone)
+{
+    TempLnsRoot root;
+    const QString file = root.file(QStringLiteral("ro/registry.db"));
+    {
+        RegistryStore prepare(file);
+        ASSERT_TRUE(prepare.setString(Root::LocalMachine, QStringLiteral("A"), QStringLiteral("v"),
+                                      QStringLiteral("x")));
+    }
+    ASSERT_TRUE(QFile::setPermissions(file, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    RegistryStore store(file);
+    ASSERT_TRUE(store.isOpen()) << store.errorText().toStdString();
+    EXPECT_EQ(store.stringValue(Root::LocalMachine, QStringLiteral("A"), QStringLiteral("v")),
+              QStringLiteral("x"));
+    EXPECT_FALSE(
+        store.setString(Root::LocalMachine, QStringLiteral("A"), QStringLiteral("v"), QStringLiteral("y")));
+    EXPECT_EQ(store.errorText(), QStringLiteral("the registry store %1 is read-only").arg(file));
+    EXPECT_FALSE(store.begin());
+    EXPECT_EQ(store.stringValue(Root::LocalMachine, QStringLiteral("A"), QStringLiteral("v")),
+              QStringLiteral("x"));
 }
 
 TEST(RegistryStoreOpen, UnusableFileIsReportedNotThrown)

@@ -5,24 +5,34 @@
 #include "host/ResourceFiles.h"
 #include "host/Session.h"
 #include "host/ShutDown.h"
+#include "model/FieldTable.h"
+#include "model/PlugInSettings.h"
 #include "platform/catalog/ResourceCatalog.h"
 #include "platform/core/LnsPaths.h"
 #include "platform/lns/SimulationEngine.h"
 #include "platform/registry/CRegistry.h"
 #include "platform/ui/EventLog.h"
 #include "tests/support/WaitFor.h"
+#include "window/ApplyCancel.h"
+#include "window/DevicePages.h"
+#include "window/DeviceWindowBinding.h"
+#include "window/Lamp.h"
 #include "window/fMain.h"
 #include "window/fProgress.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
+#include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <functional>
+#include <sys/time.h>
 
 namespace {
 
@@ -222,6 +232,36 @@ TEST_F(DeviceSessionTest, LonMarkObjectGetsTheNarrowestScopeThatDescribesIt)
     EXPECT_FALSE(statuses.contains(QStringLiteral("Set Monitor mode = 3")));
 }
 
+TEST_F(DeviceSessionTest, ModesAreKeptBetweenSessionsWhileTheResourceFilesRest)
+{
+    // The resource files and the catalog as an installation has them: written long ago.
+    const QString types = LnsPaths::defaultLonWorksFolder() + QStringLiteral("/Types");
+    QStringList rested{types};
+    for (QDirIterator it(types, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+                         QDirIterator::Subdirectories);
+         it.hasNext();)
+        rested.append(it.next());
+    const timeval minuteAgo[2] = {{time(nullptr) - 60, 0}, {time(nullptr) - 60, 0}};
+    for (const QString &path : rested)
+        ASSERT_EQ(::utimes(QFile::encodeName(path).constData(), minuteAgo), 0) << path.toStdString();
+
+    startSession();
+    const lns::LonMarkObjectPtr monitor = window().TheDevice->Interface()->LonMarkObjects()->Item(1);
+    EXPECT_EQ(monitor->Mode(), 3);
+    // The next session sets the mode it kept, with its status line, without looking it up again.
+    monitor->setMode(0);
+    statuses.clear();
+    startSession();
+    EXPECT_EQ(monitor->Mode(), 3);
+    EXPECT_TRUE(statuses.contains(QStringLiteral("Set Monitor mode = 3")));
+    // Another resource set catalogued: the sources changed, so the scope is looked up again.
+    addScope5Set();
+    statuses.clear();
+    startSession();
+    EXPECT_EQ(monitor->Mode(), 5);
+    EXPECT_TRUE(statuses.contains(QStringLiteral("Set Monitor mode = 5")));
+}
+
 TEST_F(DeviceSessionTest, DeviceIsLookedUpAfterTheColon)
 {
     // The look-up of the command road, in-process (the bus tests run it through zx01).
@@ -262,10 +302,7 @@ TEST_F(DeviceSessionTest, FailingStateReadAnsweredRetryIgnoreOrAbort)
                           Case{PromptAnswer::Ignore, -1, "State unreadable", false, true},
                           Case{PromptAnswer::Abort, -1, "", false, false}}) {
         SCOPED_TRACE(toString(c.answer).toStdString());
-        // A fresh window per case, so nothing of the previous session stays in the fields.
         window().StatusBar1Panel(2)->clear();
-        for (int position = 0; position < NvCpTable::CpCount; ++position)
-            window().txtCp(position)->setText(QStringLiteral("-"));
         prompts.clear();
         prompts.addAnswer(c.answer);
         server().faults().arm(QStringLiteral("AppDevice.State"), 4711, QStringLiteral("State unreadable"),
@@ -281,7 +318,8 @@ TEST_F(DeviceSessionTest, FailingStateReadAnsweredRetryIgnoreOrAbort)
         EXPECT_EQ(box.icon, PromptIcon::Error);
         EXPECT_EQ(window().StatusBar1Panel(2)->text(), QLatin1String(c.stateText));
         EXPECT_EQ(window().ConfiguredOnline, c.configuredOnline);
-        EXPECT_EQ(window().txtCp(0)->text() != QStringLiteral("-"), c.valuesRead);
+        // Each command starts with the fields empty of values: a raw field holds its name until read.
+        EXPECT_EQ(window().txtCp(0)->text() != QStringLiteral("UCPTconfigDI1:"), c.valuesRead);
         EXPECT_EQ(fProgress::current(), nullptr);
         EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     }
@@ -318,16 +356,18 @@ TEST_F(DeviceSessionTest, FailingPropertyReadRetriedOrAborted)
     EXPECT_EQ(promptTitles(), QStringList{QStringLiteral("fMain ReadInitValues")});
     EXPECT_EQ(cpTexts(), deviceCpTexts());
 
-    // Abort leaves the rest unread; the session ends without a report to the director.
-    for (int position = 0; position < NvCpTable::CpCount; ++position)
-        window().txtCp(position)->setText(QStringLiteral("-"));
+    // Abort leaves the rest unread, each raw field with its name; the session ends without a report to
+    // the director.
     prompts.clear();
     prompts.addAnswer(PromptAnswer::Abort);
     server().faults().arm(QStringLiteral("ConfigProperty.Value"), 4713, QStringLiteral("No value"));
     EXPECT_FALSE(send(kHood7));
     server().faults().clear();
     EXPECT_EQ(promptTitles(), QStringList{QStringLiteral("fMain ReadInitValues")});
-    EXPECT_EQ(cpTexts(), QStringList(NvCpTable::CpCount, QStringLiteral("-")));
+    QStringList names;
+    for (int index = NvCpTable::FirstCp; index < NvCpTable::Count; ++index)
+        names.append(theNvCpTable()[index].name + QLatin1Char(':'));
+    EXPECT_EQ(cpTexts(), names);
     EXPECT_EQ(fProgress::current(), nullptr);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
@@ -480,6 +520,102 @@ TEST_F(DeviceSessionTest, NextDeviceDoesNotShowThePreviousDevicesUpdates)
         EXPECT_EQ(nvField(index)->text(), QStringLiteral("Hood8")) << index;
 }
 
+// A live window moves from the online Hood7 to the offline Hood8: nothing of Hood7 is left to be read
+// as Hood8's. Every field that shows a value of the device says "---" until Hood8 gives one, lamps are
+// back to yellow, Hood8's configuration values fill the pages although the window is live, and an edit
+// made for Hood7 is not left pending for Hood8.
+TEST_F(DeviceSessionTest, AnotherDeviceNeverShowsThePreviousDevicesValues)
+{
+    startSession();
+    api().setVisible(true);
+    ZX_TRY_VERIFY(window().WindowLive, 10000);
+    DevicePages *pages = window().SSTab1();
+    const QColor yellow(255, 255, 128);
+    server().simulation().setInterval(10);
+    // Hood7's live values have arrived: flows, state texts and lamps.
+    ZX_TRY_VERIFY(pages->txtMyNVCP(0)->text() != QStringLiteral("---") &&
+                      pages->lblState(0)->text() != QStringLiteral("---") &&
+                      pages->shapeAlarm()->color() != yellow,
+                  10000);
+    const lns::AppDevicePtr hood8 = Session::instance()
+                                        .TheSystem->Subsystems()
+                                        ->ItemByName(QStringLiteral("Floor3"))
+                                        ->AppDevices()
+                                        ->ItemByName(QStringLiteral("Hood8"));
+    const int setVmax = NvCpTable::indexOfCp(30);
+    const QString hood7Vmax = window().txtCp(30)->text();
+    const QString hood8Vmax = QString::number(hood7Vmax.toInt() - 50);
+    hood8->Interface()->ConfigProperties()->ItemByKey(theNvCpTable()[setVmax].lnsKey)->setValue(hood8Vmax);
+    // An edit for Hood7, not yet applied.
+    pages->txtMyNVCP(FieldTable::fieldOfDataPoint(NvCpTable::indexOfCp(31)))->setText(QStringLiteral("123"));
+    ASSERT_TRUE(window().binding().applyCancel().ChangesPending());
+
+    startSession(QStringLiteral("Lab2/Floor3/Hood8"));
+    server().simulation().tick();
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(window().StatusBar1Panel(2)->text(), QStringLiteral("Cnfg Offline"));
+    EXPECT_FALSE(window().binding().applyCancel().ChangesPending());
+    EXPECT_FALSE(window().cmdApply()->isEnabled());
+    QStringList cpFields;
+    for (int index = NvCpTable::FirstCp; index < NvCpTable::Count; ++index) {
+        const int field = FieldTable::fieldOfDataPoint(index);
+        if (field < 0)
+            continue;
+        cpFields.append(QString::number(field));
+        const NvCpRecord &record = theNvCpTable()[index];
+        EXPECT_FALSE(ApplyCancel::showsMark(record.rawField)) << qPrintable(record.name);
+        EXPECT_EQ(pages->txtMyNVCP(field)->text(),
+                  FieldTable::fieldTextFromRaw(field, record.rawField->text(), window().FlowUnit)
+                      .value_or(QString()))
+            << qPrintable(record.name);
+    }
+    EXPECT_EQ(window().txtCp(30)->text(), hood8Vmax);
+    for (int field = 0; field < DevicePages::FieldCount; ++field) {
+        if (!cpFields.contains(QString::number(field))) {
+            EXPECT_EQ(pages->txtMyNVCP(field)->text(), QStringLiteral("---")) << "field " << field;
+        }
+    }
+    for (int index = 0; index < NvCpTable::NvCount; ++index)
+        EXPECT_EQ(nvField(index)->text(), theNvCpTable()[index].name + QLatin1Char(':'));
+    for (int i = 0; i < DevicePages::StateCount; ++i) {
+        EXPECT_EQ(pages->lblState(i)->text(), QStringLiteral("---")) << i;
+        EXPECT_EQ(pages->shapeState(i)->color(), yellow) << i;
+    }
+    EXPECT_EQ(pages->shapeAlarm()->color(), yellow);
+    for (int r = 0; r < DevicePages::ModeChangeCount; ++r)
+        EXPECT_EQ(pages->modeLabel(r)->palette().color(QPalette::Window),
+                  pages->modeLabel(r)->palette().color(QPalette::Button))
+            << r;
+}
+
+TEST_F(DeviceSessionTest, AStoredFlowUnitWithoutANameShowsLitresPerSecondAndSaysSo)
+{
+    // The test executable's own INI file stands in for the plug-in's.
+    const QString ini = IniFileName();
+    {
+        QFile out(ini);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("[main]\nunit=7\n");
+    }
+    loadStartupSettings();
+    QFile::remove(ini);
+    const auto restore = qScopeGuard([] { loadStartupSettings(); });
+
+    startSession();
+    const DevicePages *pages = window().SSTab1();
+    for (const QLabel *label : pages->flowUnitLabels())
+        EXPECT_EQ(label->text(), QStringLiteral("l/s"));
+    const int vmaxField = FieldTable::fieldOfDataPoint(NvCpTable::indexOfCp(30));
+    EXPECT_EQ(pages->txtMyNVCP(vmaxField)->text(), window().txtCp(30)->text());
+    QStringList lines;
+    for (const EventLog::Entry &entry : window().EchLog()->entries())
+        lines.append(entry.text);
+    EXPECT_TRUE(lines.contains(flowUnitNote())) << qPrintable(lines.join(QLatin1Char('\n')));
+    EXPECT_TRUE(flowUnitNote().startsWith(QStringLiteral("The flow unit 7 in ")))
+        << qPrintable(flowUnitNote());
+}
+
 TEST_F(DeviceSessionTest, UpdatesGoToTheRawFieldOfTheirTag)
 {
     startSession(QStringLiteral("Lab2/Floor3/Hood8")); // offline: no simulated updates interfere
@@ -535,10 +671,10 @@ TEST_F(UpdateErrorTest, ErrorsGoToTheListInFullModeOnly)
         startSession(QStringLiteral("Lab2/Floor3/Hood8"));
         emit server().OnNvUpdateError(15, 4241);
         emit server().OnNvUpdateError(99, 4241); // no record has this tag
-        EXPECT_EQ(logErrors(), QStringList{QStringLiteral("Nv update error: nvoVeloc_act")}) << c.marker;
-        EXPECT_EQ(listLines(),
-                  c.toList ? QStringList{QStringLiteral("Nv update error: nvoVeloc_act")} : QStringList())
-            << c.marker;
+        // The line also names the caption the user knows the variable by.
+        const QString line = QStringLiteral("Nv update error: nvoVeloc_act (\"actual face velocity :\")");
+        EXPECT_EQ(logErrors(), QStringList{line}) << c.marker;
+        EXPECT_EQ(listLines(), c.toList ? QStringList{line} : QStringList()) << c.marker;
         TearDown();
         SetUp();
     }
@@ -552,8 +688,11 @@ TEST_F(UpdateErrorTest, ListKeepsTheLatest151Lines)
         emit server().OnNvUpdateError(1 + error % NvCpTable::NvCount, 4241);
     const QStringList lines = listLines();
     ASSERT_EQ(lines.size(), 151);
-    EXPECT_EQ(lines.first(), QStringLiteral("Nv update error: nviMode_prio")) << "the first error went";
-    EXPECT_EQ(lines.last(), QStringLiteral("Nv update error: ") + theNvCpTable()[151 % 16].name);
+    EXPECT_EQ(lines.first(),
+              QStringLiteral("Nv update error: nviMode_prio (\"Priority (digital input / LON)\")"))
+        << "the first error went";
+    EXPECT_TRUE(lines.last().startsWith(QStringLiteral("Nv update error: ") + theNvCpTable()[151 % 16].name +
+                                        QStringLiteral(" (")));
     EXPECT_EQ(window().lst_Errors()->currentRow(), 150);
     EXPECT_EQ(logErrors().size(), 152);
 }
@@ -564,8 +703,9 @@ TEST_F(UpdateErrorTest, FailingSensorOfALiveDeviceIsLogged)
     startSession();
     server().simulation().setInterval(10);
     admin().setInput(admin().findDevice(kHood7), QStringLiteral("velocity-sensor"), true);
-    ZX_TRY_VERIFY(logErrors().contains(QStringLiteral("Nv update error: nvoVeloc_act")), 10000);
-    EXPECT_TRUE(listLines().contains(QStringLiteral("Nv update error: nvoVeloc_act")));
+    const QString line = QStringLiteral("Nv update error: nvoVeloc_act (\"actual face velocity :\")");
+    ZX_TRY_VERIFY(logErrors().contains(line), 10000);
+    EXPECT_TRUE(listLines().contains(line));
 }
 
 // --- Opening the network ---

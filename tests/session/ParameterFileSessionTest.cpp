@@ -1,6 +1,7 @@
 // The parameter file of a device session on the demo site: the path worked out at the first activation,
 // the Save buttons' question, sections and colours, the customer's section, a missing folder, flows
-// saved in l/s, another device's file, and the tool windows closed by EndPlugIn.
+// saved in l/s, another device's file, a file that cannot be written, and the tool windows closed by
+// EndPlugIn.
 #include "SessionFixture.h"
 #include "host/Session.h"
 #include "host/ShutDown.h"
@@ -10,8 +11,8 @@
 #include "tools/ParameterFile.h"
 #include "tools/ParameterFileTool.h"
 #include "tools/ToolWindows.h"
+#include "tools/TrendDiagramModule.h"
 #include "tools/fLupe.h"
-#include "tools/frmDiagramm.h"
 #include "window/DevicePages.h"
 #include "window/fMain.h"
 
@@ -198,6 +199,37 @@ TEST_F(ParameterFileSessionTest, WithoutTheNetworksFolderNothingIsSavedAndNothin
     EXPECT_EQ(colours(), QList<Colour>({Red, Red, Red, Red}));
 }
 
+TEST_F(ParameterFileSessionTest, AFileThatCannotBeWrittenIsToldAndTheButtonStaysRed)
+{
+    // A device whose name makes the file name longer than the file system takes.
+    const QString name = QStringLiteral("Hood") + QString(240, QLatin1Char('7'));
+    lns::NetworkAdmin::DeviceSpec spec;
+    spec.name = name;
+    spec.programId = QStringLiteral("9000B3500A040440");
+    spec.templateName = QStringLiteral("KELM ZX01");
+    spec.neuronId = QStringLiteral("05A1C3000077");
+    spec.subnetId = 1;
+    spec.nodeId = 77;
+    spec.state = lns::StateConfiguredOnline;
+    spec.commissioned = true;
+    admin().putDevice(QStringLiteral("Lab2"), QStringLiteral("Floor3"), spec);
+    useMarker("tamaril");
+    liveOn(QStringLiteral("Lab2/Floor3/") + name);
+    const QString path = tool().ParameterFilePath();
+    ASSERT_EQ(QFileInfo(path).fileName().toUtf8().size(), 265);
+
+    save(0);
+    ASSERT_EQ(prompts.requests().size(), 2) << "the question, then the failure";
+    const PromptRequest &told = prompts.requests().at(1);
+    EXPECT_TRUE(told.text.startsWith(ParameterFileTool::saveFailedText(path, QString())))
+        << told.text.toStdString();
+    EXPECT_GT(told.text.size(), ParameterFileTool::saveFailedText(path, QString()).size())
+        << "with the reason";
+    EXPECT_EQ(told.icon, PromptIcon::Error);
+    EXPECT_EQ(colours(), QList<Colour>({Red, Red, Red, Red}));
+    EXPECT_TRUE(QDir(drawings(QStringLiteral("Lab2"))).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
 TEST_F(ParameterFileSessionTest, FlowsAreSavedInLitresPerSecondWhateverIsShown)
 {
     useMarker("tamaril");
@@ -241,10 +273,10 @@ TEST_F(ParameterFileSessionTest, EndPlugInClosesTheToolWindows)
     ToolWindows::of(window())->setIniFile(ini);
     window().cmdDiagramm()->click();
     window().mnuLense()->trigger();
-    ASSERT_TRUE(frmDiagramm::DiagramOpen);
+    ASSERT_TRUE(TrendDiagramModule::diagramOpen());
     ASSERT_TRUE(fLupe::LensOpen);
     ShutDown::EndPlugIn();
-    EXPECT_FALSE(frmDiagramm::DiagramOpen);
+    EXPECT_FALSE(TrendDiagramModule::diagramOpen());
     EXPECT_FALSE(fLupe::LensOpen);
     EXPECT_EQ(processEnds, 1);
     EXPECT_EQ(ProfileFile::readString(ini, QStringLiteral("diagramm"), QStringLiteral("plot"), {}),

@@ -132,7 +132,7 @@ TEST_F(ReentryTest, CallsOfAnotherDirectorDuringACommandAreAnsweredBusy)
 
     QStringList expected;
     for (const Case &c : cases)
-        expected.append(QLatin1String(c.call) + QStringLiteral(": 20006 ") + kBusy);
+        expected.append(QLatin1String(c.call) + QStringLiteral(": 20007 ") + kBusy);
     EXPECT_EQ(answers, expected);
     EXPECT_EQ(readDuringCommand, QStringLiteral("Lab2"));
 
@@ -166,7 +166,7 @@ TEST_F(ReentryTest, CommandArrivingWhileTheProgressWindowFirstLetsEventsRunIsBus
     ASSERT_FALSE(send(kHood7));
     ASSERT_TRUE(ran);
     ASSERT_TRUE(nested);
-    EXPECT_EQ(nested->number(), 20006);
+    EXPECT_EQ(nested->number(), 20007);
     EXPECT_EQ(nested->description(), kBusy);
     EXPECT_EQ(window().StatusBar1Panel(1)->text(), kHood7);
     EXPECT_EQ(fProgress::current(), nullptr);
@@ -185,7 +185,10 @@ TEST_F(ReentryTest, ProgressWindowClosedByANestedRoutineOutlivesItsCaller)
     EXPECT_FALSE(progress->isVisible());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(progress.isNull());
+    ASSERT_FALSE(progress.isNull()) << "kept for the next routine";
+    EXPECT_EQ(&fProgress::window(), progress.data());
+    EXPECT_EQ(progress->statusLine(), QString::fromLatin1(fProgress::InitialStatus)) << "opened afresh";
+    fProgress::closeWindow();
 }
 
 TEST_F(ReentryTest, CommandDuringAnApplyErrorBoxIsBusyAndTheApplyWritesTheDeviceItWasFor)
@@ -214,13 +217,13 @@ TEST_F(ReentryTest, CommandDuringAnApplyErrorBoxIsBusyAndTheApplyWritesTheDevice
     ASSERT_EQ(hooked.requests().size(), 1);
     EXPECT_EQ(hooked.requests()[0].title, QStringLiteral("fMain cmdApply_Click"));
     ASSERT_TRUE(nested);
-    EXPECT_EQ(nested->number(), 20006);
+    EXPECT_EQ(nested->number(), 20007);
     EXPECT_EQ(nested->description(), kBusy);
     EXPECT_FALSE(monitoringSwitched);
     EXPECT_TRUE(w.MonitoringOn);
     EXPECT_EQ(w.TheDevice->Name(), QStringLiteral("Hood7"));
     EXPECT_EQ(cpValue(QStringLiteral("Hood8"), SetVmax), hood8Vmax) << "nothing reached the other device";
-    EXPECT_FALSE(w.binding().applyCancel().ChangesPending());
+    EXPECT_TRUE(w.binding().applyCancel().ChangesPending()) << "the refused value stays pending";
 }
 
 TEST_F(ReentryTest, ApplyAndMonitoringClicksDuringACommandWaitForIt)
@@ -241,12 +244,16 @@ TEST_F(ReentryTest, ApplyAndMonitoringClicksDuringACommandWaitForIt)
     ASSERT_FALSE(send(kHood7));
     EXPECT_EQ(cpValue(QStringLiteral("Hood7"), SetVmax), before)
         << "the apply did not run inside the command";
-    EXPECT_TRUE(w.binding().applyCancel().ChangesPending()) << "the edit stays pending";
+    // The command read the device afresh: an edit made before it is not left pending over the values
+    // it read.
+    EXPECT_FALSE(w.binding().applyCancel().ChangesPending());
+    EXPECT_EQ(w.txtCp(SetVmax)->text(), before);
     EXPECT_TRUE(w.MonitoringOn) << "the monitoring switch did not run inside the command";
     EXPECT_FALSE(statuses.contains(QStringLiteral("Disable network variable: nviMode")));
 
     // Afterwards the buttons work as ever.
     w.txtCp(SetVmax)->setText(QStringLiteral("301"));
+    w.binding().applyCancel().MarkPending(SetVmax);
     w.cmdApply()->click();
     EXPECT_EQ(cpValue(QStringLiteral("Hood7"), SetVmax), QStringLiteral("301"));
     EXPECT_FALSE(w.binding().applyCancel().ChangesPending());

@@ -154,6 +154,21 @@ TEST_F(SessionBusTest, ObjectPathsResolveOrAnswerObjectNotFound)
     EXPECT_TRUE(promptLog().isEmpty()) << promptLog().join(QLatin1Char('\n')).toStdString();
 }
 
+// The chart library and Qt's OpenGL modules come with the trend diagram's module only: a plug-in that
+// shows a device without the diagram has neither mapped.
+TEST_F(SessionBusTest, ASessionWithTheWindowShownLoadsNoChartLibrary)
+{
+    start();
+    ASSERT_EQ(sendCommand(QStringLiteral("Lab2/Floor3/Hood7")).type(), QDBusMessage::ReplyMessage);
+    ASSERT_EQ(set(QStringLiteral("Visible"), true).type(), QDBusMessage::ReplyMessage);
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(process.processId()));
+    ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
+    const QByteArray mapped = maps.readAll();
+    ASSERT_TRUE(mapped.contains("libQt6Widgets"));
+    EXPECT_FALSE(mapped.contains("libQt6Charts"));
+    EXPECT_FALSE(mapped.contains("libQt6OpenGL"));
+}
+
 TEST_F(SessionBusTest, FailedStepIsAnsweredFromTheScript)
 {
     ASSERT_TRUE(runLns({QStringLiteral("db"), QStringLiteral("fault"), QStringLiteral("AppDevice.State"),
@@ -234,7 +249,7 @@ TEST_F(OverlappingCommandsTest, EveryCommandSucceedsOrIsAnsweredBusyAndThePlugIn
             ++succeeded;
             continue;
         }
-        EXPECT_EQ(reply.errorName(), QStringLiteral("ZX01.LNSPlugInAPI.E20006"))
+        EXPECT_EQ(reply.errorName(), QStringLiteral("ZX01.LNSPlugInAPI.E20007"))
             << reply.errorMessage().toStdString();
         EXPECT_EQ(reply.errorMessage(),
                   QStringLiteral("KELM Zephyrax01: Plug-in is busy; try again when the current work has "

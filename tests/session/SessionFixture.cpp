@@ -40,7 +40,7 @@ void SessionFixture::SetUp()
 void SessionFixture::TearDown()
 {
     m_api.reset();
-    if (Session::instance().existingMainWindow())
+    if (Session::instance().existingMainWindow() || Session::instance().TheObjectServer)
         ShutDown::EndPlugIn();
     fProgress::closeWindow();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

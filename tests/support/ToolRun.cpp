@@ -17,10 +17,19 @@ ToolRun ToolRun::run(const QString &tool, const QStringList &args, int timeoutMs
 ToolRun ToolRun::runIn(const QProcessEnvironment &environment, const QString &tool, const QStringList &args,
                        int timeoutMs)
 {
+    return runProgram(environment, program(tool), args, timeoutMs);
+}
+
+ToolRun ToolRun::runProgram(const QProcessEnvironment &environment, const QString &path,
+                            const QStringList &args, int timeoutMs, const QByteArray &input)
+{
     ToolRun result;
     QProcess process;
     process.setProcessEnvironment(environment);
-    process.start(program(tool), args);
+    process.start(path, args);
+    // The input, then its end: a program that reads more gets end of file rather than waiting.
+    process.write(input);
+    process.closeWriteChannel();
     if (!process.waitForFinished(timeoutMs)) {
         process.kill();
         process.waitForFinished();

@@ -5,8 +5,8 @@
 #include <QString>
 #include <QStringList>
 
-// Runs one of the built command-line tools (lns, XIF32BIN, zx01) to its end with the test's
-// environment (its LNS_ROOT) and keeps what it printed.
+// Runs one of the built command-line tools (lns, XIF32BIN, zx01), or another program, to its end with the
+// test's environment (its LNS_ROOT) and keeps what it printed.
 struct ToolRun
 {
     int exitCode = -1; // -1 when the tool crashed or did not finish in time
@@ -22,4 +22,8 @@ struct ToolRun
     // The same with an environment of the caller's choosing.
     static ToolRun runIn(const QProcessEnvironment &environment, const QString &tool, const QStringList &args,
                          int timeoutMs = 30000);
+    // Any program by its path (or a name found on the PATH), its standard input given and then closed.
+    static ToolRun runProgram(const QProcessEnvironment &environment, const QString &path,
+                              const QStringList &args, int timeoutMs = 30000,
+                              const QByteArray &input = QByteArray());
 };

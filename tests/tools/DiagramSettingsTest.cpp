@@ -59,3 +59,32 @@ TEST(DiagramSettings, VerticalRangesReadWithADecimalPointAndY2AlsoWithAComma)
     EXPECT_EQ(DiagramSettings::keys(), QStringList({"plot", "X", "Y1", "Y2"}));
     EXPECT_EQ(DiagramSettings::defaults(), QStringList({"500", "500", "220", "1.1"}));
 }
+
+TEST(DiagramSettings, AStoredFlowRangeReadsInTheUnitShown)
+{
+    const struct
+    {
+        const char *stored;
+        const char *unit;
+        qint16 shown;
+        const char *text;
+    } cases[] = {
+        {"1600", "1", 0, "444"},  {"1600", "1", 2, "942"},  {"1600", "1", 1, "1600"},
+        {"220", "0", 1, "792"},   {"220", "0", 0, "220"},   {"466", "2", 0, "220"},
+        {"1600", "", 0, "1600"},  {"1600", "x", 0, "1600"}, {"1600", "7", 0, "1600"}, // no or an unknown unit
+        {"1600", "1", 7, "1600"}, {"abc", "1", 0, "0"},     {" 360 ", "1", 0, "100"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.stored) + " " + c.unit + " -> " + std::to_string(c.shown));
+        EXPECT_EQ(DiagramSettings::y1InUnit(QLatin1String(c.stored), QLatin1String(c.unit), c.shown),
+                  QLatin1String(c.text));
+    }
+}
+
+TEST(DiagramSettings, TheFlowAxisCaptionNamesTheUnit)
+{
+    EXPECT_EQ(DiagramSettings::flowAxisCaption(0), QStringLiteral("volume flow [l/s]"));
+    EXPECT_EQ(DiagramSettings::flowAxisCaption(1), QStringLiteral("[m\u00B3/h]"));
+    EXPECT_EQ(DiagramSettings::flowAxisCaption(2), QStringLiteral("[cfm]"));
+    EXPECT_EQ(DiagramSettings::flowAxisCaption(9), QString());
+}

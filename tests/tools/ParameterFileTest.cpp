@@ -1,5 +1,5 @@
 // The parameter file on disk: key order, the date format, sections written, appended and replaced in
-// place, nothing written without the folder, and a save killed half-way.
+// place, nothing written without the folder, a file that cannot be written, and saves killed half-way.
 #include "tools/ParameterFile.h"
 
 #include "platform/profile/ProfileFile.h"
@@ -80,7 +80,8 @@ TEST(ParameterFile, SectionsAreCreatedAppendedAndReplacedInPlace)
     const QString path = dir.filePath(QStringLiteral("Lab2_Floor3_Hood7_1_12.txt"));
 
     // First save: "DEVICE" first, then the snapshot section, keys in order.
-    ASSERT_TRUE(ParameterFile::save(path, deviceOf("Hood7"), "---VMAX---", snapshotOf("first", "1,0")));
+    ASSERT_TRUE(
+        ParameterFile::save(path, deviceOf("Hood7"), "---VMAX---", snapshotOf("first", "1,0")).saved());
     QStringList lines = fileLines(path);
     ASSERT_EQ(lines.size(), 1 + 11 + 1 + 54);
     EXPECT_EQ(lines.at(0), QStringLiteral("[DEVICE]"));
@@ -94,7 +95,8 @@ TEST(ParameterFile, SectionsAreCreatedAppendedAndReplacedInPlace)
     EXPECT_FALSE(ParameterFile::holdsSnapshot(path, "---VMIN---"));
 
     // Another button: its section goes to the end.
-    ASSERT_TRUE(ParameterFile::save(path, deviceOf("Hood7"), "---VMIN---", snapshotOf("second", "0,1")));
+    ASSERT_TRUE(
+        ParameterFile::save(path, deviceOf("Hood7"), "---VMIN---", snapshotOf("second", "0,1")).saved());
     lines = fileLines(path);
     ASSERT_EQ(lines.size(), 1 + 11 + 2 * (1 + 54));
     EXPECT_EQ(lines.at(12), QStringLiteral("[---VMAX---]"));
@@ -102,7 +104,7 @@ TEST(ParameterFile, SectionsAreCreatedAppendedAndReplacedInPlace)
     EXPECT_EQ(lines.at(68), QStringLiteral("DateTime=second"));
 
     // The same button again: values and DateTime replaced where they stand; the device section too.
-    ASSERT_TRUE(ParameterFile::save(path, deviceOf("Hood 7"), "---VMAX---", snapshotOf("third", "")));
+    ASSERT_TRUE(ParameterFile::save(path, deviceOf("Hood 7"), "---VMAX---", snapshotOf("third", "")).saved());
     const QStringList again = fileLines(path);
     ASSERT_EQ(again.size(), lines.size());
     EXPECT_EQ(again.at(6), QStringLiteral("Name=Hood 7"));
@@ -124,7 +126,7 @@ TEST(ParameterFile, OtherLinesOfAFileAreKept)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("; commissioned by A. Tech\r\n[DEVICE]\r\nName=old\r\nRoom=2.14\r\n");
     file.close();
-    ASSERT_TRUE(ParameterFile::save(path, deviceOf("Hood7"), "---VMAX---", snapshotOf("now", "1")));
+    ASSERT_TRUE(ParameterFile::save(path, deviceOf("Hood7"), "---VMAX---", snapshotOf("now", "1")).saved());
     const QStringList lines = fileLines(path);
     EXPECT_EQ(lines.at(0), QStringLiteral("; commissioned by A. Tech\r"));
     EXPECT_EQ(lines.at(2), QStringLiteral("Name=Hood7\r"));
@@ -132,36 +134,62 @@ TEST(ParameterFile, OtherLinesOfAFileAreKept)
     EXPECT_EQ(ProfileFile::readString(path, "---VMAX---", "DateTime", QString()), QStringLiteral("now"));
 }
 
-TEST(ParameterFile, WithoutTheFolderNothingIsWritten)
+TEST(ParameterFile, WithoutTheFolderNothingIsWrittenAndAFileThatCannotBeWrittenSaysWhy)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("Lab2/Lab2_Floor3_Hood7_1_12.txt"));
-    EXPECT_FALSE(ParameterFile::save(path, deviceOf("Hood7"), "---VMAX---", snapshotOf("now", "1")));
+    EXPECT_EQ(ParameterFile::save(path, deviceOf("Hood7"), "---VMAX---", snapshotOf("now", "1")).outcome,
+              ParameterFile::NoFolder);
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("Lab2"))));
     EXPECT_FALSE(ParameterFile::holdsSnapshot(path, "---VMAX---"));
-    EXPECT_FALSE(ParameterFile::save(QString(), deviceOf("Hood7"), "---VMAX---", snapshotOf("now", "1")));
+    EXPECT_EQ(ParameterFile::save(QString(), deviceOf("Hood7"), "---VMAX---", snapshotOf("now", "1")).outcome,
+              ParameterFile::NoFolder);
+
+    // A device name that makes the file name longer than the file system takes.
+    const QString tooLong = dir.filePath(QStringLiteral("Lab2_Floor3_") + QString(250, QLatin1Char('H')) +
+                                         QStringLiteral("_1_12.txt"));
+    const ParameterFile::SaveResult result =
+        ParameterFile::save(tooLong, deviceOf("Hood7"), "---VMAX---", snapshotOf("now", "1"));
+    EXPECT_EQ(result.outcome, ParameterFile::Failed);
+    EXPECT_FALSE(result.reason.isEmpty());
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 
-// parameter_save_loop saves into one file over and over, each save with its own generation in every
-// value, and prints the generation after each save. Killed at any moment, the file holds one whole save.
-TEST(ParameterFile, ASaveKilledHalfWayLeavesTheEarlierFileWhole)
+TEST(ParameterFile, ARefusedValueIsPassedOverAndTheRestSaved)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("Lab2_Floor3_Hood7_1_12.txt"));
-    for (int round = 0; round < 3; ++round) {
+    ParameterFile::KeyValues snapshot = snapshotOf("now", "1");
+    snapshot[2].second = QStringLiteral("two\nlines"); // a raw text that would break the file's lines
+    const ParameterFile::SaveResult result =
+        ParameterFile::save(path, deviceOf("Hood7"), "---VMAX---", snapshot);
+    EXPECT_TRUE(result.saved());
+    EXPECT_FALSE(result.allKeys);
+    EXPECT_EQ(fileLines(path).size(), 1 + 11 + 1 + 53);
+}
+
+// parameter_save_loop saves into one file over and over, each save with its own generation in every
+// value, and prints the generation after each save. Killed at any moment, the file holds one whole save,
+// and nothing of the killed save is left: no working copy in the temporary folder, and no copy beside
+// the file once the next save has run.
+TEST(ParameterFile, SavesKilledHalfWayLeaveTheEarlierFileWholeAndNothingBehind)
+{
+    QTemporaryDir dir;
+    QTemporaryDir temporary;
+    const QString path = dir.filePath(QStringLiteral("Lab2_Floor3_Hood7_1_12.txt"));
+    for (int round = 0; round < 20; ++round) {
         SCOPED_TRACE(round);
         QProcess loop;
-        // Working copies of killed saves stay where the test removes them.
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("TMPDIR"), dir.path());
+        environment.insert(QStringLiteral("TMPDIR"), temporary.path());
         loop.setProcessEnvironment(environment);
         loop.start(TempLnsRoot::binDir() + QStringLiteral("/parameter_save_loop"), {path});
         ASSERT_TRUE(loop.waitForStarted());
         QByteArray printed;
-        while (printed.count('\n') < 2 && loop.waitForReadyRead(10000))
+        // Killed after one to three saves: most of the loop's time goes into saves, so the kill lands in one.
+        while (printed.count('\n') < 1 + round % 3 && loop.waitForReadyRead(10000))
             printed += loop.readAllStandardOutput();
-        ASSERT_GE(printed.count('\n'), 2) << "the loop saves";
-        // Most of the loop's time goes into saves, so the kill lands in one.
+        ASSERT_GE(printed.count('\n'), 1) << "the loop saves";
         loop.kill();
         loop.waitForFinished();
         printed += loop.readAllStandardOutput();
@@ -178,5 +206,10 @@ TEST(ParameterFile, ASaveKilledHalfWayLeavesTheEarlierFileWhole)
                 continue;
             EXPECT_TRUE(line.endsWith(QLatin1Char('=') + generation)) << line.toStdString();
         }
+        EXPECT_TRUE(QDir(temporary.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
+            << "no working copy";
     }
+    ASSERT_TRUE(ParameterFile::save(path, deviceOf("Hood7"), "---VMAX---", snapshotOf("after", "1")).saved());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList({QStringLiteral("Lab2_Floor3_Hood7_1_12.txt")}));
 }

@@ -23,7 +23,7 @@ int main(int argc, char **argv)
         ParameterFile::KeyValues snapshot;
         for (const QString &key : snapshotKeys)
             snapshot.append({key, value});
-        if (!ParameterFile::save(path, device, QStringLiteral("---VMAX---"), snapshot))
+        if (!ParameterFile::save(path, device, QStringLiteral("---VMAX---"), snapshot).saved())
             return 1;
         std::printf("%d\n", generation);
         std::fflush(stdout);

@@ -1,5 +1,6 @@
-// The tools on the device window: the buttons and menus open each tool window once, the main window's
-// closing closes the diagram and the lens first, and the activation works out the parameter file path.
+// The tools on the device window: the buttons and menus open each tool window once (the diagram from
+// its module, loaded only then), the main window's closing closes the diagram and the lens first, and the
+// activation works out the parameter file path.
 #include "tools/ToolWindows.h"
 
 #include "platform/profile/ProfileFile.h"
@@ -7,17 +8,29 @@
 #include "platform/ui/ScriptedPrompts.h"
 #include "tests/support/TempLnsRoot.h"
 #include "tools/ParameterFileTool.h"
+#include "tools/TrendDiagramModule.h"
 #include "tools/fAbout.h"
 #include "tools/fLupe.h"
-#include "tools/frmDiagramm.h"
 #include "window/fMain.h"
 
 #include <QAction>
+#include <QFile>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QWindow>
 #include <gtest/gtest.h>
 #include <memory>
+
+namespace {
+// Whether a shared library whose file name holds `name` is mapped into this process.
+bool mapped(const char *name)
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(name);
+}
+} // namespace
 
 class ToolWindowsTest : public ::testing::Test
 {
@@ -48,9 +61,17 @@ protected:
 TEST_F(ToolWindowsTest, EachToolWindowOpensOnceAndComesToTheFront)
 {
     EXPECT_EQ(&ToolWindows::attach(*window, context), tools) << "once per window";
+    // The chart library comes with the diagram's module, the first time the diagram opens.
+    if (!TrendDiagramModule::loaded()) {
+        EXPECT_FALSE(mapped("libQt6Charts"));
+    }
     window->cmdDiagramm()->click();
-    frmDiagramm *diagram = tools->diagram();
-    ASSERT_NE(diagram, nullptr);
+    QWidget *diagram = tools->diagram();
+    ASSERT_NE(diagram, nullptr) << (prompts.requests().isEmpty()
+                                        ? std::string()
+                                        : prompts.requests().first().text.toStdString());
+    EXPECT_TRUE(TrendDiagramModule::loaded());
+    EXPECT_TRUE(mapped("libQt6Charts"));
     EXPECT_TRUE(diagram->isVisible());
     EXPECT_FALSE(diagram->isModal());
     EXPECT_EQ(diagram->windowTitle(), QStringLiteral("diagram - Lab2/Floor3/Hood7"));
@@ -84,15 +105,15 @@ TEST_F(ToolWindowsTest, ClosingTheMainWindowClosesTheDiagramAndTheLensFirst)
     window->show();
     window->cmdDiagramm()->click();
     window->mnuLense()->trigger();
-    tools->diagram()->txt_X()->setText(QStringLiteral("300"));
-    ASSERT_TRUE(frmDiagramm::DiagramOpen);
+    tools->diagram()->findChild<QLineEdit *>(QStringLiteral("txt_X"))->setText(QStringLiteral("300"));
+    ASSERT_TRUE(TrendDiagramModule::diagramOpen());
     ASSERT_TRUE(fLupe::LensOpen);
     bool toolsClosedFirst = false;
     QObject::connect(window.get(), &fMain::closed, window.get(),
-                     [&] { toolsClosedFirst = !frmDiagramm::DiagramOpen && !fLupe::LensOpen; });
+                     [&] { toolsClosedFirst = !TrendDiagramModule::diagramOpen() && !fLupe::LensOpen; });
     window->close();
     EXPECT_TRUE(toolsClosedFirst);
-    EXPECT_FALSE(frmDiagramm::DiagramOpen);
+    EXPECT_FALSE(TrendDiagramModule::diagramOpen());
     EXPECT_FALSE(fLupe::LensOpen);
     EXPECT_EQ(
         ProfileFile::readString(context.iniFile, QStringLiteral("diagramm"), QStringLiteral("X"), QString()),
@@ -121,4 +142,33 @@ TEST_F(ToolWindowsTest, AFailedActivationShowsTheMarkAndTriesAgainAtTheNextShow)
     window->show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return prompts.requests().size() == 2; }));
     EXPECT_FALSE(window->WindowLive);
+}
+
+TEST_F(ToolWindowsTest, TheDiagramAndTheLensAreWindowsOfTheirOwnThatGoWithTheMainWindow)
+{
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    window->cmdDiagramm()->click();
+    window->mnuLense()->trigger();
+    const QPointer<QWidget> diagram(tools->diagram());
+    const QPointer<QWidget> lens(tools->lens());
+    for (QWidget *tool : {diagram.data(), lens.data()}) {
+        ASSERT_NE(tool, nullptr);
+        SCOPED_TRACE(tool->objectName().toStdString());
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(tool));
+        // No owner and no dialog type: the window manager keeps it above nothing, so the main window can
+        // be brought above it and minimising it minimises nothing else.
+        EXPECT_EQ(tool->parentWidget(), nullptr);
+        EXPECT_EQ(tool->windowType(), Qt::Window);
+        EXPECT_EQ(tool->windowHandle()->transientParent(), nullptr);
+        // Its disabled texts read as the main window's do.
+        EXPECT_EQ(tool->palette().color(QPalette::Disabled, QPalette::ButtonText),
+                  window->palette().color(QPalette::Disabled, QPalette::ButtonText));
+    }
+    // A main window that goes away takes them along, also without closing first.
+    window.reset();
+    EXPECT_TRUE(diagram.isNull());
+    EXPECT_TRUE(lens.isNull());
+    EXPECT_FALSE(TrendDiagramModule::diagramOpen());
+    EXPECT_FALSE(fLupe::LensOpen);
 }

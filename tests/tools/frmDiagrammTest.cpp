@@ -1,11 +1,14 @@
-// The trend diagram window on a set of display fields: first use, the settings and their INI keys, the
-// sampling with its order and scrolling, start/stop/clear/close, the change error boxes, and the
-// context menu's CSV and picture.
-#include "tools/frmDiagramm.h"
+// The trend diagram window on a set of display fields: first use, the settings and their INI keys (the
+// flow range with its unit), the sampling with its order and scrolling, round ticks, curves beyond the
+// range, start/stop/clear/close, the change error boxes, the reports from the context menu and the
+// "export" button, and the contrast of every text of the chart.
+#include "tools/diagram/frmDiagramm.h"
 
+#include "model/TextContrast.h"
 #include "platform/profile/ProfileFile.h"
 #include "platform/ui/ScriptedPrompts.h"
 #include "tests/support/FileSizeLimit.h"
+#include "tools/TrendDiagramModule.h"
 #include "window/DevicePages.h"
 
 #include <QChart>
@@ -13,9 +16,13 @@
 #include <QFile>
 #include <QImage>
 #include <QLabel>
+#include <QLegend>
+#include <QLegendMarker>
 #include <QLineEdit>
 #include <QLineSeries>
+#include <QMenu>
 #include <QPushButton>
+#include <QScatterSeries>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -35,7 +42,8 @@ protected:
 
     frmDiagramm &open(qint16 flowUnit = 0)
     {
-        diagram = std::make_unique<frmDiagramm>(pages, flowUnit, QStringLiteral("Lab2/Floor3/Hood7"), ini);
+        diagram = std::make_unique<frmDiagramm>(
+            TrendDiagramModule::context(pages, flowUnit, QStringLiteral("Lab2/Floor3/Hood7"), ini));
         return *diagram;
     }
     void show(const QString &flow, const QString &velocity, const QString &velocitySet,
@@ -51,9 +59,9 @@ protected:
         return ProfileFile::readString(ini, QStringLiteral("diagramm"), QLatin1String(key),
                                        QStringLiteral("none"));
     }
-    static bool isRed(const QLineEdit *box)
+    bool isRed(const QLineEdit *box) const
     {
-        return box->palette().color(QPalette::Text) == QColor(255, 0, 0);
+        return box->palette().color(QPalette::Text) == diagram->warningTextColour();
     }
     static std::pair<qreal, qreal> range(const QValueAxis *axis) { return {axis->min(), axis->max()}; }
     int points(int plot) const { return diagram->plot(plot)->count(); }
@@ -81,10 +89,12 @@ TEST_F(frmDiagrammTest, FirstUseLoadsTheDefaultsAndClosingStoresThem)
     EXPECT_EQ(range(d.axis(2)), std::make_pair(0.0, 220.0));
     EXPECT_EQ(range(d.axis(3)), std::make_pair(0.0, 1.1));
     EXPECT_EQ(d.axis(1)->titleText(), QString());
-    EXPECT_EQ(d.axis(2)->titleText(), QStringLiteral("volume flow"));
+    EXPECT_EQ(d.axis(2)->titleText(), QStringLiteral("volume flow [l/s]"));
     EXPECT_EQ(d.axis(3)->titleText(), QStringLiteral("velocity [m/s]"));
+    EXPECT_EQ(d.axis(2)->linePenColor(), QColor(0, 0, 255));
     EXPECT_EQ(d.axis(2)->labelsColor(), QColor(0, 0, 255));
-    EXPECT_EQ(d.axis(3)->labelsColor(), QColor(255, 0, 0));
+    EXPECT_EQ(d.axis(3)->linePenColor(), QColor(255, 0, 0));
+    EXPECT_EQ(d.axis(3)->labelsColor().hue(), 0) << "a red that reads on the frame";
     EXPECT_EQ(d.plot(1)->pen().color(), QColor(0, 0, 255));
     EXPECT_EQ(d.plot(2)->pen().color(), QColor(255, 0, 0));
     EXPECT_EQ(d.plot(3)->pen().color(), QColor(255, 128, 128));
@@ -104,6 +114,30 @@ TEST_F(frmDiagrammTest, FirstUseLoadsTheDefaultsAndClosingStoresThem)
     EXPECT_EQ(stored("X"), QStringLiteral("500"));
     EXPECT_EQ(stored("Y1"), QStringLiteral("220"));
     EXPECT_EQ(stored("Y2"), QStringLiteral("1.1"));
+    EXPECT_EQ(stored("Y1unit"), QStringLiteral("0"));
+}
+
+TEST_F(frmDiagrammTest, TheFlowRangeComesBackAsTheSameFlowInAnotherUnit)
+{
+    open(1).txt_Y1()->setText(QStringLiteral("1600"));
+    diagram->close();
+    EXPECT_EQ(stored("Y1"), QStringLiteral("1600"));
+    EXPECT_EQ(stored("Y1unit"), QStringLiteral("1"));
+    const struct
+    {
+        qint16 unit;
+        const char *y1;
+    } cases[] = {{0, "444"}, {2, "942"}, {1, "1600"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.unit);
+        EXPECT_EQ(open(c.unit).txt_Y1()->text(), QLatin1String(c.y1));
+        EXPECT_EQ(diagram->axis(2)->max(), QString::fromLatin1(c.y1).toDouble());
+        diagram.reset(); // not closed: the stored range stays in m³/h
+    }
+    // A file of an earlier version holds the range without its unit: it reads as it stands.
+    ASSERT_TRUE(
+        ProfileFile::writeString(ini, QStringLiteral("diagramm"), QStringLiteral("Y1unit"), QString()));
+    EXPECT_EQ(open(0).txt_Y1()->text(), QStringLiteral("1600"));
 }
 
 TEST_F(frmDiagrammTest, PlotsEveryTurnsRedOutsideItsLimits)
@@ -191,6 +225,7 @@ TEST_F(frmDiagrammTest, StartAndStopSwitchTheTimerAndTheIntervalControls)
 TEST_F(frmDiagrammTest, TicksSampleTheDisplayFieldsUntilOneDoesNotRead)
 {
     frmDiagramm &d = open();
+    d.txt_Y1()->setText(QStringLiteral("400")); // the flows within the range
     show("310", "0.512", "0.500", "300");
     d.Timer1_Timer();
     ASSERT_EQ(points(1), 1);
@@ -216,6 +251,7 @@ TEST_F(frmDiagrammTest, TicksSampleTheDisplayFieldsUntilOneDoesNotRead)
 TEST_F(frmDiagrammTest, TheChartScrollsPastXPointsAndKeepsAThousand)
 {
     frmDiagramm &d = open();
+    d.txt_Y1()->setText(QStringLiteral("400"));
     d.txt_X()->setText(QStringLiteral("100"));
     show("310", "0.512", "0.500", "300");
     for (int tick = 0; tick < 101; ++tick)
@@ -225,12 +261,17 @@ TEST_F(frmDiagrammTest, TheChartScrollsPastXPointsAndKeepsAThousand)
     EXPECT_EQ(range(d.axis(1)), std::make_pair(1.0, 101.0));
 
     d.txt_X()->setText(QStringLiteral("1000"));
-    for (int tick = 0; tick < 1100; ++tick)
+    for (int tick = 0; tick < 1100; ++tick) {
+        // The actual flow moves from tick to tick; the setpoint stays level.
+        pages.txtMyNVCP(35)->setText(QString::number(300 + tick % 2));
         d.Timer1_Timer();
+    }
     EXPECT_EQ(points(1), 1001);
-    EXPECT_EQ(points(3), 1001);
+    EXPECT_EQ(d.log().ticks().size(), 1001) << "every tick kept";
     EXPECT_EQ(range(d.axis(1)), std::make_pair(201.0, 1201.0));
     EXPECT_EQ(d.plot(1)->at(0).x(), 201.0);
+    // A level line is drawn through its ends, from the axis's left end to the newest point.
+    EXPECT_EQ(d.plot(3)->points(), QList<QPointF>({{201, 0.5}, {1201, 0.5}}));
 }
 
 TEST_F(frmDiagrammTest, ClearWhileStoppedEmptiesTheChartAndKeepsTheTimeAxis)
@@ -261,15 +302,132 @@ TEST_F(frmDiagrammTest, SamplingRunsOnTheTimer)
     d.cmdStartStop(1)->click();
 }
 
-TEST_F(frmDiagrammTest, FlowsInCubicMetresPerHourHaveNoAxisCaption)
+TEST_F(frmDiagrammTest, TheFlowAxisNamesItsUnitInEveryUnit)
+{
+    const struct
+    {
+        qint16 unit;
+        const char *caption;
+    } cases[] = {{0, "volume flow [l/s]"}, {1, "[m³/h]"}, {2, "[cfm]"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.unit);
+        EXPECT_EQ(open(c.unit).axis(2)->titleText(), QString::fromUtf8(c.caption));
+    }
+}
+
+TEST_F(frmDiagrammTest, ACurveAboveItsRangeRunsAlongTheEdgeWithMarksUntilTheRangeTakesItIn)
 {
     frmDiagramm &d = open(1);
-    EXPECT_EQ(d.axis(2)->titleText(), QString());
-    show("1116", "0.512", "0.500", "1080");
+    show("1116", "0.512", "1.300", "1080");
     d.Timer1_Timer();
-    EXPECT_EQ(d.plot(1)->at(0).y(), 1116.0);
+    show("200", "0.512", "0.500", "180");
+    d.Timer1_Timer();
+    EXPECT_EQ(d.plot(1)->points(), QList<QPointF>({{0, 220}, {1, 200}})) << "at the edge of 0..220";
+    EXPECT_EQ(d.marks(1)->points(), QList<QPointF>({{0, 220}}));
+    EXPECT_EQ(d.plot(4)->points(), QList<QPointF>({{0, 220}, {1, 180}}));
+    EXPECT_EQ(d.marks(4)->points(), QList<QPointF>({{0, 220}}));
+    EXPECT_EQ(d.plot(3)->points(), QList<QPointF>({{0, 1.1}, {1, 0.5}})) << "the velocity axis is 0..1.1";
+    EXPECT_EQ(d.marks(3)->points(), QList<QPointF>({{0, 1.1}}));
+    EXPECT_TRUE(d.marks(2)->points().isEmpty());
+    EXPECT_EQ(d.log().ticks().at(0).values[0], 1116.0) << "the value itself is kept";
+
+    d.txt_Y1()->setText(QStringLiteral("1200"));
+    EXPECT_EQ(d.plot(1)->points(), QList<QPointF>({{0, 1116}, {1, 200}}));
+    EXPECT_TRUE(d.marks(1)->points().isEmpty());
     EXPECT_EQ(d.plot(4)->at(0).y(), 1080.0);
-    EXPECT_EQ(range(d.axis(2)), std::make_pair(0.0, 220.0)) << "against the Y1 range";
+    EXPECT_EQ(d.marks(3)->count(), 1) << "the other axis is as it was";
+
+    // The marks belong to their plots: the legend names the four plots only, and a clear takes them.
+    d.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+    int shown = 0;
+    for (QLegendMarker *marker : d.chart()->legend()->markers())
+        shown += marker->isVisible() ? 1 : 0;
+    EXPECT_EQ(shown, 4);
+    for (int plot = 1; plot <= 4; ++plot)
+        EXPECT_TRUE(d.chart()->legend()->markers(d.plot(plot)).value(0)->isVisible()) << plot;
+    EXPECT_EQ(d.marks(3)->color(), d.plot(3)->pen().color());
+    d.cmdClear()->click();
+    EXPECT_EQ(d.marks(3)->count(), 0);
+}
+
+TEST_F(frmDiagrammTest, ACurveThatStaysAboveItsRangeIsMarkedEveryFewPoints)
+{
+    frmDiagramm &d = open();
+    d.txt_X()->setText(QStringLiteral("1000")); // a mark every 25 points
+    show("310", "0.512", "0.500", "200");
+    for (int tick = 0; tick < 100; ++tick)
+        d.Timer1_Timer();
+    EXPECT_EQ(d.plot(1)->points(), QList<QPointF>({{0, 220}, {99, 220}})) << "along the edge";
+    EXPECT_EQ(d.marks(1)->points(), QList<QPointF>({{0, 220}, {25, 220}, {50, 220}, {75, 220}}));
+    EXPECT_TRUE(d.marks(4)->points().isEmpty());
+    show("200", "0.512", "0.500", "200");
+    d.Timer1_Timer();
+    show("300", "0.512", "0.500", "200");
+    d.Timer1_Timer();
+    EXPECT_EQ(d.marks(1)->points().last(), QPointF(101, 220)) << "where it leaves the range again";
+}
+
+TEST_F(frmDiagrammTest, AxesTickAtRoundValues)
+{
+    frmDiagramm &d = open();
+    const struct
+    {
+        int axis;
+        double interval;
+    } initial[] = {{1, 50}, {2, 25}, {3, 0.2}};
+    for (const auto &c : initial) {
+        SCOPED_TRACE(c.axis);
+        EXPECT_EQ(d.axis(c.axis)->tickType(), QValueAxis::TicksDynamic);
+        EXPECT_EQ(d.axis(c.axis)->tickAnchor(), 0.0);
+        EXPECT_DOUBLE_EQ(d.axis(c.axis)->tickInterval(), c.interval);
+    }
+    d.txt_Y1()->setText(QStringLiteral("1600"));
+    d.txt_Y2()->setText(QStringLiteral("0.75"));
+    d.txt_X()->setText(QStringLiteral("300"));
+    EXPECT_DOUBLE_EQ(d.axis(2)->tickInterval(), 200);
+    EXPECT_DOUBLE_EQ(d.axis(3)->tickInterval(), 0.1);
+    EXPECT_DOUBLE_EQ(d.axis(1)->tickInterval(), 50);
+}
+
+TEST_F(frmDiagrammTest, EveryTextOfTheChartReadsOnItsBackground)
+{
+    frmDiagramm &d = open();
+    d.txtPlotsEvery()->setText(QStringLiteral("50")); // red text
+    const auto rgb = [](const QColor &c) { return Rgb{c.red(), c.green(), c.blue()}; };
+    const QColor frame = d.chart()->backgroundBrush().color();
+    const QColor box = d.txtPlotsEvery()->palette().color(QPalette::Base);
+    const struct
+    {
+        const char *text;
+        QColor colour;
+        QColor background;
+    } texts[] = {
+        {"time axis labels", d.axis(1)->labelsColor(), frame},
+        {"flow axis labels", d.axis(2)->labelsColor(), frame},
+        {"flow axis caption", d.axis(2)->titleBrush().color(), frame},
+        {"velocity axis labels", d.axis(3)->labelsColor(), frame},
+        {"velocity axis caption", d.axis(3)->titleBrush().color(), frame},
+        {"legend", d.chart()->legend()->labelColor(), frame},
+        {"interval out of its limits", d.txtPlotsEvery()->palette().color(QPalette::Text), box},
+        {"points", d.txt_X()->palette().color(QPalette::Text), box},
+        // Greyed while sampling.
+        {"\"plots every:\" disabled",
+         d.lbl_info(0)->palette().color(QPalette::Disabled, QPalette::WindowText),
+         d.lbl_info(0)->palette().color(QPalette::Disabled, QPalette::Window)},
+        {"interval box disabled", d.txtPlotsEvery()->palette().color(QPalette::Disabled, QPalette::Text),
+         d.txtPlotsEvery()->palette().color(QPalette::Disabled, QPalette::Base)},
+        {"\"start\" disabled", d.cmdStartStop(0)->palette().color(QPalette::Disabled, QPalette::ButtonText),
+         d.cmdStartStop(0)->palette().color(QPalette::Disabled, QPalette::Button)},
+    };
+    for (const auto &t : texts) {
+        SCOPED_TRACE(t.text);
+        EXPECT_GE(TextContrast::ratio(rgb(t.colour), rgb(t.background)), TextContrast::Legible)
+            << t.colour.name().toStdString() << " on " << t.background.name().toStdString();
+    }
+    EXPECT_EQ(frame, QColor(220, 220, 220)) << "the light grey of the graph";
+    EXPECT_EQ(d.chart()->plotAreaBackgroundBrush().color(), QColor(220, 220, 220));
+    EXPECT_EQ(d.chart()->plotAreaBackgroundPen().color(), QColor(164, 164, 164)) << "the grey";
 }
 
 TEST_F(frmDiagrammTest, EscClosesTheWindow)
@@ -282,12 +440,20 @@ TEST_F(frmDiagrammTest, EscClosesTheWindow)
     EXPECT_EQ(stored("Y1"), QStringLiteral("220"));
 }
 
-TEST_F(frmDiagrammTest, ContextMenuSavesThePointsAsCsvAndTheChartAsAPicture)
+TEST_F(frmDiagrammTest, TheReportsSaveThePointsAsCsvAndTheChartAsAPicture)
 {
     frmDiagramm &d = open();
     EXPECT_EQ(d.CWGraph1()->contextMenuPolicy(), Qt::ActionsContextMenu);
     EXPECT_EQ(d.saveCsvAction()->text(), QStringLiteral("Save points as CSV…"));
     EXPECT_EQ(d.savePictureAction()->text(), QStringLiteral("Save picture…"));
+    EXPECT_EQ(d.CWGraph1()->actions(), QList<QAction *>({d.saveCsvAction(), d.savePictureAction()}));
+    // The same two commands behind a button everyone sees.
+    d.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+    EXPECT_TRUE(d.cmdExport()->isVisible());
+    EXPECT_EQ(d.cmdExport()->text(), QStringLiteral("export"));
+    ASSERT_NE(d.cmdExport()->menu(), nullptr);
+    EXPECT_EQ(d.cmdExport()->menu()->actions(), QList<QAction *>({d.saveCsvAction(), d.savePictureAction()}));
     show("310", "0.512", "0.500", "300");
     d.Timer1_Timer();
     d.Timer1_Timer();

@@ -3,11 +3,15 @@
 #include "WindowFixture.h"
 
 #include "model/BitFieldSettings.h"
+#include "model/TextContrast.h"
 #include "platform/ui/EventLog.h"
 #include "window/ApplyCancel.h"
+#include "window/PendingFrame.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRadioButton>
@@ -89,6 +93,62 @@ TEST_F(ApplyCancelTest, CancelShowsTheRestoredValueEvenWhenTheRawTextDidNotChang
     EXPECT_EQ(field(42)->text(), QStringLiteral("101"));
     EXPECT_TRUE(pages->optDi2(10)->isChecked()) << "sash window contact, as the device has it";
     EXPECT_FALSE(pending().ChangesPending());
+}
+
+TEST_F(ApplyCancelTest, TheControlsTheUserChangedShowTheMarkUntilCancelled)
+{
+    field(41)->setText(QStringLiteral("500"));
+    pages->optDi1(3)->click();
+    pages->optDi1(4)->click(); // only the option chosen last is the edit
+    pages->chkAlarmTrans(2)->click();
+    pages->comModeChange(1)->setCurrentIndex(3);
+    emit pages->comModeChange(1)->activated(3);
+    pages->check_LockAO()->click(); // the window turns red; the marks are drawn on the controls
+    for (QWidget *control :
+         std::initializer_list<QWidget *>{field(41), pages->optDi1(4), pages->chkAlarmTrans(2),
+                                          pages->comModeChange(1), pages->check_LockAO()})
+        EXPECT_TRUE(PendingFrame::shows(control)) << control->objectName().toStdString();
+    for (QWidget *control :
+         std::initializer_list<QWidget *>{field(42), pages->optDi1(3), pages->chkAlarmTrans(1),
+                                          pages->comModeChange(0), pages->chkAutomatic()})
+        EXPECT_FALSE(PendingFrame::shows(control)) << control->objectName().toStdString();
+    EXPECT_EQ(field(41)->palette().color(QPalette::Base), PendingFrame::tint());
+    // The mark is a frame and a corner drawn on the control: it reads on the red window and without colour.
+    window.resize(900, 700);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    pages->setCurrentIndex(DevicePages::Setpoints);
+    const QImage picture = field(41)->grab().toImage();
+    EXPECT_EQ(picture.pixelColor(4, 4), PendingFrame::frameColour()) << "the filled corner";
+    EXPECT_EQ(picture.pixelColor(picture.width() / 2, 1), PendingFrame::frameColour()) << "the frame";
+    // A check box has the frame but no corner, which would hide its box.
+    pages->setCurrentIndex(DevicePages::Diagnostics);
+    const QImage box = pages->check_LockAO()->grab().toImage();
+    EXPECT_EQ(box.pixelColor(box.width() / 2, 1), PendingFrame::frameColour());
+    EXPECT_NE(box.pixelColor(4, 4), PendingFrame::frameColour());
+
+    cmdCancel->click();
+    for (QWidget *control :
+         std::initializer_list<QWidget *>{field(41), pages->optDi1(4), pages->chkAlarmTrans(2),
+                                          pages->comModeChange(1), pages->check_LockAO()})
+        EXPECT_FALSE(PendingFrame::shows(control)) << control->objectName().toStdString();
+    EXPECT_NE(field(41)->palette().color(QPalette::Base), PendingFrame::tint());
+}
+
+TEST_F(ApplyCancelTest, AMarkedRawFieldReadsOnItsGround)
+{
+    QTest::keyClick(cp(12), Qt::Key_5);
+    const QPalette marked = cp(12)->palette();
+    EXPECT_EQ(marked.color(QPalette::Text), ApplyCancel::markColour());
+    const QColor text = marked.color(QPalette::Text);
+    const QColor ground = marked.color(QPalette::Base);
+    EXPECT_GE(TextContrast::ratio({text.red(), text.green(), text.blue()},
+                                  {ground.red(), ground.green(), ground.blue()}),
+              TextContrast::Legible);
+    const QColor before = nvi(2)->palette().color(QPalette::Base);
+    QTest::keyClick(nvi(2), Qt::Key_7);
+    cmdCancel->click();
+    EXPECT_EQ(nvi(2)->palette().color(QPalette::Base), before) << "the ground it had before";
 }
 
 TEST_F(ApplyCancelTest, ApplyWithNothingPendingDoesNothing)

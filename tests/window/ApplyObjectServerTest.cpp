@@ -6,7 +6,9 @@
 #include "platform/ui/EventLog.h"
 #include "tests/support/ToolRun.h"
 #include "window/ApplyCancel.h"
+#include "window/PendingFrame.h"
 
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTest>
@@ -67,7 +69,7 @@ TEST_F(ApplyObjectServerTest, WritesMarkedFieldsInIndexOrderWithLogLines)
     EXPECT_FALSE(cmdCancel->isEnabled());
 }
 
-TEST_F(ApplyObjectServerTest, RejectedValueAnsweredIgnoreIsTakenOverAndTheRunGoesOn)
+TEST_F(ApplyObjectServerTest, RejectedValueAnsweredIgnoreStaysPendingAndTheRunGoesOn)
 {
     const QString before = site.cpValue(table, TimeOpen);
     field(FieldTimeOpen)->setText(QStringLiteral("abc"));
@@ -82,15 +84,56 @@ TEST_F(ApplyObjectServerTest, RejectedValueAnsweredIgnoreIsTakenOverAndTheRunGoe
     EXPECT_EQ(box.icon, PromptIcon::Information);
     EXPECT_TRUE(box.text.startsWith(QStringLiteral("Error updating UCPTtimeOpen\r\n")))
         << box.text.toStdString();
+    // The log and the list name the data point and its caption; the box keeps its text.
     const QStringList errors = messages(true);
     ASSERT_EQ(errors.size(), 1);
-    EXPECT_TRUE(box.text.endsWith(errors.first()));
+    const QString description = box.text.mid(box.text.indexOf(QStringLiteral("\r\n")) + 2);
+    EXPECT_EQ(errors.first(), QStringLiteral("UCPTtimeOpen (\"time open :\"): ") + description);
+    EXPECT_EQ(lstErrors->item(1)->text(), errors.first());
+    // Long lines are cut at the lists' edges; their tooltips hold them whole.
+    EXPECT_EQ(lstErrors->item(1)->toolTip(), errors.first());
+    const auto *logView = echLog->findChild<QListWidget *>();
+    ASSERT_NE(logView, nullptr);
+    ASSERT_EQ(logView->count(), 3);
+    EXPECT_EQ(logView->item(1)->toolTip(), EventLog::fileLine(echLog->entries().at(1)));
+    EXPECT_TRUE(logView->item(1)->toolTip().endsWith(QStringLiteral("Error: ") + errors.first()));
 
+    // The device did not take it: it stays pending, marked, with the device's value to go back to.
     EXPECT_EQ(site.cpValue(table, TimeOpen), before) << "a rejected write changes nothing";
-    EXPECT_FALSE(ApplyCancel::showsMark(rawOf(TimeOpen)));
-    EXPECT_EQ(table[TimeOpen].lastValue, QStringLiteral("abc"));
+    EXPECT_TRUE(ApplyCancel::showsMark(rawOf(TimeOpen)));
+    EXPECT_TRUE(PendingFrame::shows(field(FieldTimeOpen)));
+    EXPECT_EQ(table[TimeOpen].lastValue, before);
+    EXPECT_EQ(binding->applyCancel().heldByDevice(TimeOpen), before);
+    // The run went on: the next value is written and taken over.
     EXPECT_EQ(site.cpValue(table, SetVmax), QStringLiteral("310"));
+    EXPECT_FALSE(ApplyCancel::showsMark(rawOf(SetVmax)));
+    EXPECT_FALSE(PendingFrame::shows(field(FieldVmax)));
+    EXPECT_TRUE(binding->applyCancel().ChangesPending());
+    EXPECT_TRUE(cmdApply->isEnabled());
+    EXPECT_TRUE(cmdCancel->isEnabled());
+    EXPECT_FALSE(cmdSave.first()->isEnabled()) << "no snapshot of a value the device does not hold";
+
+    // Cancel brings the device's value back.
+    cmdCancel->click();
+    EXPECT_EQ(rawOf(TimeOpen)->text(), before);
+    EXPECT_EQ(field(FieldTimeOpen)->text(), before);
+    EXPECT_FALSE(PendingFrame::shows(field(FieldTimeOpen)));
     EXPECT_FALSE(binding->applyCancel().ChangesPending());
+}
+
+TEST_F(ApplyObjectServerTest, TheEditedFieldShowsItsMarkUntilApplied)
+{
+    field(FieldVmax)->setText(QStringLiteral("315"));
+    pages->chkObserve(1)->click();
+    EXPECT_TRUE(PendingFrame::shows(field(FieldVmax)));
+    EXPECT_EQ(field(FieldVmax)->palette().color(QPalette::Base), PendingFrame::tint());
+    EXPECT_TRUE(PendingFrame::shows(pages->chkObserve(1)));
+    EXPECT_FALSE(PendingFrame::shows(pages->chkObserve(0)));
+    EXPECT_FALSE(PendingFrame::shows(field(FieldTimeOpen)));
+    cmdApply->click();
+    EXPECT_FALSE(PendingFrame::shows(field(FieldVmax)));
+    EXPECT_NE(field(FieldVmax)->palette().color(QPalette::Base), PendingFrame::tint());
+    EXPECT_FALSE(PendingFrame::shows(pages->chkObserve(1)));
 }
 
 TEST_F(ApplyObjectServerTest, AbortLeavesThatAndLaterFieldsPending)
@@ -109,6 +152,8 @@ TEST_F(ApplyObjectServerTest, AbortLeavesThatAndLaterFieldsPending)
     EXPECT_TRUE(cmdApply->isEnabled());
     EXPECT_TRUE(cmdCancel->isEnabled());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_TRUE(PendingFrame::shows(field(FieldTimeOpen)));
+    EXPECT_TRUE(PendingFrame::shows(field(FieldVmax)));
 
     // Corrected and applied again, both reach the device.
     field(FieldTimeOpen)->setText(QStringLiteral("8"));

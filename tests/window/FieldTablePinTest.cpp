@@ -6,6 +6,9 @@
 
 #include "model/BitFieldSettings.h"
 #include "model/FieldTable.h"
+#include "model/FieldTip.h"
+#include "platform/catalog/ResourceSet.h"
+#include "tests/support/TempLnsRoot.h"
 #include "window/LiveStatusView.h"
 
 #include <QCheckBox>
@@ -268,4 +271,92 @@ TEST_F(FieldTablePinTest, EveryRowOfTheFieldTable)
         pages->txtMyNVCP(r.field)->setText(typed);
         EXPECT_EQ(rawTexts(), expected);
     }
+}
+
+namespace {
+// The last line of each field's tooltip with the controller's resource set and flows in m³/h: the
+// allowed range of the data point's type in the unit shown, or the words the field shows.
+const QString kModes =
+    QStringLiteral("values: day operation, reduced operation, emergency operation, close, open, ---");
+const std::pair<int, QString> kTipEnds[] = {
+    {0, QStringLiteral("allowed range: from 0.00 to 10.00 V")},
+    {1, QStringLiteral("allowed range: from 0.00 to 10.00 V")},
+    {2, QStringLiteral("allowed range: from 0.000 to 2.000 m/s")},
+    {3, QStringLiteral("allowed range: from 0.000 to 2.000 m/s")},
+    {4, QStringLiteral("allowed range: from 0 to 255")},
+    {5, QStringLiteral("allowed range: from 0 to 255")},
+    {6, QStringLiteral("allowed range: from 0.00 to 500.00")},
+    {7, kModes},
+    {8, kModes},
+    {9, kModes},
+    {10, QStringLiteral("values: LON, DI")},
+    {11, kModes},
+    {12, kModes},
+    {13, QStringLiteral("allowed range: from 0 to 3600 s")},
+    {14, QStringLiteral("allowed range: from 0 to 600 s")},
+    {15, QStringLiteral("allowed range: from 0 to 100 %")},
+    {16, QStringLiteral("allowed range: from 0 to 255 l/s")},
+    {17, QStringLiteral("allowed range: from 0.000 to 2.000 m/s")},
+    {18, QStringLiteral("allowed range: from 0 to 100 m/s")},
+    {19, QStringLiteral("allowed range: from 0 to 7200 m\u00B3/h")},
+    {20, QStringLiteral("allowed range: from 0 to 7200 m\u00B3/h")},
+    {21, QStringLiteral("unit: m\u00B3/h")},
+    {22, QStringLiteral("unit: m\u00B3/h")},
+    {23, QStringLiteral("allowed range: from 0 to 255")},
+    {24, QStringLiteral("allowed range: from 0 to 255")},
+    {25, QStringLiteral("allowed range: from 0 to 255")},
+    {26, QStringLiteral("allowed range: from 0 to 255")},
+    {27, QStringLiteral("allowed range: from 0.1 to 60.0 s")},
+    {28, QStringLiteral("allowed range: from 0.0 to 600.0 s")},
+    {29, QStringLiteral("allowed range: from 0.0 to 600.0 s")},
+    {30, QStringLiteral("allowed range: from 0.00 to 10.00 V")},
+    {31, QStringLiteral("allowed range: from 0.00 to 10.00 V")},
+    {32, QStringLiteral("allowed range: from 0.00 to 10.00 V")},
+    {33, QStringLiteral("allowed range: from -10.00 to 10.00 V")},
+    {34, QStringLiteral("allowed range: from 0.00 to 655.35")},
+    {35, QStringLiteral("allowed range: from 0 to 235922 m\u00B3/h")},
+    {36, QStringLiteral("allowed range: from 0 to 235922 m\u00B3/h")},
+    {37, QStringLiteral("allowed range: from 0.000 to 65.535 m/s")},
+    {38, QStringLiteral("allowed range: from 0.000 to 65.535 m/s")},
+    {39, QStringLiteral("allowed range: from 0 to 100 %")},
+    {40, QStringLiteral("allowed range: from 0 to 235922 m\u00B3/h")},
+    {41, QStringLiteral("allowed range: from 0 to 7200 m\u00B3/h")},
+    {42, QStringLiteral("allowed range: from 0 to 7200 m\u00B3/h")},
+    {43, QStringLiteral("allowed range: from 0 to 7200 m\u00B3/h")},
+    {44, QStringLiteral("allowed range: from 0 to 7200 m\u00B3/h")},
+    {45, QStringLiteral("allowed range: from 0.000 to 2.000 m/s")},
+    {46, QStringLiteral("allowed range: from 0 to 1440 min")},
+    {47, QStringLiteral("allowed range: from 0 to 3600 min")},
+    {48, QStringLiteral("values: emergency operation, ---")},
+};
+} // namespace
+
+TEST_F(FieldTablePinTest, EveryFieldExplainsItselfFromTheResourceSet)
+{
+    ASSERT_EQ(std::size(kTipEnds), size_t(DevicePages::FieldCount));
+    const ResourceSet deviceTypes =
+        ResourceSet::load(TempLnsRoot::sourceDir() +
+                          QStringLiteral("/resources/types/User/Vorivovi Kelm GmbH/Vorivovi Kelm GmbH"));
+    binding->showFieldTips(&deviceTypes);
+    for (const Row &r : kRows) {
+        SCOPED_TRACE(r.field);
+        const QStringList lines = pages->txtMyNVCP(r.field)->toolTip().split(QLatin1Char('\n'));
+        ASSERT_GE(lines.size(), 3);
+        // The caption the page shows, the data point behind the field, the range or words at the end.
+        EXPECT_EQ(lines.first().toStdString(),
+                  r.caption[0] ? std::string(r.caption) : FieldTable::caption(r.field).toStdString());
+        if (r.dataPoint >= 0) {
+            const QString inputState = r.field == 8 || r.field == 9
+                                           ? QStringLiteral(", nvoState item %1").arg(r.field - 7)
+                                           : QString();
+            EXPECT_EQ(lines.at(1), QStringLiteral("data point: ") + table[r.dataPoint].name + inputState);
+        }
+        EXPECT_EQ(lines.last(), kTipEnds[r.field].second);
+        const QString unit = FieldTable::unit(r.field, 1);
+        EXPECT_EQ(lines.contains(QStringLiteral("unit: ") + unit), !unit.isEmpty());
+    }
+    // Without the resource set the device's own types have no range; the standard ones keep theirs.
+    binding->showFieldTips(nullptr);
+    EXPECT_FALSE(pages->txtMyNVCP(42)->toolTip().contains(QStringLiteral("allowed range")));
+    EXPECT_TRUE(pages->txtMyNVCP(35)->toolTip().endsWith(QStringLiteral("from 0 to 235922 m\u00B3/h")));
 }

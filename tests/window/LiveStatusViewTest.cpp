@@ -68,6 +68,10 @@ TEST_F(LiveStatusViewTest, StateBitsGiveStateTextsLampsAndTheVmaxIndication)
     EXPECT_EQ(pages->shapeState(0)->color(), Red);
     for (int i = 1; i < 4; ++i)
         EXPECT_EQ(pages->shapeState(i)->color(), Green);
+    // Fault and no fault differ in shape as well, for those who cannot tell red from green.
+    EXPECT_EQ(pages->shapeState(0)->shape(), Lamp::Shape::Warning);
+    for (int i = 1; i < 4; ++i)
+        EXPECT_EQ(pages->shapeState(i)->shape(), Lamp::Shape::Tick);
 
     onModePage();
     tick();
@@ -86,10 +90,13 @@ TEST_F(LiveStatusViewTest, StateBitsGiveStateTextsLampsAndTheVmaxIndication)
 TEST_F(LiveStatusViewTest, OutputsReachTheirFields)
 {
     bind(1); // m³/h
+    EXPECT_EQ(pages->shapeAlarm()->shape(), Lamp::Shape::Circle) << "no value yet";
     nvo(7)->setText(QStringLiteral("100.0 1"));
     EXPECT_EQ(pages->shapeAlarm()->color(), Red);
+    EXPECT_EQ(pages->shapeAlarm()->shape(), Lamp::Shape::Warning);
     nvo(7)->setText(QStringLiteral("0.0 0"));
     EXPECT_EQ(pages->shapeAlarm()->color(), Green);
+    EXPECT_EQ(pages->shapeAlarm()->shape(), Lamp::Shape::Tick);
     nvo(0)->setText(items({1}));
     nvo(1)->setText(items({1}));
     EXPECT_EQ(field(11)->text(), QStringLiteral("day operation"));

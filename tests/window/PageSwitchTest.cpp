@@ -4,8 +4,10 @@
 #include "WindowFixture.h"
 
 #include "window/ApplyCancel.h"
+#include "window/PendingFrame.h"
 
 #include <QLineEdit>
+#include <QSignalSpy>
 
 class PageSwitchTest : public WindowFixture
 {
@@ -26,21 +28,50 @@ TEST_F(PageSwitchTest, NoQuestionWithoutPendingEdits)
     EXPECT_TRUE(prompts.requests().isEmpty());
 }
 
-TEST_F(PageSwitchTest, YesAppliesAfterThePageChanged)
+TEST_F(PageSwitchTest, TheQuestionComesOnThePageOfTheEditsThenYesAppliesAndTheChosenPageShows)
 {
+    // Notes the page shown, and whether the edit still shows its mark, while the question is open.
+    class NotingPrompts : public ScriptedPrompts
+    {
+    public:
+        explicit NotingPrompts(DevicePages *pages) : m_pages(pages) {}
+        int pageWhenAsked = -1;
+        bool markWhenAsked = false;
+        PromptAnswer ask(const PromptRequest &request) override
+        {
+            pageWhenAsked = m_pages->currentIndex();
+            markWhenAsked = PendingFrame::shows(m_pages->txtMyNVCP(42));
+            return ScriptedPrompts::ask(request);
+        }
+
+    private:
+        DevicePages *m_pages;
+    } noting(pages);
+    PromptService::install(&noting);
+
     pages->setCurrentIndex(DevicePages::Setpoints);
     field(42)->setText(QStringLiteral("333"));
-    prompts.addAnswer(PromptAnswer::Yes);
+    QSignalSpy changes(pages, &QTabWidget::currentChanged);
+    noting.addAnswer(PromptAnswer::Yes);
     pages->setCurrentIndex(DevicePages::Alarm);
-    const int pageWhenAsked = pages->currentIndex();
-    ASSERT_EQ(prompts.requests().size(), 1);
-    const PromptRequest &question = prompts.requests().first();
+    PromptService::install(&prompts);
+
+    ASSERT_EQ(noting.requests().size(), 1);
+    const PromptRequest &question = noting.requests().first();
     EXPECT_EQ(question.text, QStringLiteral("Do you want to apply the changes you made ?"));
     EXPECT_EQ(question.title, QStringLiteral("KELM Zephyrax01"));
     EXPECT_EQ(question.buttons, PromptButtons::YesNo);
-    EXPECT_EQ(pageWhenAsked, DevicePages::Alarm);
+    EXPECT_EQ(noting.pageWhenAsked, DevicePages::Setpoints) << "asked before the new page shows";
+    EXPECT_TRUE(noting.markWhenAsked);
+    EXPECT_EQ(pages->currentIndex(), DevicePages::Alarm) << "the chosen page follows";
+    EXPECT_EQ(changes.count(), 1) << "one page change for the window's other handlers";
     EXPECT_EQ(site.cpValue(table, 46), QStringLiteral("333"));
     EXPECT_FALSE(binding->applyCancel().ChangesPending());
+
+    // Without pending edits the next switch asks nothing.
+    pages->setCurrentIndex(DevicePages::Control);
+    EXPECT_EQ(noting.requests().size(), 1);
+    EXPECT_TRUE(prompts.requests().isEmpty());
 }
 
 TEST_F(PageSwitchTest, NoCancelsAndTheNewPageStays)

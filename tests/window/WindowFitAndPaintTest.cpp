@@ -6,6 +6,7 @@
 #include "platform/ui/EventLog.h"
 #include "platform/ui/RepaintPacer.h"
 #include "platform/ui/ScriptedPrompts.h"
+#include "tests/support/WaitFor.h"
 #include "window/DevicePages.h"
 #include "window/DeviceWindowBinding.h"
 #include "window/LiveStatusView.h"
@@ -13,11 +14,15 @@
 #include "window/fProgress.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -129,7 +134,7 @@ TEST_F(ShownWindow, TheWindowFitsItsContent)
     for (int page = 0; page < DevicePages::PageCount; ++page) {
         tabs->setCurrentIndex(page);
         settle();
-        const QWidget *content = tabs->widget(page);
+        const QWidget *content = tabs->page(page);
         EXPECT_GE(content->height(), content->minimumSizeHint().height()) << "page " << page;
         EXPECT_GE(content->width(), content->minimumSizeHint().width()) << "page " << page;
     }
@@ -138,6 +143,42 @@ TEST_F(ShownWindow, TheWindowFitsItsContent)
         for (const QRadioButton *option : {tabs->optDi1(j), tabs->optDi2(j)})
             EXPECT_GE(option->height(), option->sizeHint().height()) << option->objectName().toStdString();
     }
+}
+
+TEST_F(ShownWindow, OnASmallScreenThePagesScrollAndTheButtonsStayInView)
+{
+    const QSize natural = window.naturalSize();
+    ASSERT_EQ(window.size(), natural) << "the natural size where the screen has room";
+    // A laptop screen whose free area is 90 px lower than the window with its title bar.
+    const QMargins frame(2, 30, 2, 2);
+    const QRect laptop(0, 0, 1366, natural.height() + frame.top() + frame.bottom() - 90);
+    window.fitToScreen(laptop, frame);
+    settle();
+    EXPECT_EQ(window.height(), natural.height() - 90);
+    EXPECT_LE(window.width(), laptop.width());
+    for (const QWidget *kept :
+         {static_cast<QWidget *>(window.cmdApply()), static_cast<QWidget *>(window.cmdCancel()),
+          static_cast<QWidget *>(window.EchLog())}) {
+        const QRect shown(kept->mapTo(&window, QPoint(0, 0)), kept->size());
+        EXPECT_TRUE(window.rect().contains(shown)) << kept->objectName().toStdString();
+    }
+    // The tallest page scrolls to its last option.
+    DevicePages *tabs = pages();
+    tabs->setCurrentIndex(DevicePages::DiDo);
+    settle();
+    auto *scroller = qobject_cast<QScrollArea *>(tabs->widget(DevicePages::DiDo));
+    ASSERT_NE(scroller, nullptr);
+    EXPECT_TRUE(scroller->verticalScrollBar()->isVisible());
+    scroller->ensureWidgetVisible(tabs->optDi2(15));
+    settle();
+    const QRect last(tabs->optDi2(15)->mapTo(scroller->viewport(), QPoint(0, 0)), tabs->optDi2(15)->size());
+    EXPECT_TRUE(scroller->viewport()->rect().contains(last));
+
+    // Back on a screen with room, the natural size and no scroll bars.
+    window.fitToScreen(QRect(0, 0, 1920, 1200), frame);
+    settle();
+    EXPECT_EQ(window.size(), natural);
+    EXPECT_FALSE(scroller->verticalScrollBar()->isVisible());
 }
 
 TEST_F(ShownWindow, DisabledTextIsLegibleAndDisplayFieldsStayDisabled)
@@ -277,29 +318,52 @@ TEST(ProgressWindowPaint, LinesArePacedAndTheLastIsShownBeforeAPrompt)
     ASSERT_EQ(status->text(), QString::fromLatin1(fProgress::InitialStatus));
     PaintRecorder recorder(status, prompts.painted);
     progress.DisplayStatus(QStringLiteral("Complete DRF look-up in progress..."));
+    // The window comes up a frame after its first line.
+    ZX_TRY_VERIFY(progress.isVisible(), 5000);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&progress));
     settle();
     progress.DisplayStatus(QStringLiteral("Testing the device..."));
     settle();
     const int paintedBefore = prompts.painted.size();
 
+    // Pending events run at most once per display frame while lines come faster than that.
     bool ranAfterLine = false;
-    for (int position = 0; position < 37; ++position) {
+    const auto queueEvent = [&ranAfterLine] {
+        ranAfterLine = false;
         QMetaObject::invokeMethod(
             qApp, [&ranAfterLine] { ranAfterLine = true; }, Qt::QueuedConnection);
-        ranAfterLine = false;
+    };
+    const double frameMs = RepaintPacer::frameNs(&progress) / 1e6;
+    int runs = 0;
+    QElapsedTimer clock;
+    clock.start();
+    for (int position = 0; position < 37; ++position) {
+        queueEvent();
         progress.DisplayStatus(QStringLiteral("Reading Configuration Property: CP%1...").arg(position));
-        EXPECT_TRUE(ranAfterLine) << "pending events run after each line";
+        runs += ranAfterLine ? 1 : 0;
         EXPECT_EQ(progress.statusLine(),
                   QStringLiteral("Reading Configuration Property: CP%1...").arg(position));
     }
+    EXPECT_LE(runs, 1 + int(clock.elapsed() / frameMs)) << "events ran more often than once per frame";
     EXPECT_EQ(prompts.painted.size(), paintedBefore) << "no paint inside the interval";
+    // A line after a frame lets them run (lines only, no other round of the event loop in between).
+    QDeadlineTimer deadline(5000);
+    while (!ranAfterLine && !deadline.hasExpired())
+        progress.DisplayStatus(QStringLiteral("Reading Configuration Property: CP36..."));
+    EXPECT_TRUE(ranAfterLine) << "no line let events run after a frame";
 
     Prompt::ask(QStringLiteral("Object not found"), QStringLiteral("fMain ReadInitValues"),
                 PromptButtons::AbortRetryIgnore, PromptIcon::Error);
     ASSERT_EQ(prompts.atPrompt.size(), 1);
     EXPECT_EQ(prompts.atPrompt.first(), QStringLiteral("Reading Configuration Property: CP36..."))
         << "the last line is on the screen when the prompt comes up";
+    fProgress::closeWindow();
+    // The next routine opens the same window again; its first line lets events run, however recent the
+    // last run was.
+    queueEvent();
+    fProgress::window().DisplayStatus(QStringLiteral("Complete DRF look-up in progress..."));
+    EXPECT_TRUE(ranAfterLine);
+    EXPECT_EQ(&fProgress::window(), &progress) << "one window, kept";
     fProgress::closeWindow();
     PromptService::install(nullptr);
 }

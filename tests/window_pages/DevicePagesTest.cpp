@@ -60,7 +60,7 @@ TEST_F(DevicePagesTest, FieldsOnTheirPagesWithTheirInitialState)
         {27, 27, P::Control, false},     {28, 29, P::Control, true},
         {30, 34, P::Diagnostics, false}, {35, 40, P::ActualValues, false},
         {41, 45, P::Setpoints, true},    {46, 47, P::SpecialFunctions, true},
-        {48, 48, P::Mode, true},
+        {48, 48, P::Mode, false},
     };
     std::set<QLineEdit *> distinct;
     int covered = 0;
@@ -78,8 +78,8 @@ TEST_F(DevicePagesTest, FieldsOnTheirPagesWithTheirInitialState)
     }
     EXPECT_EQ(covered, DevicePages::FieldCount);
     EXPECT_EQ(distinct.size(), size_t(DevicePages::FieldCount));
-    // The Vmax key row only displays.
-    EXPECT_TRUE(pages.txtMyNVCP(48)->isReadOnly());
+    // The Vmax key row only displays, and looks like the rows around it.
+    EXPECT_EQ(pages.txtMyNVCP(48)->palette(), pages.txtMyNVCP(12)->palette());
 }
 
 TEST_F(DevicePagesTest, FlowUnitLabelsAndLimitCaptions)
@@ -223,6 +223,7 @@ TEST_F(DevicePagesTest, DiagnosticStatesAndLamps)
         EXPECT_EQ(pageOf(pages.shapeState(i)), DevicePages::Diagnostics);
     }
     EXPECT_EQ(pages.shapeAlarm()->color(), yellow);
+    EXPECT_EQ(pages.shapeAlarm()->shape(), Lamp::Shape::Circle);
     pages.shapeAlarm()->setColor(Qt::red);
     EXPECT_EQ(pages.shapeAlarm()->color(), QColor(Qt::red));
 }

@@ -1,11 +1,12 @@
 #include "frmDiagramm.h"
 
-#include "DiagramSettings.h"
+#include "model/TextContrast.h"
 #include "platform/core/AtomicFile.h"
 #include "platform/profile/ProfileFile.h"
-#include "platform/ui/PromptService.h"
+#include "tools/ChartScale.h"
+#include "tools/DiagramSettings.h"
 #include "window/DevicePages.h"
-#include "window/DeviceWindowState.h"
+#include "window/LegiblePalette.h"
 
 #include <QAction>
 #include <QBuffer>
@@ -20,9 +21,12 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLegend>
+#include <QLegendMarker>
 #include <QLineEdit>
 #include <QLineSeries>
+#include <QMenu>
 #include <QPushButton>
+#include <QScatterSeries>
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -39,6 +43,24 @@ const QColor kLightRed(255, 128, 128);
 const QColor kLightBlue(128, 128, 255);
 const QColor kLightGrey(220, 220, 220);
 const QColor kGrey(164, 164, 164);
+constexpr qreal kMarkSize = 9;
+
+Rgb rgbOf(const QColor &colour)
+{
+    return {colour.red(), colour.green(), colour.blue()};
+}
+
+QColor colourOf(const Rgb &rgb)
+{
+    return QColor(rgb.red, rgb.green, rgb.blue);
+}
+
+// Text in the given colour where it reads on the background; otherwise the same hue made darker (or
+// lighter) until it does. Lines and curves keep their own colours.
+QColor legibleOn(const QColor &text, const QColor &background)
+{
+    return colourOf(TextContrast::legibleOn(rgbOf(text), rgbOf(background)));
+}
 
 QFont chartFont()
 {
@@ -48,17 +70,18 @@ QFont chartFont()
 }
 } // namespace
 
-frmDiagramm::frmDiagramm(DevicePages &fields, qint16 flowUnit, const QString &objectName,
-                         const QString &iniFile, QWidget *parent)
-    : QWidget(parent), m_fields(fields), m_flowUnit(flowUnit), m_iniFile(iniFile)
+frmDiagramm::frmDiagramm(const TrendDiagramContext &context, QWidget *parent)
+    : QWidget(parent), m_context(context)
 {
     setObjectName(QStringLiteral("frmDiagramm"));
     // A fixed dialog border without minimise and maximise buttons; as a dialog of the main window it
     // stays out of the task bar.
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
                    Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    setWindowTitle(QStringLiteral("diagram - ") + objectName);
+    setWindowTitle(QStringLiteral("diagram - ") + m_context.objectName);
     DiagramOpen = true;
+    // The controls "start" disables stay legible while greyed, as in the device window.
+    setPalette(LegiblePalette::from(palette()));
 
     const char *const names[4] = {"txtPlotsEvery", "txt_X", "txt_Y1", "txt_Y2"};
     const QStringList initial = DiagramSettings::defaults();
@@ -88,7 +111,7 @@ frmDiagramm::frmDiagramm(DevicePages &fields, qint16 flowUnit, const QString &ob
     }
     settings->addStretch(1);
 
-    buildChart(flowUnit);
+    buildChart(m_context.flowUnit);
 
     m_cmdStart = new QPushButton(QStringLiteral("start"), this);
     m_cmdStart->setObjectName(QStringLiteral("cmdStartStop(0)"));
@@ -97,12 +120,20 @@ frmDiagramm::frmDiagramm(DevicePages &fields, qint16 flowUnit, const QString &ob
     m_cmdStop->setEnabled(false);
     m_cmdClear = new QPushButton(QStringLiteral("clear"), this);
     m_cmdClear->setObjectName(QStringLiteral("cmdClear"));
+    // The reports of the chart's context menu, also where everyone sees them.
+    m_cmdExport = new QPushButton(QStringLiteral("export"), this);
+    m_cmdExport->setObjectName(QStringLiteral("cmdExport"));
+    auto *reports = new QMenu(m_cmdExport);
+    reports->addAction(m_saveCsv);
+    reports->addAction(m_savePicture);
+    m_cmdExport->setMenu(reports);
     m_cmdClose = new QPushButton(QStringLiteral("close"), this);
     m_cmdClose->setObjectName(QStringLiteral("cmdClose"));
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(m_cmdStart);
     buttons->addWidget(m_cmdStop);
     buttons->addWidget(m_cmdClear);
+    buttons->addWidget(m_cmdExport);
     buttons->addStretch(1);
     buttons->addWidget(m_cmdClose);
 
@@ -125,11 +156,18 @@ frmDiagramm::frmDiagramm(DevicePages &fields, qint16 flowUnit, const QString &ob
     connect(txt_Y1(), &QLineEdit::textChanged, this, &frmDiagramm::txt_Y1_Change);
     connect(txt_Y2(), &QLineEdit::textChanged, this, &frmDiagramm::txt_Y2_Change);
 
-    // The stored settings; each one that differs runs its box's change handling.
+    // The stored settings; each one that differs runs its box's change handling. A flow range stored in
+    // another flow unit comes back as the same flow in the unit shown.
     const QStringList keys = DiagramSettings::keys();
+    const ProfileText settingsFile = ProfileFile::load(m_context.iniFile).value_or(ProfileText());
     for (int index = 0; index < 4; ++index) {
-        const QString stored = ProfileFile::readString(m_iniFile, DiagramSettings::section(), keys.at(index),
-                                                       initial.at(index), 255);
+        QString stored =
+            settingsFile.read(DiagramSettings::section(), keys.at(index), initial.at(index), 255);
+        if (index == 2)
+            stored = DiagramSettings::y1InUnit(
+                stored,
+                settingsFile.read(DiagramSettings::section(), DiagramSettings::y1UnitKey(), QString(), 255),
+                m_context.flowUnit);
         m_text[static_cast<size_t>(index)]->setText(stored);
     }
     // The stored interval is taken as it is (at least 100 ms), beyond the limits of typing.
@@ -147,33 +185,42 @@ frmDiagramm::~frmDiagramm()
 
 void frmDiagramm::buildChart(qint16 flowUnit)
 {
+    // The frame, where the axes write their labels, and the plot area are light grey; the grey draws
+    // the plot area's border and the grid. Each text reads at the legible contrast on the light grey:
+    // the blue flow axis does in its own colour, the red velocity axis writes in a darker red.
     m_chart = new QChart();
     m_chart->setTitle(QString());
-    m_chart->setBackgroundBrush(kGrey);
+    m_chart->setBackgroundBrush(kLightGrey);
     m_chart->setBackgroundRoundness(0);
     m_chart->setPlotAreaBackgroundBrush(kLightGrey);
+    m_chart->setPlotAreaBackgroundPen(QPen(kGrey, 1));
     m_chart->setPlotAreaBackgroundVisible(true);
     m_chart->legend()->setFont(chartFont());
     m_chart->legend()->setAlignment(Qt::AlignBottom);
+    m_chart->legend()->setLabelColor(legibleOn(Qt::black, kLightGrey));
 
     auto makeAxis = [&](double maximum, const QString &title, const QColor &colour) {
         auto *axis = new QValueAxis(m_chart);
         axis->setRange(0, maximum);
+        axis->setTickType(QValueAxis::TicksDynamic);
+        axis->setTickAnchor(0);
+        axis->setTickInterval(ChartScale::tickInterval(maximum));
         axis->setLabelsFont(chartFont());
         axis->setTitleFont(chartFont());
         axis->setTitleText(title);
-        if (colour.isValid()) {
-            axis->setLinePenColor(colour);
-            axis->setLabelsColor(colour);
-            axis->setTitleBrush(colour);
-        }
+        axis->setGridLineColor(kGrey);
+        const QColor line = colour.isValid() ? colour : QColor(Qt::black);
+        const QColor text = legibleOn(line, kLightGrey);
+        axis->setLinePenColor(line);
+        axis->setLabelsColor(text);
+        axis->setTitleBrush(text);
         return axis;
     };
     m_axes[0] = makeAxis(m_points, QString(), QColor());
     m_axes[0]->setLabelFormat(QStringLiteral("%.0f"));
-    m_axes[1] = makeAxis(220, flowUnit == 0 ? QStringLiteral("volume flow") : QString(), kBlue);
+    m_axes[1] = makeAxis(220, DiagramSettings::flowAxisCaption(flowUnit), kBlue);
     m_axes[2] = makeAxis(1.1, QStringLiteral("velocity [m/s]"), kRed);
-    // Labels as short as their values: "55" rather than "55.0", "0.275" rather than "0.3".
+    // Labels as short as their values: "50" rather than "50.0", "0.25" rather than "0.3".
     m_axes[1]->setLabelFormat(QStringLiteral("%g"));
     m_axes[2]->setLabelFormat(QStringLiteral("%g"));
     m_axes[2]->setGridLineVisible(false);
@@ -193,8 +240,21 @@ void frmDiagramm::buildChart(qint16 flowUnit)
         m_chart->addSeries(series);
         series->attachAxis(m_axes[0]);
         // Flows (plots 1 and 4) against the volume-flow axis, velocities against the velocity axis.
-        series->attachAxis(plot == 0 || plot == 3 ? m_axes[1] : m_axes[2]);
+        series->attachAxis(m_axes[static_cast<size_t>(axisIndexOf(plot) - 1)]);
         m_plots[static_cast<size_t>(plot)] = series;
+
+        auto *marks = new QScatterSeries(m_chart);
+        marks->setName(TrendLog::plotName(plot) + QStringLiteral(" out of range"));
+        marks->setMarkerShape(QScatterSeries::MarkerShapeTriangle);
+        marks->setMarkerSize(kMarkSize);
+        marks->setColor(colours[plot]);
+        marks->setBorderColor(colours[plot]);
+        m_chart->addSeries(marks);
+        marks->attachAxis(m_axes[0]);
+        marks->attachAxis(m_axes[static_cast<size_t>(axisIndexOf(plot) - 1)]);
+        for (QLegendMarker *marker : m_chart->legend()->markers(marks))
+            marker->setVisible(false);
+        m_marks[static_cast<size_t>(plot)] = marks;
     }
 
     m_view = new QChartView(m_chart, this);
@@ -202,7 +262,6 @@ void frmDiagramm::buildChart(qint16 flowUnit)
     m_view->setRenderHint(QPainter::Antialiasing, true);
     // Wide enough for the four plot names side by side in the legend.
     m_view->setMinimumSize(960, 460);
-    // The report commands stay out of the window's layout, in the chart's context menu.
     m_saveCsv = new QAction(QStringLiteral("Save points as CSV…"), m_view);
     m_savePicture = new QAction(QStringLiteral("Save picture…"), m_view);
     m_view->addAction(m_saveCsv);
@@ -210,6 +269,11 @@ void frmDiagramm::buildChart(qint16 flowUnit)
     m_view->setContextMenuPolicy(Qt::ActionsContextMenu);
     connect(m_saveCsv, &QAction::triggered, this, &frmDiagramm::savePointsAsCsv);
     connect(m_savePicture, &QAction::triggered, this, &frmDiagramm::savePicture);
+}
+
+int frmDiagramm::axisIndexOf(int plot) const
+{
+    return plot == 0 || plot == 3 ? 2 : 3;
 }
 
 QValueAxis *frmDiagramm::axis(int index) const
@@ -222,29 +286,82 @@ QLineSeries *frmDiagramm::plot(int index) const
     return index >= 1 && index <= TrendLog::PlotCount ? m_plots[static_cast<size_t>(index - 1)] : nullptr;
 }
 
+QScatterSeries *frmDiagramm::marks(int index) const
+{
+    return index >= 1 && index <= TrendLog::PlotCount ? m_marks[static_cast<size_t>(index - 1)] : nullptr;
+}
+
+QColor frmDiagramm::warningTextColour() const
+{
+    return legibleOn(kRed, txtPlotsEvery()->palette().color(QPalette::Base));
+}
+
+void frmDiagramm::tell(const QString &text, PromptIcon icon) const
+{
+    if (m_context.tell)
+        m_context.tell(text, icon);
+}
+
 void frmDiagramm::runChange(const char *name, const std::function<void()> &change)
 {
     try {
         change();
     } catch (const std::exception &) {
-        Prompt::tell(QStringLiteral("error in Err_") + QLatin1String(name) + QStringLiteral("_Change"),
-                     DeviceWindowState::applicationTitle());
+        tell(QStringLiteral("error in Err_") + QLatin1String(name) + QStringLiteral("_Change"),
+             PromptIcon::None);
     }
 }
 
 void frmDiagramm::setRed(QLineEdit *box, bool red)
 {
+    // Red that reads on the box in each state, greyed (while sampling) included.
     QPalette colours = box->palette();
-    colours.setColor(QPalette::Text, red ? kRed : palette().color(QPalette::Text));
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        colours.setColor(group, QPalette::Text,
+                         red ? legibleOn(kRed, colours.color(group, QPalette::Base))
+                             : palette().color(group, QPalette::Text));
     box->setPalette(colours);
 }
 
-void frmDiagramm::setAxisMaximum(QValueAxis *axis, double maximum)
+void frmDiagramm::setAxisMaximum(int axisIndex, double maximum)
 {
     // An axis needs room between its ends.
     if (!std::isfinite(maximum) || maximum <= 0)
         throw std::invalid_argument("axis range");
+    QValueAxis *axis = m_axes[static_cast<size_t>(axisIndex - 1)];
     axis->setRange(0, maximum);
+    axis->setTickInterval(ChartScale::tickInterval(maximum));
+    redrawPlotsOf(axisIndex);
+}
+
+void frmDiagramm::redrawPlotsOf(int axisIndex)
+{
+    const double maximum = m_axes[static_cast<size_t>(axisIndex - 1)]->max();
+    const int spacing = ChartScale::markSpacing(m_points);
+    const QList<TrendTick> &ticks = m_log.ticks();
+    // The kept ticks are the newest ones, one per point position: the last is at m_ticks - 1.
+    const qint64 first = m_ticks - ticks.size();
+    for (int plot = 0; plot < TrendLog::PlotCount; ++plot) {
+        if (axisIndexOf(plot) != axisIndex)
+            continue;
+        QList<QPointF> shown;
+        QList<QPointF> beyond;
+        ChartScale::Edge before = ChartScale::Inside;
+        for (qsizetype index = 0; index < ticks.size(); ++index) {
+            const std::optional<double> &value = ticks.at(index).values[static_cast<size_t>(plot)];
+            if (!value)
+                continue;
+            const ChartScale::Clipped clipped = ChartScale::clip(*value, maximum);
+            const QPointF point(double(first + index), clipped.shown);
+            ChartScale::appendPoint(shown, point);
+            if (ChartScale::marked(clipped.edge, before, first + index, spacing))
+                beyond.append(point);
+            before = clipped.edge;
+        }
+        m_plots[static_cast<size_t>(plot)]->replace(shown);
+        m_marks[static_cast<size_t>(plot)]->replace(beyond);
+        m_lastEdge[static_cast<size_t>(plot)] = before;
+    }
 }
 
 void frmDiagramm::txtPlotsEvery_Change()
@@ -263,18 +380,22 @@ void frmDiagramm::txt_X_Change()
         const DiagramSettings::Points points = DiagramSettings::xChanged(txt_X()->text());
         setRed(txt_X(), points.red);
         m_points = points.points;
+        m_axes[0]->setTickInterval(ChartScale::tickInterval(m_points));
         applyTimeRange();
+        // The marks' spacing follows the axis's width.
+        redrawPlotsOf(2);
+        redrawPlotsOf(3);
     });
 }
 
 void frmDiagramm::txt_Y1_Change()
 {
-    runChange("txt_Y1", [this] { setAxisMaximum(m_axes[1], DiagramSettings::y1Maximum(txt_Y1()->text())); });
+    runChange("txt_Y1", [this] { setAxisMaximum(2, DiagramSettings::y1Maximum(txt_Y1()->text())); });
 }
 
 void frmDiagramm::txt_Y2_Change()
 {
-    runChange("txt_Y2", [this] { setAxisMaximum(m_axes[2], DiagramSettings::y2Maximum(txt_Y2()->text())); });
+    runChange("txt_Y2", [this] { setAxisMaximum(3, DiagramSettings::y2Maximum(txt_Y2()->text())); });
 }
 
 void frmDiagramm::applyTimeRange()
@@ -311,6 +432,9 @@ void frmDiagramm::cmdClear_Click()
 {
     for (QLineSeries *series : m_plots)
         series->clear();
+    for (QScatterSeries *series : m_marks)
+        series->clear();
+    m_lastEdge.fill(ChartScale::Inside);
     m_log.clear();
     m_ticks = 0;
     txt_X_Change();
@@ -322,23 +446,41 @@ void frmDiagramm::Timer1_Timer()
         std::array<QString, TrendLog::PlotCount> texts;
         for (int plot = 0; plot < TrendLog::PlotCount; ++plot)
             texts[static_cast<size_t>(plot)] =
-                m_fields.txtMyNVCP(TrendLog::DisplayFields[static_cast<size_t>(plot)])->text();
+                m_context.fields->txtMyNVCP(TrendLog::DisplayFields[static_cast<size_t>(plot)])->text();
         const TrendTick tick = TrendLog::sample(QDateTime::currentDateTime(), texts);
         if (!tick.values[0])
             return; // plot 1 is read first: nothing was appended
         const double x = double(m_ticks);
         const double oldest = x - (TrendLog::Capacity - 1);
+        const int spacing = ChartScale::markSpacing(m_points);
+        // Each plot's points are replaced in one step: the chart lays a series out again at every change
+        // of its points, and an append and a removal would be two.
+        auto withoutStale = [oldest](QList<QPointF> points) {
+            ChartScale::dropBefore(points, oldest);
+            return points;
+        };
         for (int plot : TrendLog::SamplingOrder) {
             const std::optional<double> &value = tick.values[static_cast<size_t>(plot)];
             if (!value)
                 break;
+            const ChartScale::Clipped clipped =
+                ChartScale::clip(*value, m_axes[static_cast<size_t>(axisIndexOf(plot) - 1)]->max());
             QLineSeries *series = m_plots[static_cast<size_t>(plot)];
-            series->append(x, *value);
-            int stale = 0;
-            while (stale < series->count() && series->at(stale).x() < oldest)
-                ++stale;
-            if (stale > 0)
-                series->removePoints(0, stale);
+            QList<QPointF> points = withoutStale(series->points());
+            ChartScale::appendPoint(points, QPointF(x, clipped.shown));
+            series->replace(points);
+            QScatterSeries *marks = m_marks[static_cast<size_t>(plot)];
+            ChartScale::Edge &before = m_lastEdge[static_cast<size_t>(plot)];
+            const bool mark = ChartScale::marked(clipped.edge, before, m_ticks, spacing);
+            before = clipped.edge;
+            if (mark || (marks->count() > 0 && marks->at(0).x() < oldest)) {
+                QList<QPointF> beyond = marks->points();
+                while (!beyond.isEmpty() && beyond.first().x() < oldest)
+                    beyond.removeFirst();
+                if (mark)
+                    beyond.append(QPointF(x, clipped.shown));
+                marks->replace(beyond);
+            }
         }
         ++m_ticks;
         m_log.append(tick);
@@ -351,7 +493,7 @@ void frmDiagramm::Timer1_Timer()
 QString frmDiagramm::chooseFile(const QString &title, const QString &filter, const QString &suffix)
 {
     const QString folder = m_lastFolder.isEmpty() ? QDir::homePath() : m_lastFolder;
-    QString path = PromptService::instance().chooseFile({title, folder, filter, true});
+    QString path = m_context.chooseFile ? m_context.chooseFile({title, folder, filter, true}) : QString();
     if (path.isEmpty())
         return path;
     if (QFileInfo(path).suffix().isEmpty())
@@ -367,10 +509,10 @@ bool frmDiagramm::savePointsAsCsv()
     if (path.isEmpty())
         return false;
     QString reason;
-    if (AtomicFile::write(path, TrendLog::csv(m_log.ticks(), m_flowUnit).toUtf8(), &reason))
+    if (AtomicFile::write(path, TrendLog::csv(m_log.ticks(), m_context.flowUnit).toUtf8(), &reason))
         return true;
-    Prompt::tell(QStringLiteral("The points could not be saved to ") + path + QStringLiteral(": ") + reason,
-                 DeviceWindowState::applicationTitle(), PromptIcon::Error);
+    tell(QStringLiteral("The points could not be saved to ") + path + QStringLiteral(": ") + reason,
+         PromptIcon::Error);
     return false;
 }
 
@@ -386,8 +528,8 @@ bool frmDiagramm::savePicture()
     if (buffer.open(QIODevice::WriteOnly) && m_view->grab().toImage().save(&buffer, "PNG") &&
         AtomicFile::write(path, png, &reason))
         return true;
-    Prompt::tell(QStringLiteral("The picture could not be saved to ") + path + QStringLiteral(": ") + reason,
-                 DeviceWindowState::applicationTitle(), PromptIcon::Error);
+    tell(QStringLiteral("The picture could not be saved to ") + path + QStringLiteral(": ") + reason,
+         PromptIcon::Error);
     return false;
 }
 
@@ -395,11 +537,17 @@ void frmDiagramm::closeEvent(QCloseEvent *event)
 {
     DiagramOpen = false;
     m_Timer1->stop();
-    // The settings are kept as they stand, also when they are out of range.
-    const QStringList keys = DiagramSettings::keys();
-    for (int index = 0; index < 4; ++index)
-        ProfileFile::writeString(m_iniFile, DiagramSettings::section(), keys.at(index),
-                                 m_text[static_cast<size_t>(index)]->text().trimmed());
+    // The settings are kept as they stand, also when they are out of range; the flow range with its unit.
+    // One write of the file for all of them.
+    if (std::optional<ProfileText> settingsFile = ProfileFile::load(m_context.iniFile)) {
+        const QStringList keys = DiagramSettings::keys();
+        for (int index = 0; index < 4; ++index)
+            settingsFile->write(DiagramSettings::section(), keys.at(index),
+                                m_text[static_cast<size_t>(index)]->text().trimmed());
+        settingsFile->write(DiagramSettings::section(), DiagramSettings::y1UnitKey(),
+                            QString::number(m_context.flowUnit));
+        AtomicFile::write(m_context.iniFile, settingsFile->bytes());
+    }
     event->accept();
 }
 

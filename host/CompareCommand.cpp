@@ -1,0 +1,118 @@
+#include "CompareCommand.h"
+
+#include "CommandDispatch.h"
+#include "model/NvCpTable.h"
+#include "model/PlugInSettings.h"
+#include "model/SnapshotComparison.h"
+#include "model/SnapshotError.h"
+#include "platform/core/LnsError.h"
+#include "platform/lns/EmbeddedObjectServer.h"
+
+#include <QTextStream>
+
+namespace {
+QTextStream &out()
+{
+    static QTextStream stream(stdout);
+    return stream;
+}
+
+QTextStream &err()
+{
+    static QTextStream stream(stderr);
+    return stream;
+}
+
+int failed(const QString &reason)
+{
+    err() << "zx01 --compare: " << reason << Qt::endl;
+    return CompareCommand::Failed;
+}
+
+// The device's 53 values as the object server gives them now, in table order.
+QStringList deviceValues(const lns::AppDevicePtr &device)
+{
+    const lns::InterfacePtr deviceInterface = device->Interface();
+    const lns::NetworkVariablesPtr variables = deviceInterface->NetworkVariables();
+    const lns::ConfigPropertiesPtr properties = deviceInterface->ConfigProperties();
+    const NvCpTable table;
+    QStringList values;
+    for (const NvCpRecord &record : table) {
+        try {
+            values.append(record.kind == NvCpKind::Cp ? properties->ItemByKey(record.lnsKey)->Value()
+                                                      : variables->ItemByKey(record.lnsKey)->Value());
+        } catch (const LnsError &error) {
+            // Output variables are shown, never compared: one that cannot be read says why.
+            if (record.kind != NvCpKind::Nvo)
+                throw LnsError(error.number(),
+                               QStringLiteral("%1 cannot be read: %2").arg(record.name, error.description()));
+            values.append(QStringLiteral("(not read: %1)").arg(error.description()));
+        }
+    }
+    return values;
+}
+} // namespace
+
+bool CompareCommand::requested(const QStringList &args)
+{
+    return !args.isEmpty() && args.first().compare(QLatin1String("--compare"), Qt::CaseInsensitive) == 0;
+}
+
+QString CompareCommand::usage()
+{
+    return QStringLiteral(
+        "usage: zx01 --compare FILE SECTION NETWORK/SUBSYSTEM/DEVICE\n"
+        "Compares a snapshot of a parameter file with the device's values now and prints both, with the\n"
+        "difference, volume flows in the plug-in's flow unit. SECTION is VMAX, VMIN, REDUCED, EMERGENCY\n"
+        "or parameters (also written as in the file, ---VMAX---). Exit status: 0 when nothing differs,\n"
+        "1 when a configuration property or input variable differs beyond its display resolution\n"
+        "(output variables are listed, never compared), 2 when the comparison cannot be made.\n");
+}
+
+int CompareCommand::run(const QStringList &args)
+{
+    if (args.size() != 3) {
+        err() << usage();
+        return Failed;
+    }
+    const QString &file = args.at(0);
+    const QString section = SnapshotComparison::sectionFromArgument(args.at(1));
+    if (section.isEmpty())
+        return failed(QStringLiteral("\"%1\" is not a snapshot section (VMAX, VMIN, REDUCED, EMERGENCY or "
+                                     "parameters)")
+                          .arg(LnsError::nameInText(args.at(1))));
+    const QStringList path = CommandDispatch::SplitObjectPath(args.at(2));
+    if (path.size() < 3)
+        return failed(QStringLiteral("\"%1\" does not name a device as NETWORK/SUBSYSTEM/DEVICE")
+                          .arg(LnsError::nameInText(args.at(2))));
+
+    Snapshot snapshot;
+    try {
+        snapshot = SnapshotComparison::read(file, section);
+    } catch (const SnapshotError &error) {
+        return failed(error.description());
+    }
+
+    QStringList now;
+    lns::EmbeddedObjectServer server;
+    try {
+        server.Open();
+        const lns::NetworkPtr network = server.Networks()->Item(path.first());
+        network->Open();
+        const lns::SystemPtr system = network->Systems()->Item(1);
+        system->Open();
+        const lns::AppDevicePtr device =
+            CommandDispatch::ResolveTarget(system, path, CommandDispatch::AppDeviceClass);
+        if (!device)
+            throw LnsError(20005, QStringLiteral("%1: no such device").arg(LnsError::nameInText(args.at(2))));
+        now = deviceValues(device);
+        server.Close();
+    } catch (const LnsError &error) {
+        return failed(QStringLiteral("error %1: %2").arg(error.number()).arg(error.description()));
+    }
+
+    const SnapshotComparison comparison(std::move(snapshot), now, flowUnit());
+    out() << comparison.text();
+    out().flush();
+    return comparison.differences() == 0 ? Equal : Differs;
+}

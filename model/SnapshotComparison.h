@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// One data point of a comparison between a saved snapshot and the device's values now.
+struct ComparisonRow
+{
+    int index = -1;     // NvCpTable index
+    QString name;       // "UCPTsetVmax"
+    QString caption;    // "volume flow max :"
+    QString saved;      // as shown: volume flows in the flow unit, other values as the device gives them
+    QString now;        // likewise
+    QString difference; // now against saved ("+72", "item 4 set"); empty when equal
+    QString unit;
+    bool compared = true; // false for output variables, which change by the second
+    bool differs = false; // compared, and different beyond the display resolution
+};
+
+// One snapshot section of a parameter file, as a comparison starts from it.
+struct Snapshot
+{
+    QString file;
+    QString section;    // "---VMAX---", ..., "parameters"
+    QString dateTime;   // the section's "DateTime"; empty when it has none
+    QString deviceName; // "Name" of the section "DEVICE"
+    QStringList values; // the 53 data point texts, in table order
+};
+
+// A saved snapshot against the device's values now: every configuration property and input variable
+// with both values and their difference in the unit shown, those that differ first; the output
+// variables listed apart and never counted. Two values differ when they differ beyond their display
+// resolution (the decimals their texts carry): "5.23" and "5.230" are equal, "5.23" and "5.24" are not.
+class SnapshotComparison
+{
+public:
+    // The snapshot sections of a parameter file: "---VMAX---", "---VMIN---", "---REDUCED---",
+    // "---EMERGENCY---", then the customer's "parameters".
+    static QStringList sections();
+    // The section a command-line argument names, without regard to case: "VMAX" or "---VMAX---" give
+    // "---VMAX---", "parameters" (or "customer") gives "parameters"; anything else the empty text.
+    static QString sectionFromArgument(const QString &argument);
+
+    // Reads one snapshot section. Throws SnapshotError when the file cannot be read, is not a text file,
+    // has no such section, or its section lacks data point values.
+    static Snapshot read(const QString &file, const QString &section);
+
+    // Compares; `now` holds the 53 texts the device holds, in table order.
+    SnapshotComparison(Snapshot saved, const QStringList &now, qint16 flowUnit);
+
+    const Snapshot &snapshot() const { return m_snapshot; }
+    QString unitText() const;
+    // The compared rows, those that differ first (each group in table order), then the output variables.
+    const QList<ComparisonRow> &rows() const { return m_rows; }
+    int differences() const { return m_differences; }
+    int comparedCount() const { return m_compared; }
+    // Configuration properties and inputs that had no value when the snapshot was saved, or have none
+    // now (the field's initial text "<name>:"): shown, not compared.
+    int withoutValue() const { return m_withoutValue; }
+    // "2 of 40 values differ" or "No value differs (40 compared)", with "; 3 without a value to compare"
+    // where there are such.
+    QString summary() const;
+    // A heading ("Snapshot ---VMAX--- of Hood7 saved …, file …"), the summary and aligned columns; a "*"
+    // marks each row that differs. For the console and the clipboard.
+    QString text() const;
+    // One header line and one line per row: data point, caption, saved, now, difference, unit, compared,
+    // differs. Fields are quoted where they hold commas (bit lists), quotes or line breaks.
+    QString csv() const;
+
+    // Whether two value texts differ beyond their display resolution.
+    static bool differ(const QString &saved, const QString &now);
+    // The difference as shown: signed numbers per part ("+72", "-0.05", "+2 0"), the items of a bit list
+    // that changed ("item 4 set, item 7 cleared"), "changed" for other texts; empty when they do not differ.
+    static QString difference(const QString &saved, const QString &now);
+
+private:
+    Snapshot m_snapshot;
+    qint16 m_flowUnit = 0;
+    QList<ComparisonRow> m_rows;
+    int m_differences = 0;
+    int m_compared = 0;
+    int m_withoutValue = 0;
+};

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+// Where the programs find the files that come with them (the controller's interface file and its
+// compiled form): beside the executable, as in the build tree or a copy such as the demo's, else in the
+// program's data folder. An installation puts that folder at "<bindir>/../share/zx01"; it is found from
+// the executable's own folder, so a package unpacked anywhere works as well as one installed in /usr.
+namespace ProgramFolders {
+
+// The data folder that belongs to a program folder (cleaned, whether it exists or not).
+QString dataFolder(const QString &programFolder);
+// The first of "<programFolder>/<name>" and "<dataFolder>/<name>" that is a file; empty when neither is.
+QString findFile(const QString &programFolder, const QString &name);
+// The same for the running program's folder.
+QString findFile(const QString &name);
+
+} // namespace ProgramFolders

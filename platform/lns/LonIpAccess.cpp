@@ -1,0 +1,172 @@
+#include "LonIpAccess.h"
+
+#include "NetworkDatabase.h"
+#include "ObjectServerErrors.h"
+#include "platform/lontalk/ManagementMessage.h"
+#include "platform/lontalk/NvMessage.h"
+
+namespace lns {
+
+using lontalk::LonIpChannel;
+using lontalk::ManagementMessage;
+using lontalk::NvMessage;
+
+LonIpAccess::~LonIpAccess()
+{
+    closeAll();
+}
+
+std::optional<LonIpAccess::Target> LonIpAccess::target(qint64 deviceId)
+{
+    const qint64 version = m_db.dataVersion();
+    if (version != m_targetsVersion) {
+        m_targets.clear();
+        m_targetsVersion = version;
+    }
+    const auto known = m_targets.constFind(deviceId);
+    if (known != m_targets.cend())
+        return *known;
+    std::optional<Target> target;
+    if (const auto endpoint = m_directory.endpoint(deviceId))
+        target = Target{*endpoint, {endpoint->address, endpoint->port, endpoint->subnet, endpoint->node}};
+    m_targets.insert(deviceId, target);
+    return target;
+}
+
+LonIpChannel &LonIpAccess::channel(const Target &target)
+{
+    QPointer<LonIpChannel> &slot = m_channels[target.endpoint.networkId];
+    if (slot && slot->isOpen())
+        return *slot;
+    const auto settings = m_directory.channel(target.endpoint.networkId);
+    if (!settings)
+        throw LnsError(errors::NotFound, QStringLiteral("The network is on no LonTalk/IP channel"));
+    LonIpChannel::Settings s;
+    s.address = QHostAddress(settings->address);
+    s.subnet = settings->subnet;
+    s.node = settings->node;
+    s.domain = target.endpoint.domain;
+    s.budget = settings->budget;
+    s.attemptTimeoutMs = settings->timeoutMs;
+    s.retries = settings->retries;
+    s.capturePath = qEnvironmentVariable("LNS_LONIP_CAPTURE");
+    if (slot)
+        slot->deleteLater();
+    auto *channel = new LonIpChannel(s);
+    slot = channel;
+    QString error;
+    if (!channel->open(&error))
+        throw LnsError(errors::ChannelFailed,
+                       QStringLiteral("The LonTalk/IP channel cannot be opened: %1").arg(error));
+    return *channel;
+}
+
+void LonIpAccess::closeAll()
+{
+    // Closed now, deleted later: a channel may be closing from inside one of its own callbacks.
+    std::map<qint64, QPointer<LonIpChannel>> channels;
+    channels.swap(m_channels);
+    for (auto &entry : channels) {
+        if (!entry.second)
+            continue;
+        entry.second->close();
+        if (entry.second)
+            entry.second->deleteLater();
+    }
+}
+
+LonIpChannel::Statistics LonIpAccess::statistics() const
+{
+    LonIpChannel::Statistics sum;
+    for (const auto &entry : m_channels) {
+        if (!entry.second)
+            continue;
+        const LonIpChannel::Statistics &s = entry.second->statistics();
+        sum.sent += s.sent;
+        sum.retries += s.retries;
+        sum.answered += s.answered;
+        sum.unanswered += s.unanswered;
+        sum.received += s.received;
+        sum.malformed += s.malformed;
+        sum.foreign += s.foreign;
+        sum.unexpected += s.unexpected;
+    }
+    return sum;
+}
+
+LonIpChannel::Result LonIpAccess::transact(const Target &target, LonIpChannel::Service service,
+                                           const QByteArray &apdu)
+{
+    const LonIpChannel::Result result = channel(target).transact(target.device, service, apdu);
+    // Only closing the channel cancels a transaction of the object server: it closed meanwhile.
+    if (result.outcome == LonIpChannel::Outcome::Cancelled)
+        throw LnsError(errors::ObjectServerNotOpen,
+                       QStringLiteral("The object server was closed while the device was being asked"));
+    return result;
+}
+
+QByteArray LonIpAccess::pollFor(int nvIndex)
+{
+    return NvMessage::poll(NvMessage::unboundSelector(nvIndex)).encode();
+}
+
+std::optional<QByteArray> LonIpAccess::valueOf(const lontalk::LonFrame &reply, int nvIndex, bool output)
+{
+    if (output) {
+        const auto message = NvMessage::parse(reply.apdu);
+        if (!message || message->output || message->selector != NvMessage::unboundSelector(nvIndex))
+            return std::nullopt;
+        return message->value;
+    }
+    const auto message = ManagementMessage::parse(reply.apdu);
+    if (!message)
+        return std::nullopt;
+    if (message->code == ManagementMessage::failureCode(ManagementMessage::NvFetch))
+        return QByteArray();
+    if (message->code != ManagementMessage::successCode(ManagementMessage::NvFetch) ||
+        message->fetchIndex() != nvIndex)
+        return std::nullopt;
+    return message->fetchedValue();
+}
+
+std::optional<QByteArray> LonIpAccess::readNv(const Target &target, int nvIndex, bool output)
+{
+    const QByteArray request = output ? pollFor(nvIndex) : ManagementMessage::nvFetch(nvIndex).encode();
+    const LonIpChannel::Result result = transact(target, LonIpChannel::Service::Request, request);
+    if (result.outcome != LonIpChannel::Outcome::Answered)
+        return std::nullopt;
+    // An answer that is no answer to this question reads as "cannot be read".
+    return valueOf(result.reply, nvIndex, output).value_or(QByteArray());
+}
+
+bool LonIpAccess::writeNv(const Target &target, int nvIndex, const QByteArray &value)
+{
+    return transact(target, LonIpChannel::Service::Acknowledged,
+                    NvMessage::update(NvMessage::unboundSelector(nvIndex), value).encode())
+               .outcome == LonIpChannel::Outcome::Answered;
+}
+
+bool LonIpAccess::writeValueFile(const Target &target, int offset, const QByteArray &bytes)
+{
+    const LonIpChannel::Result result = transact(
+        target, LonIpChannel::Service::Request,
+        ManagementMessage::writeMemory(ManagementMessage::Absolute, LonIpDevice::valueFileAddress + offset,
+                                       bytes, ManagementMessage::ConfigChecksum)
+            .encode());
+    if (result.outcome != LonIpChannel::Outcome::Answered)
+        return false;
+    const auto answer = ManagementMessage::parse(result.reply.apdu);
+    return answer && answer->code == ManagementMessage::successCode(ManagementMessage::WriteMemory);
+}
+
+bool LonIpAccess::test(const Target &target)
+{
+    const LonIpChannel::Result result =
+        transact(target, LonIpChannel::Service::Request, ManagementMessage::queryStatus().encode());
+    if (result.outcome != LonIpChannel::Outcome::Answered)
+        return false;
+    const auto answer = ManagementMessage::parse(result.reply.apdu);
+    return answer && answer->code == ManagementMessage::successCode(ManagementMessage::QueryStatus);
+}
+
+} // namespace lns

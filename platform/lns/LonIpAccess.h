@@ -1,0 +1,71 @@
+#pragma once
+
+#include "LonIpDirectory.h"
+#include "platform/lontalk/LonIpChannel.h"
+
+#include <QHash>
+#include <QPointer>
+#include <map>
+
+namespace lns {
+
+class NetworkDatabase;
+
+// The object server's LonTalk/IP channels, one per network that is on a channel, opened on first use
+// and closed with the object server; and the transactions the object's operations need: an output is
+// read by an NV poll, an input by an NV fetch, an input written by an acknowledged NV update, a
+// configuration property by a memory write into the device's configuration value file, and
+// AppDevice::Test by a status query. The channel of a process can write its traffic to a pcap file:
+// the environment variable LNS_LONIP_CAPTURE names it.
+class LonIpAccess
+{
+public:
+    struct Target
+    {
+        LonIpDirectory::Endpoint endpoint;
+        lontalk::LonIpChannel::Device device;
+    };
+
+    explicit LonIpAccess(NetworkDatabase &db) : m_db(db), m_directory(db) {}
+    ~LonIpAccess();
+
+    // The device's place on its network's channel; nullopt when its network is on none.
+    std::optional<Target> target(qint64 deviceId);
+    // Its network's channel, opened when needed; throws LnsError when it cannot be opened.
+    lontalk::LonIpChannel &channel(const Target &target);
+    // Closes every channel (their transactions end, cancelled).
+    void closeAll();
+    // Statistics summed over the open channels.
+    lontalk::LonIpChannel::Statistics statistics() const;
+
+    // Waits for one transaction with events running. Never keep a reference to a channel across it.
+    // Throws LnsError (4201) when the object server closed during the wait.
+    lontalk::LonIpChannel::Result transact(const Target &target, lontalk::LonIpChannel::Service service,
+                                           const QByteArray &apdu);
+
+    // The value of a network variable: a poll (outputs) or a fetch (inputs). nullopt when the device
+    // does not answer; an empty value when it answered that the variable cannot be read.
+    std::optional<QByteArray> readNv(const Target &target, int nvIndex, bool output);
+    // An acknowledged update; false when no ACK came.
+    bool writeNv(const Target &target, int nvIndex, const QByteArray &value);
+    // A memory write into the configuration value file; false when the device does not answer or
+    // refuses.
+    bool writeValueFile(const Target &target, int offset, const QByteArray &bytes);
+    // A status query; true when the device answered.
+    bool test(const Target &target);
+
+    static QByteArray pollFor(int nvIndex);
+    // The value in a poll's response (or in an NV fetch's); nullopt when the reply is no such answer.
+    static std::optional<QByteArray> valueOf(const lontalk::LonFrame &reply, int nvIndex, bool output);
+
+private:
+    NetworkDatabase &m_db;
+    LonIpDirectory m_directory;
+    std::map<qint64, QPointer<lontalk::LonIpChannel>> m_channels;
+    // Where devices are, kept until another connection commits: the object server itself never moves
+    // a device, a channel or a device's state, the tools that do so use connections of their own.
+    QHash<qint64, std::optional<Target>> m_targets;
+    qint64 m_targetsVersion = -1;
+};
+
+} // namespace lns

@@ -1,0 +1,154 @@
+#pragma once
+
+#include "CnipPacket.h"
+#include "PcapWriter.h"
+
+#include <QElapsedTimer>
+#include <QHash>
+#include <QHostAddress>
+#include <QObject>
+#include <QTimer>
+#include <QUdpSocket>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+
+namespace lontalk {
+
+// The tool's side of a LonTalk/IP channel: one UDP socket that sends transactions to devices (each at
+// its own IP address and port) and matches their answers. A transaction is an acknowledged message
+// (answered by an ACK) or a request (answered by a response); it is sent again with the same
+// transaction number when no answer came within the attempt timeout, and ends without an answer after
+// the last retry. Requests are paced to a budget of transactions per second, retries included, because
+// behind an IP-852 router a twisted-pair channel carries about 72 packets per second at most. Each
+// device has one transaction in flight at a time; waiting work is served foreground first (a caller
+// waits for it, and the pacing keeps one transaction of the budget in hand for it), then the devices'
+// background work in turn, so many monitored devices share the budget fairly. Only datagrams from the
+// device's own address and port, addressed to this node, answering the transaction in flight, are taken;
+// anything malformed is dropped and counted.
+class LonIpChannel : public QObject
+{
+    Q_OBJECT
+public:
+    struct Settings
+    {
+        QHostAddress address = QHostAddress(QHostAddress::LocalHost); // the tool's own address
+        quint16 port = 0;                                             // 0: any free port
+        int subnet = 1;
+        int node = 126;
+        QByteArray domain = QByteArray(1, '\x01');
+        double budget = 30;         // transactions per second (attempts included)
+        int attemptTimeoutMs = 400; // per attempt
+        int retries = 3;            // attempts after the first
+        QString capturePath;        // pcap file of every datagram sent and received; empty for none
+    };
+    struct Device
+    {
+        QHostAddress address;
+        quint16 port = CnipPacket::port;
+        int subnet = 0;
+        int node = 0;
+        bool operator==(const Device &other) const = default;
+    };
+    enum class Service { Acknowledged, Request };
+    enum class Urgency { Foreground, Background };
+    enum class Outcome { Answered, NoAnswer, Cancelled };
+    struct Result
+    {
+        Outcome outcome = Outcome::Cancelled;
+        LonFrame reply; // the ACK or response, when answered
+        int attempts = 0;
+    };
+    using Callback = std::function<void(const Result &)>;
+    struct Statistics
+    {
+        quint64 sent = 0; // request datagrams, retries included
+        quint64 retries = 0;
+        quint64 answered = 0;
+        quint64 unanswered = 0; // transactions that ended without an answer
+        quint64 received = 0;   // datagrams read
+        quint64 malformed = 0;  // refused by the codec
+        quint64 foreign = 0;    // from an address and port that is no device in flight
+        quint64 unexpected = 0; // from a device, but no answer to its transaction in flight (late, duplicate)
+    };
+
+    explicit LonIpChannel(Settings settings, QObject *parent = nullptr);
+    ~LonIpChannel() override;
+
+    // Binds the socket; false with the reason when the address cannot be used.
+    bool open(QString *error = nullptr);
+    bool isOpen() const;
+    QHostAddress localAddress() const;
+    quint16 localPort() const;
+    const Settings &settings() const { return m_settings; }
+    void setBudget(double transactionsPerSecond);
+
+    // Queues a transaction; the callback runs once, on this object's thread, when it ends. Returns an id
+    // for cancel(). A closed channel answers Cancelled at once.
+    quint64 send(const Device &device, Service service, const QByteArray &apdu, Urgency urgency,
+                 Callback callback);
+    // Ends a queued or running transaction: its callback runs with Cancelled.
+    void cancel(quint64 id);
+    // Sends and waits with events running (the window stays live, other calls may arrive meanwhile).
+    // The result is Cancelled when the channel is closed or destroyed during the wait.
+    Result transact(const Device &device, Service service, const QByteArray &apdu);
+    // Transactions queued or in flight.
+    int pending() const;
+    // Ends every transaction with Cancelled and closes the socket; the capture is written.
+    void close();
+
+    const Statistics &statistics() const { return m_statistics; }
+    // Writes the capture now (it is also written every second while it changes, and on close).
+    bool saveCapture(QString *error = nullptr);
+
+private:
+    struct Transaction
+    {
+        quint64 id = 0;
+        Device device;
+        Service service = Service::Request;
+        QByteArray apdu;
+        Callback callback;
+        int number = 0; // the transaction number on the wire, 0..15
+        int attempts = 0;
+        qint64 deadline = 0; // ns on m_clock when the current attempt times out
+    };
+    using DeviceKey = QPair<quint32, quint16>;
+    static DeviceKey keyOf(const Device &device) { return {device.address.toIPv4Address(), device.port}; }
+
+    void pump();
+    void schedule();
+    bool sendNext(qint64 now);
+    double tokensAt(qint64 now);
+    void start(Transaction transaction, qint64 now);
+    void transmit(Transaction &transaction, qint64 now);
+    void readDatagrams();
+    void handle(const QHostAddress &from, quint16 port, const QByteArray &datagram);
+    void finish(DeviceKey key, Outcome outcome, const LonFrame &reply);
+    void capture(quint32 source, quint16 sourcePort, quint32 destination, quint16 destinationPort,
+                 const QByteArray &datagram);
+
+    Settings m_settings;
+    QUdpSocket m_socket;
+    QTimer m_pacer;
+    QTimer m_captureTimer;
+    QElapsedTimer m_clock;
+    static constexpr double bucketSize = 3;
+    static constexpr double backgroundNeeds = 2; // monitoring leaves one token for a caller
+    double m_tokens = bucketSize;                // what the budget allows to send now
+    qint64 m_tokensAt = 0;                       // ns on m_clock when m_tokens was reckoned
+    quint64 m_nextId = 1;
+    quint32 m_session = 0;
+    quint32 m_sequence = 0;
+    std::deque<Transaction> m_foreground;
+    std::map<DeviceKey, std::deque<Transaction>> m_background;
+    DeviceKey m_lastServed{0, 0};
+    std::map<DeviceKey, Transaction> m_inFlight;
+    QHash<DeviceKey, int> m_numbers; // the last transaction number used per device
+    Statistics m_statistics;
+    PcapWriter m_capture;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};
+
+} // namespace lontalk

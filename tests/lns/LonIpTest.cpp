@@ -1,0 +1,379 @@
+// Devices over a LonTalk/IP channel: the demo site's network Lab2 on a channel at addresses of its own,
+// its simulated hoods served in this process by the same code `lns sim serve` runs.
+#include "LnsTestSite.h"
+
+#include "platform/lns/ControllerModel.h"
+#include "platform/lns/LonIpDirectory.h"
+#include "platform/lns/LonIpMonitor.h"
+#include "platform/lns/LonIpServer.h"
+#include "platform/lontalk/CnipPacket.h"
+#include "platform/lontalk/NvMessage.h"
+#include "tests/support/Loopback.h"
+#include "tests/support/ToolRun.h"
+#include "tests/support/Tshark.h"
+#include "tests/support/WaitFor.h"
+
+#include <QElapsedTimer>
+#include <QNetworkDatagram>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QUdpSocket>
+#include <gtest/gtest.h>
+
+using namespace lns;
+
+namespace {
+
+const QString openMode = QStringLiteral("0,0,0,0,0,0,0,0,0,0,0,1,0,0,0,0");
+
+void monitorAll(const AppDevicePtr &device)
+{
+    const auto nvs = device->Interface()->NetworkVariables();
+    for (int i = 0; i < 16; ++i) {
+        const auto nv = nvs->ItemByKey(i + 3);
+        nv->setMonitorTag(i + 1);
+        nv->setMonitorSwitch(true);
+    }
+}
+
+QString latest(const QSignalSpy &spy, int tag)
+{
+    for (qsizetype i = spy.size() - 1; i >= 0; --i) {
+        if (spy.at(i).at(0).toInt() == tag)
+            return spy.at(i).at(1).toString();
+    }
+    return QString();
+}
+
+int errorNumber(const std::function<void()> &action)
+{
+    try {
+        action();
+    } catch (const LnsError &e) {
+        return e.number();
+    }
+    return 0;
+}
+
+class LonIpTest : public ::testing::Test
+{
+protected:
+    void putOnChannel(double budget = 1000)
+    {
+        LonIpDirectory::Channel channel;
+        channel.networkId = site.admin().networkId(QStringLiteral("Lab2"));
+        channel.address = Loopback::host(network, 1).toString();
+        channel.devicePrefix = Loopback::prefix(network);
+        channel.budget = budget;
+        channel.timeoutMs = 80;
+        channel.retries = 2;
+        LonIpDirectory(site.admin().db()).setChannel(channel);
+    }
+    void serve(LonIpDevice::Options device = {})
+    {
+        device.timeScale = 10;
+        device.noise = false;
+        LonIpServer::Options options;
+        options.device = device;
+        options.pollMs = 20;
+        server = std::make_unique<LonIpServer>(site.admin(), options);
+        server->start(QStringLiteral("Lab2"));
+    }
+    void openSession()
+    {
+        session = site.open();
+        session.server->channelMonitoring().setInterval(10);
+    }
+    void SetUp() override
+    {
+        putOnChannel();
+        serve();
+        openSession();
+    }
+    LonIpDevice &device(const QString &name)
+    {
+        for (const auto &d : server->devices()) {
+            if (d->spec().name.endsWith(QLatin1Char('/') + name))
+                return *d;
+        }
+        throw std::runtime_error("no such device");
+    }
+    void silence(const QString &name)
+    {
+        NetworkAdmin other(site.lonWorks());
+        other.setTestAnswers(other.findDevice(QStringLiteral("Lab2/Floor3/") + name), false);
+        server->reload();
+    }
+
+    quint32 network = Loopback::randomNetwork();
+    LnsTestSite site;
+    std::unique_ptr<LonIpServer> server;
+    LnsTestSite::Session session;
+};
+
+} // namespace
+
+TEST_F(LonIpTest, EveryHoodAnswersAtItsOwnAddress)
+{
+    ASSERT_EQ(server->devices().size(), 2u); // Hood7, Hood8; Hood9 has no LonTalk address yet
+    EXPECT_EQ(device(QStringLiteral("Hood7")).spec().address, Loopback::host(network, 12));
+    EXPECT_EQ(device(QStringLiteral("Hood7")).spec().port, 1628);
+    // A device's own address replaces the rule.
+    LonIpDirectory directory(site.admin().db());
+    const qint64 hood8 = site.admin().findDevice(QStringLiteral("Lab2/Floor3/Hood8")).deviceId;
+    directory.setDeviceAddress(hood8, Loopback::host(network, 200).toString(), 1628);
+    EXPECT_EQ(directory.endpoint(hood8)->address, Loopback::host(network, 200));
+    directory.setDeviceAddress(hood8, QString(), 0);
+    EXPECT_EQ(directory.endpoint(hood8)->address, Loopback::host(network, 13));
+}
+
+TEST_F(LonIpTest, ReadsArePollsAndFetchesAnsweredByTheDevice)
+{
+    const auto nvs = session.device(QStringLiteral("Hood7"))->Interface()->NetworkVariables();
+    EXPECT_EQ(nvs->ItemByName(QStringLiteral("nvoV_set"))->Value(), QStringLiteral("188"));
+    EXPECT_EQ(nvs->ItemByName(QStringLiteral("nvoVeloc_set"))->Value(), QStringLiteral("0.500"));
+    EXPECT_EQ(nvs->ItemByName(QStringLiteral("nviSimultan_lev"))->Value(),
+              site.open()
+                  .device(QStringLiteral("Hood7"))
+                  ->Interface()
+                  ->NetworkVariables()
+                  ->ItemByName(QStringLiteral("nviSimultan_lev"))
+                  ->Value());
+    EXPECT_EQ(session.device(QStringLiteral("Hood7"))->Test(), 0);
+    const auto stats = session.server->channelStatistics();
+    EXPECT_GE(stats.answered, 4u);
+    EXPECT_EQ(stats.unanswered, 0u);
+    EXPECT_GE(device(QStringLiteral("Hood7")).statistics().answered, 4u);
+}
+
+TEST_F(LonIpTest, WritesReachTheModelOfTheDevice)
+{
+    const auto interface = session.device(QStringLiteral("Hood7"))->Interface();
+    interface->ConfigProperties()->ItemByKey(0x1000001e)->setValue(QStringLiteral("320")); // UCPTsetVmax
+    interface->NetworkVariables()->ItemByName(QStringLiteral("nviMode"))->setValue(openMode);
+    EXPECT_EQ(interface->NetworkVariables()->ItemByName(QStringLiteral("nvoV_set"))->Value(),
+              QStringLiteral("320"));
+    EXPECT_EQ(device(QStringLiteral("Hood7")).controller().model().config().vMax, 320);
+    EXPECT_EQ(device(QStringLiteral("Hood7")).statistics().updates, 2u);
+    // The database keeps what the device accepted.
+    EXPECT_EQ(interface->ConfigProperties()->ItemByKey(0x1000001e)->Value(), QStringLiteral("320"));
+    // Writes to a device that is not online only change the database, as without a channel.
+    const auto hood8 = session.device(QStringLiteral("Hood8"))->Interface();
+    hood8->ConfigProperties()->ItemByKey(0x1000001e)->setValue(QStringLiteral("310"));
+    EXPECT_EQ(hood8->ConfigProperties()->ItemByKey(0x1000001e)->Value(), QStringLiteral("310"));
+    EXPECT_EQ(device(QStringLiteral("Hood8")).statistics().updates, 0u);
+}
+
+TEST_F(LonIpTest, ASilentDeviceIsReportedAsAnOfflineOne)
+{
+    silence(QStringLiteral("Hood7"));
+    const auto hood7 = session.device(QStringLiteral("Hood7"));
+    const auto nvs = hood7->Interface()->NetworkVariables();
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(hood7->Test(), 1);
+    EXPECT_LT(clock.elapsed(), 2000); // three attempts of 80 ms, never a hang
+    EXPECT_EQ(errorNumber([&] { nvs->ItemByName(QStringLiteral("nvoV_set"))->Value(); }), 4241);
+    const auto vmax = hood7->Interface()->ConfigProperties()->ItemByKey(0x1000001e);
+    const QString stored = vmax->Value();
+    EXPECT_EQ(errorNumber([&] { vmax->setValue(QStringLiteral("333")); }), 4242);
+    EXPECT_EQ(vmax->Value(), stored);
+    EXPECT_EQ(errorNumber([&] { nvs->ItemByName(QStringLiteral("nviMode"))->setValue(openMode); }), 4242);
+
+    QSignalSpy errors(session.server.get(), &ObjectServer::OnNvUpdateError);
+    QSignalSpy updates(session.server.get(), &ObjectServer::OnNvUpdate);
+    session.server->channelMonitoring().setRefreshTicks(0);
+    monitorAll(hood7);
+    ZX_TRY_COMPARE(errors.size(), 16, 10000);
+    for (const auto &event : std::as_const(errors))
+        EXPECT_EQ(event.at(1).toInt(), 4241);
+    QTest::qWait(300); // further failed polls raise nothing more until a refresh
+    EXPECT_EQ(errors.size(), 16);
+    EXPECT_TRUE(updates.isEmpty());
+}
+
+TEST_F(LonIpTest, MonitoringFollowsTheInputsOfTheServingProcess)
+{
+    QSignalSpy spy(session.server.get(), &ObjectServer::OnNvUpdate);
+    monitorAll(session.device(QStringLiteral("Hood7")));
+    ZX_TRY_COMPARE(latest(spy, 13), QStringLiteral("188"), 5000); // nvoV_set
+    EXPECT_FALSE(ControllerModel::itemSet(latest(spy, 6), 1));
+    // Another process, as `lns sim set Lab2/Floor3/Hood7 sash 1` does.
+    NetworkAdmin other(site.lonWorks());
+    other.setInput(other.findDevice(QStringLiteral("Lab2/Floor3/Hood7")), QStringLiteral("sash"), true);
+    ZX_TRY_VERIFY(ControllerModel::itemSet(latest(spy, 6), 1), 5000);
+    ZX_TRY_COMPARE(latest(spy, 13), QStringLiteral("300"), 5000);
+    // Only online devices are polled.
+    EXPECT_EQ(device(QStringLiteral("Hood8")).statistics().received, 0u);
+}
+
+TEST_F(LonIpTest, ARetryIsAnsweredAgainAndAppliedOnce)
+{
+    LonIpDevice &hood7 = device(QStringLiteral("Hood7"));
+    QUdpSocket tool;
+    ASSERT_TRUE(tool.bind(Loopback::host(network, 2), 0));
+    lontalk::CnipPacket packet;
+    packet.frame = lontalk::LonFrame::acknowledged(
+        7, lontalk::NvMessage::update(lontalk::NvMessage::unboundSelector(3), QByteArray("\x00\x10", 2))
+               .encode());
+    packet.frame.sourceSubnet = 1;
+    packet.frame.sourceNode = 126;
+    packet.frame.destinationSubnet = 1;
+    packet.frame.destinationNode = 12;
+    packet.frame.domain = hood7.spec().domain;
+    for (int i = 0; i < 2; ++i)
+        tool.writeDatagram(packet.encode(), hood7.spec().address, 1628);
+    ZX_TRY_COMPARE(hood7.statistics().duplicates, 1u, 5000);
+    EXPECT_EQ(hood7.statistics().updates, 1u);
+    // Both copies are acknowledged.
+    int acks = 0;
+    const auto readAcks = [&] {
+        while (tool.hasPendingDatagrams()) {
+            tool.receiveDatagram();
+            ++acks;
+        }
+        return acks;
+    };
+    ZX_TRY_VERIFY(readAcks() >= 2, 5000);
+}
+
+TEST_F(LonIpTest, MonitoringStaysWithinTheBudget)
+{
+    session = {};
+    putOnChannel(20);
+    openSession();
+    monitorAll(session.device(QStringLiteral("Hood7")));
+    QTest::qWait(200);
+    const quint64 sentBefore = session.server->channelStatistics().sent;
+    QElapsedTimer clock;
+    clock.start();
+    QTest::qWait(1500);
+    const double seconds = clock.elapsed() / 1000.0;
+    const quint64 sent = session.server->channelStatistics().sent - sentBefore;
+    EXPECT_LE(sent, quint64(20 * seconds + 3));   // the budget may hold up to three in hand
+    EXPECT_GE(sent, quint64(20 * seconds * 0.7)); // and uses it
+}
+
+TEST_F(LonIpTest, WithLostDatagramsValuesStayTrue)
+{
+    session = {};
+    server.reset();
+    LonIpDevice::Options lossy;
+    lossy.loss = 0.3;
+    serve(lossy);
+    openSession();
+    QSignalSpy spy(session.server.get(), &ObjectServer::OnNvUpdate);
+    monitorAll(session.device(QStringLiteral("Hood7")));
+    QTest::qWait(1500);
+    ZX_TRY_VERIFY(!latest(spy, 13).isEmpty(), 5000);
+    for (const auto &event : std::as_const(spy)) {
+        if (event.at(0).toInt() == 13) {
+            EXPECT_EQ(event.at(1).toString(), QStringLiteral("188"));
+        }
+    }
+    EXPECT_GT(session.server->channelStatistics().retries, 0u);
+    EXPECT_GT(device(QStringLiteral("Hood7")).statistics().lost, 0u);
+}
+
+TEST_F(LonIpTest, ASessionsTrafficDecodesWithTshark)
+{
+    session = {};
+    QTemporaryDir dir;
+    const QString capture = dir.filePath(QStringLiteral("session.pcap"));
+    // The channel opens at the first transaction and takes the capture file from its process then.
+    qputenv("LNS_LONIP_CAPTURE", capture.toLocal8Bit());
+    openSession();
+    const auto hood7 = session.device(QStringLiteral("Hood7"));
+    EXPECT_EQ(hood7->Test(), 0);
+    const auto interface = hood7->Interface();
+    interface->ConfigProperties()->ItemByKey(0x1000001e)->setValue(QStringLiteral("320"));
+    interface->NetworkVariables()->ItemByName(QStringLiteral("nviMode"))->setValue(openMode);
+    EXPECT_EQ(interface->NetworkVariables()->ItemByName(QStringLiteral("nvoV_set"))->Value(),
+              QStringLiteral("320"));
+    EXPECT_FALSE(interface->NetworkVariables()->ItemByName(QStringLiteral("nviMode"))->Value().isEmpty());
+    session.server->Close();
+    qunsetenv("LNS_LONIP_CAPTURE");
+
+    QString error;
+    const QStringList lines = Tshark::fields(
+        capture,
+        {QStringLiteral("udp.dstport"), QStringLiteral("lon.pdufmt"), QStringLiteral("lon.tpdu_type"),
+         QStringLiteral("lon.spdu_type"), QStringLiteral("lon.nv.selector"), QStringLiteral("lon.code")},
+        &error);
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    // Status query, memory write, NV update (ACK), NV poll, NV fetch: each request and its answer.
+    const QStringList expected = {
+        "1628|0x01||0x00||0x51",   "|0x01||0x02||0x31", "1628|0x01||0x00||0x6e",   "|0x01||0x02||0x2e",
+        "1628|0x00|0x00||0x3ffc|", "|0x00|0x02|||",     "1628|0x01||0x00|0x3ff0|", "|0x01||0x02|0x3ff0|",
+        "1628|0x01||0x00||0x73",   "|0x01||0x02||0x33",
+    };
+    ASSERT_EQ(lines.size(), expected.size()) << lines.join(QLatin1Char('\n')).toStdString();
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        EXPECT_TRUE(lines[i].endsWith(expected[i].mid(expected[i].indexOf(QLatin1Char('|')))))
+            << i << ": " << lines[i].toStdString();
+    EXPECT_TRUE(Tshark::problems(capture, &error).isEmpty());
+    EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+}
+
+TEST(LonIpCliTest, ServingProcessAnswersAndFollowsSimSet)
+{
+    // The tools as a user runs them: a network put on the channel by `lns db channel`, its hoods served
+    // by `lns sim serve` in a process of its own, an input changed by `lns sim set`.
+    LnsTestSite site;
+    const quint32 network = Loopback::randomNetwork();
+    const auto lns = [](const QStringList &args) { return ToolRun::run(QStringLiteral("lns"), args); };
+    const ToolRun put =
+        lns({QStringLiteral("db"), QStringLiteral("channel"), QStringLiteral("Lab2"), QStringLiteral("lonip"),
+             QStringLiteral("--address"), Loopback::host(network, 1).toString(), QStringLiteral("--devices"),
+             Loopback::prefix(network), QStringLiteral("--timeout"), QStringLiteral("100")});
+    ASSERT_EQ(put.exitCode, 0) << put.errText().toStdString();
+    const ToolRun list = lns({QStringLiteral("db"), QStringLiteral("channel"), QStringLiteral("list")});
+    EXPECT_TRUE(list.outText().contains(Loopback::prefix(network) + QStringLiteral(".<node>:1628")))
+        << list.outText().toStdString();
+    // Settings that cannot work are refused.
+    for (const QStringList &bad : {QStringList{QStringLiteral("--address"), QStringLiteral("localhost")},
+                                   QStringList{QStringLiteral("--devices"), QStringLiteral("127.0")},
+                                   QStringList{QStringLiteral("--budget"), QStringLiteral("0")}}) {
+        const ToolRun refused = lns(QStringList{QStringLiteral("db"), QStringLiteral("channel"),
+                                                QStringLiteral("Lab2"), QStringLiteral("lonip")} +
+                                    bad);
+        EXPECT_NE(refused.exitCode, 0) << bad.join(QLatin1Char(' ')).toStdString();
+    }
+
+    QProcess serving;
+    serving.start(ToolRun::program(QStringLiteral("lns")),
+                  {QStringLiteral("sim"), QStringLiteral("serve"), QStringLiteral("Lab2"),
+                   QStringLiteral("--seconds"), QStringLiteral("60")});
+    ASSERT_TRUE(serving.waitForReadyRead(30000)) << serving.readAllStandardError().toStdString();
+    const QString started = QString::fromUtf8(serving.readAllStandardOutput());
+    EXPECT_TRUE(started.contains(
+        QStringLiteral("Lab2/Floor3/Hood7 at %1:1628").arg(Loopback::host(network, 12).toString())))
+        << started.toStdString();
+
+    auto session = site.open();
+    const auto hood7 = session.device(QStringLiteral("Hood7"));
+    EXPECT_EQ(hood7->Test(), 0);
+    const auto setpoint = hood7->Interface()->NetworkVariables()->ItemByName(QStringLiteral("nvoV_set"));
+    EXPECT_EQ(setpoint->Value(), QStringLiteral("188"));
+    ASSERT_EQ(lns({QStringLiteral("sim"), QStringLiteral("set"), QStringLiteral("Lab2/Floor3/Hood7"),
+                   QStringLiteral("sash"), QStringLiteral("1")})
+                  .exitCode,
+              0);
+    ZX_TRY_COMPARE(setpoint->Value(), QStringLiteral("300"), 10000);
+    session.server->Close();
+
+    serving.terminate(); // ends orderly and reports what each device did
+    ASSERT_TRUE(serving.waitForFinished(10000));
+    EXPECT_EQ(serving.exitCode(), 0);
+    const QString report = QString::fromUtf8(serving.readAllStandardOutput());
+    EXPECT_TRUE(report.contains(QStringLiteral("Lab2/Floor3/Hood7 at"))) << report.toStdString();
+
+    // Back on the embedded simulation, the same read answers without any device.
+    ASSERT_EQ(lns({QStringLiteral("db"), QStringLiteral("channel"), QStringLiteral("Lab2"),
+                   QStringLiteral("embedded")})
+                  .exitCode,
+              0);
+    auto embedded = site.open();
+    EXPECT_EQ(embedded.device(QStringLiteral("Hood7"))->Test(), 0);
+}

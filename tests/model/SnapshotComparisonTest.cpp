@@ -1,0 +1,284 @@
+// The snapshot comparison over a fixture parameter file: reading a section and the clear errors of a file
+// that cannot be compared, what counts as a difference (the display resolution, output variables never),
+// the order and form of the rows in the flow unit shown, and the text and CSV forms.
+#include "model/SnapshotComparison.h"
+#include "model/NvCpTable.h"
+#include "model/SnapshotError.h"
+#include "tests/support/TempLnsRoot.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+QString fixture()
+{
+    return TempLnsRoot::sourceDir() + QStringLiteral("/tests/fixtures/parameters/Lab2_Floor3_Hood7_1_12.txt");
+}
+
+QByteArray fixtureBytes()
+{
+    QFile file(fixture());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+int indexOf(const char *name)
+{
+    return theNvCpTable().indexOfName(QLatin1String(name));
+}
+
+class SnapshotComparisonTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_FALSE(fixtureBytes().isEmpty()) << fixture().toStdString();
+        saved = SnapshotComparison::read(fixture(), QStringLiteral("---VMAX---"));
+    }
+    // A file of the test's folder holding the bytes.
+    QString fileWith(const char *name, const QByteArray &bytes)
+    {
+        const QString path = folder.filePath(QLatin1String(name));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+        return path;
+    }
+
+    QTemporaryDir folder;
+    Snapshot saved;
+};
+
+TEST_F(SnapshotComparisonTest, ReadsTheSectionOfTheFile)
+{
+    EXPECT_EQ(saved.file, fixture());
+    EXPECT_EQ(saved.section, QStringLiteral("---VMAX---"));
+    EXPECT_EQ(saved.dateTime, QStringLiteral("Thursday, May 8 2003 - 06:41:33"));
+    EXPECT_EQ(saved.deviceName, QStringLiteral("Hood7"));
+    ASSERT_EQ(saved.values.size(), NvCpTable::Count);
+    EXPECT_EQ(saved.values.at(indexOf("UCPTsetVmax")), QStringLiteral("300"));
+    EXPECT_EQ(saved.values.at(indexOf("UCPTvTol")), QStringLiteral("10 0"));
+    EXPECT_EQ(saved.values.at(indexOf("UCPTmodeChange")).size(), 127) << "long values are read whole";
+    // Section names compare without regard to case, as the profile functions do.
+    EXPECT_EQ(SnapshotComparison::read(fixture(), QStringLiteral("---vmax---")).values, saved.values);
+}
+
+TEST_F(SnapshotComparisonTest, TheSameValuesDifferNowhere)
+{
+    const SnapshotComparison comparison(saved, saved.values, 1);
+    EXPECT_EQ(comparison.differences(), 0);
+    EXPECT_EQ(comparison.comparedCount(), 3 + 37);
+    EXPECT_EQ(comparison.summary(), QStringLiteral("No value differs (40 compared)"));
+    ASSERT_EQ(comparison.rows().size(), NvCpTable::Count);
+    for (int row = 0; row < NvCpTable::Count; ++row) {
+        const ComparisonRow &r = comparison.rows().at(row);
+        EXPECT_FALSE(r.differs) << r.name.toStdString();
+        EXPECT_TRUE(r.difference.isEmpty()) << r.name.toStdString();
+        EXPECT_EQ(r.compared, row < 40) << "output variables come last: " << r.name.toStdString();
+    }
+}
+
+TEST_F(SnapshotComparisonTest, AChangedFlowComesFirstInTheUnitShown)
+{
+    QStringList now = saved.values;
+    now[indexOf("UCPTsetVmax")] = QStringLiteral("320");
+    now[indexOf("UCPTconfigAlarm")] = QStringLiteral("1,0,0,0,1,0,0,0,0,0,0,0,0,1,0,0");
+    const SnapshotComparison comparison(saved, now, 1); // m³/h
+    EXPECT_EQ(comparison.differences(), 2);
+    EXPECT_EQ(comparison.summary(), QStringLiteral("2 of 40 values differ"));
+
+    // Those that differ first, in table order.
+    const ComparisonRow &alarm = comparison.rows().at(0);
+    EXPECT_EQ(alarm.name, QStringLiteral("UCPTconfigAlarm"));
+    EXPECT_EQ(alarm.caption, QStringLiteral("alarm transmission"));
+    EXPECT_EQ(alarm.difference, QStringLiteral("item 2 cleared, item 14 set"));
+    const ComparisonRow &vmax = comparison.rows().at(1);
+    EXPECT_EQ(vmax.name, QStringLiteral("UCPTsetVmax"));
+    EXPECT_EQ(vmax.caption, QStringLiteral("volume flow max :"));
+    EXPECT_EQ(vmax.saved, QStringLiteral("1080")) << "300 l/s";
+    EXPECT_EQ(vmax.now, QStringLiteral("1152")) << "320 l/s";
+    EXPECT_EQ(vmax.difference, QStringLiteral("+72"));
+    EXPECT_EQ(vmax.unit, QStringLiteral("m\u00B3/h"));
+    EXPECT_TRUE(vmax.differs);
+    EXPECT_FALSE(comparison.rows().at(2).differs);
+
+    // The volume flow transmission tolerance is not a flow of the unit; voltages keep their own.
+    auto rowOf = [&comparison](const char *name) {
+        for (const ComparisonRow &row : comparison.rows()) {
+            if (row.name == QLatin1String(name))
+                return row;
+        }
+        return ComparisonRow();
+    };
+    EXPECT_EQ(rowOf("UCPTvOutTol").unit, QStringLiteral("l/s"));
+    EXPECT_EQ(rowOf("UCPTvoltMax").unit, QStringLiteral("V"));
+    EXPECT_EQ(rowOf("nvoV_act").saved, QStringLiteral("1084")) << "flows of outputs in the unit too";
+
+    const QString text = comparison.text();
+    EXPECT_TRUE(text.contains(QStringLiteral("Snapshot [---VMAX---] of Hood7, saved Thursday, May 8 2003")));
+    EXPECT_TRUE(text.contains(QStringLiteral("2 of 40 values differ")));
+    EXPECT_TRUE(text.contains(QRegularExpression(
+        QStringLiteral("\\n\\* UCPTsetVmax +volume flow max : +1080 +1152 +\\+72 +m\u00B3/h\\n"))))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("\\n  UCPTsetVmin "))));
+    EXPECT_LT(text.indexOf(QStringLiteral("UCPTsetVmin")), text.indexOf(QStringLiteral("Output variables")));
+    EXPECT_LT(text.indexOf(QStringLiteral("Output variables")), text.indexOf(QStringLiteral("nvoV_act")));
+
+    const QStringList csv = comparison.csv().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    ASSERT_EQ(csv.size(), 1 + NvCpTable::Count);
+    EXPECT_EQ(csv.at(0), QStringLiteral("data point,caption,saved,now,difference,unit,compared,differs"));
+    EXPECT_EQ(csv.at(1),
+              QStringLiteral("UCPTconfigAlarm,alarm transmission,\"1,1,0,0,1,0,0,0,0,0,0,0,0,0,0,0\","
+                             "\"1,0,0,0,1,0,0,0,0,0,0,0,0,1,0,0\",\"item 2 cleared, item 14 set\",,yes,yes"));
+    EXPECT_EQ(csv.at(2), QStringLiteral("UCPTsetVmax,volume flow max :,1080,1152,+72,m\u00B3/h,yes,yes"));
+}
+
+TEST_F(SnapshotComparisonTest, OutputVariablesAreListedButNeverCount)
+{
+    QStringList now = saved.values;
+    now[indexOf("nvoV_act")] = QStringLiteral("412");
+    now[indexOf("nvoState")] = QStringLiteral("1,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0");
+    const SnapshotComparison comparison(saved, now, 0);
+    EXPECT_EQ(comparison.differences(), 0);
+    for (const ComparisonRow &row : comparison.rows()) {
+        if (row.name == QLatin1String("nvoV_act")) {
+            EXPECT_FALSE(row.compared);
+            EXPECT_FALSE(row.differs);
+            EXPECT_EQ(row.difference, QStringLiteral("+111")) << "shown for information";
+        }
+    }
+    EXPECT_FALSE(comparison.text().contains(QStringLiteral("\n* ")));
+}
+
+TEST_F(SnapshotComparisonTest, AValueThatHadNotArrivedIsShownButNotCompared)
+{
+    // Saved before "nviMode" arrived, its field still had its initial text; "nviMode_prio" has none now.
+    saved.values[indexOf("nviMode")] = QStringLiteral("nviMode:");
+    QStringList now = saved.values;
+    now[indexOf("nviMode")] = QStringLiteral("0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,1");
+    now[indexOf("nviMode_prio")] = QStringLiteral("nviMode_prio:");
+    const SnapshotComparison comparison(saved, now, 0);
+    EXPECT_EQ(comparison.differences(), 0);
+    EXPECT_EQ(comparison.withoutValue(), 2);
+    EXPECT_EQ(comparison.comparedCount(), 38);
+    EXPECT_EQ(comparison.summary(),
+              QStringLiteral("No value differs (38 compared); 2 without a value to compare"));
+    for (const ComparisonRow &row : comparison.rows()) {
+        if (row.name == QLatin1String("nviMode")) {
+            EXPECT_TRUE(row.saved.isEmpty());
+            EXPECT_EQ(row.difference, QStringLiteral("no value saved"));
+            EXPECT_FALSE(row.differs);
+        }
+        if (row.name == QLatin1String("nviMode_prio")) {
+            EXPECT_TRUE(row.now.isEmpty());
+            EXPECT_EQ(row.difference, QStringLiteral("no value now"));
+        }
+    }
+}
+
+TEST(SnapshotDifference, DifferencesBeyondTheDisplayResolution)
+{
+    struct Case
+    {
+        const char *saved;
+        const char *now;
+        bool differs;
+        const char *difference;
+    };
+    const Case cases[] = {
+        {"5.23", "5.23", false, ""},
+        {"5.23", "5.230", false, ""}, // one more decimal: the coarser resolution counts
+        {"5.231", "5.23", false, ""},
+        {"5.23", "5.24", true, "+0.01"},
+        {"0.500", "0.498", true, "-0.002"},
+        {"300", "300.4", false, ""},
+        {"300", "299", true, "-1"},
+        {"-0.05", "0.00", true, "+0.05"},
+        {" 300", "300 ", false, ""},    // blanks around a value are no difference
+        {"10 0", "12 0", true, "+2 0"}, // two parts, each compared
+        {"10 0", "10", true, "changed"},
+        {"0,1,0", "1,1,0", true, "item 1 set"},
+        {"1,0,1,0", "1,1,0,0", true, "item 2 set, item 3 cleared"},
+        {"0,1", "0,1,0", true, "changed"},
+        {"nviMode:", "0,0,0", true, "changed"}, // a value that never arrived before the save
+        {"1.07", "1.7", true, "+0.6"},
+        {"1e3", "1000", true, "changed"}, // the device writes no exponents
+        {"", "", false, ""},
+    };
+    for (const Case &c : cases) {
+        const QString saved = QString::fromUtf8(c.saved);
+        const QString now = QString::fromUtf8(c.now);
+        EXPECT_EQ(SnapshotComparison::differ(saved, now), c.differs) << c.saved << " / " << c.now;
+        EXPECT_EQ(SnapshotComparison::difference(saved, now), QString::fromUtf8(c.difference))
+            << c.saved << " / " << c.now;
+    }
+}
+
+TEST(SnapshotSection, SectionsAreNamedAsInTheFileOrShort)
+{
+    const struct
+    {
+        const char *argument;
+        const char *section;
+    } cases[] = {
+        {"VMAX", "---VMAX---"},
+        {"vmin", "---VMIN---"},
+        {"---REDUCED---", "---REDUCED---"},
+        {"Emergency", "---EMERGENCY---"},
+        {"parameters", "parameters"},
+        {"customer", "parameters"},
+        {"DEVICE", ""},
+        {"VMAXX", ""},
+        {"", ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(SnapshotComparison::sectionFromArgument(QString::fromUtf8(c.argument)),
+                  QString::fromUtf8(c.section))
+            << c.argument;
+}
+
+TEST_F(SnapshotComparisonTest, AFileThatCannotBeComparedSaysWhy)
+{
+    QByteArray truncated = fixtureBytes();
+    truncated.truncate(truncated.indexOf("UCPTsetVmax="));
+    QByteArray withNul = fixtureBytes();
+    withNul.insert(40, '\0');
+    QByteArray notUtf8 = fixtureBytes();
+    notUtf8.insert(40, "\xff\xfe");
+    const QByteArray huge(2 * 1024 * 1024, 'x');
+
+    struct Case
+    {
+        QString file;
+        QString section;
+        QString expected; // the description holds this after the file's path
+    };
+    const Case cases[] = {
+        {folder.filePath(QStringLiteral("absent.txt")), QStringLiteral("---VMAX---"),
+         QStringLiteral(": no such file")},
+        {folder.path(), QStringLiteral("---VMAX---"), QStringLiteral(": not a file")},
+        {fixture(), QStringLiteral("---VMIN---"),
+         QStringLiteral(" has no section [---VMIN---] (it holds [---VMAX---])")},
+        {fileWith("device-only.txt", QByteArrayLiteral("[DEVICE]\nName=Hood7\n")),
+         QStringLiteral("---VMAX---"), QStringLiteral(" has no section [---VMAX---] (it holds no snapshot)")},
+        {fileWith("truncated.txt", truncated), QStringLiteral("---VMAX---"),
+         QStringLiteral(" is damaged: section [---VMAX---] lacks the values of 7 of the 53 data points "
+                        "(UCPTsetVmax, UCPTsetVmin, UCPTsetVreduced, UCPTsetVemerg, UCPTvEmergResTm, …)")},
+        {fileWith("nul.txt", withNul), QStringLiteral("---VMAX---"),
+         QStringLiteral(" is damaged: it is not a text file (a NUL byte at offset 40)")},
+        {fileWith("latin.txt", notUtf8), QStringLiteral("---VMAX---"),
+         QStringLiteral(" is damaged: it is not UTF-8 text")},
+        {fileWith("huge.txt", huge), QStringLiteral("---VMAX---"),
+         QStringLiteral(" is damaged: 2097152 bytes is far more than a parameter file holds")},
+    };
+    for (const Case &c : cases) {
+        try {
+            SnapshotComparison::read(c.file, c.section);
+            ADD_FAILURE() << "no error for " << c.expected.toStdString();
+        } catch (const SnapshotError &error) {
+            EXPECT_EQ(error.description(), c.file + c.expected);
+        }
+    }
+}
+} // namespace

@@ -1,0 +1,190 @@
+// The technician's checks on a live device of the demo site: a value the device refused stays pending and
+// never reaches a snapshot; a saved snapshot compared with the device, in the window and by
+// `zx01 --compare` with its exit status.
+#include "SessionFixture.h"
+#include "model/PlugInSettings.h"
+#include "model/TextContrast.h"
+#include "platform/core/LnsPaths.h"
+#include "platform/lns/SimulationEngine.h"
+#include "platform/profile/ProfileFile.h"
+#include "tests/support/ToolRun.h"
+#include "tests/support/WaitFor.h"
+#include "tools/ParameterFileTool.h"
+#include "tools/ToolWindows.h"
+#include "tools/fCompare.h"
+#include "window/ApplyCancel.h"
+#include "window/DevicePages.h"
+#include "window/PendingFrame.h"
+#include "window/fMain.h"
+
+#include <QAction>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTreeWidget>
+
+namespace {
+const QString kHood7 = QStringLiteral("Lab2/Floor3/Hood7");
+constexpr int VmaxField = 42; // "volume flow max :"
+constexpr int VmaxRaw = 30;   // txtCp(30), "UCPTsetVmax"
+
+class SnapshotCompareSessionTest : public SessionFixture
+{
+protected:
+    void SetUp() override
+    {
+        SessionFixture::SetUp();
+        useMarker("tamaril");
+    }
+    void TearDown() override
+    {
+        SessionFixture::TearDown();
+        setFlowUnit(0);
+    }
+    void liveOn()
+    {
+        server().simulation().setInterval(10);
+        startSession(kHood7);
+        api().setVisible(true);
+        ZX_TRY_VERIFY(window().WindowLive, 10000);
+        // The input variables' values have arrived, as they have when a technician saves.
+        ZX_TRY_VERIFY(window().txtNvi(2)->text() != QStringLiteral("nviSimultan_lev:"), 10000);
+    }
+    ToolWindows &tools() { return *ToolWindows::of(window()); }
+    QString hood7() const
+    {
+        return LnsPaths::root() + QStringLiteral("/Lm/Drawings/Lab2/Lab2_Floor3_Hood7_1_12.txt");
+    }
+    QLineEdit *vmax() { return window().SSTab1()->txtMyNVCP(VmaxField); }
+    void saveVmaxSnapshot()
+    {
+        prompts.addAnswer(PromptAnswer::Yes);
+        window().cmdSave(0)->click();
+        ASSERT_TRUE(QFile::exists(hood7()));
+    }
+    static ToolRun compare(const QStringList &args)
+    {
+        return ToolRun::run(QStringLiteral("zx01"), QStringList{QStringLiteral("--compare")} + args);
+    }
+};
+} // namespace
+
+TEST_F(SnapshotCompareSessionTest, AValueTheDeviceRefusedStaysPendingAndNeverReachesASnapshot)
+{
+    liveOn();
+    const QString held = window().txtCp(VmaxRaw)->text();
+    ASSERT_FALSE(held.isEmpty());
+    vmax()->setText(QStringLiteral("abc"));
+    prompts.addAnswer(PromptAnswer::Ignore);
+    window().cmdApply()->click();
+    ASSERT_EQ(prompts.requests().size(), 1);
+    EXPECT_EQ(prompts.requests().first().title, QStringLiteral("fMain cmdApply_Click"));
+
+    // The window does not show "abc" as set: the edit stays pending and marked, Save waits for it.
+    EXPECT_TRUE(ApplyCancel::showsMark(window().txtCp(VmaxRaw)));
+    EXPECT_TRUE(PendingFrame::shows(vmax()));
+    EXPECT_TRUE(window().cmdCancel()->isEnabled());
+    EXPECT_FALSE(window().cmdSave(0)->isEnabled());
+    // Disabled on its light red, its caption still reads.
+    const QPalette save = window().cmdSave(0)->palette();
+    EXPECT_EQ(save.color(QPalette::Button), ParameterFileTool::emptyColour());
+    const QColor text = save.color(QPalette::Disabled, QPalette::ButtonText);
+    const QColor ground = save.color(QPalette::Disabled, QPalette::Button);
+    EXPECT_GE(TextContrast::ratio({text.red(), text.green(), text.blue()},
+                                  {ground.red(), ground.green(), ground.blue()}),
+              TextContrast::Legible);
+    // Every snapshot holds what the device holds, also one taken without the button.
+    tools().parameterFile().saveSnapshot(0);
+    EXPECT_EQ(ProfileFile::readString(hood7(), QStringLiteral("---VMAX---"), QStringLiteral("UCPTsetVmax"),
+                                      QString()),
+              held);
+
+    // Cancel brings the device's value back.
+    window().cmdCancel()->click();
+    EXPECT_EQ(window().txtCp(VmaxRaw)->text(), held);
+    EXPECT_EQ(vmax()->text(), held);
+    EXPECT_FALSE(PendingFrame::shows(vmax()));
+    EXPECT_TRUE(window().cmdSave(0)->isEnabled());
+}
+
+TEST_F(SnapshotCompareSessionTest, ASnapshotComparedWithTheLiveDeviceInTheWindowAndByTheCommand)
+{
+    setFlowUnit(1); // m³/h
+    liveOn();
+    saveVmaxSnapshot();
+
+    // Right after the save nothing differs: the command exits 0.
+    ToolRun same = compare({hood7(), QStringLiteral("VMAX"), kHood7});
+    EXPECT_EQ(same.exitCode, 0) << same.errText().toStdString();
+    EXPECT_TRUE(same.outText().contains(QStringLiteral("No value differs (40 compared)")))
+        << same.outText().toStdString();
+
+    // The sash goes up (outputs change, never counted) and "volume flow max :" is raised and applied.
+    admin().setInput(admin().findDevice(kHood7), QStringLiteral("sash"), true);
+    const int before = vmax()->text().toInt();
+    vmax()->setText(QString::number(before + 72));
+    window().cmdApply()->click();
+    ASSERT_FALSE(window().cmdApply()->isEnabled());
+
+    window().mnuCompare()->trigger();
+    fCompare *comparison = tools().comparison();
+    ASSERT_NE(comparison, nullptr);
+    EXPECT_TRUE(comparison->isVisible());
+    EXPECT_EQ(comparison->section(), QStringLiteral("---VMAX---")) << "the section that holds a snapshot";
+    EXPECT_EQ(comparison->lblSummary()->text(),
+              QStringLiteral("1 of 40 values differ (volume flows in m\u00B3/h)"));
+    const QTreeWidgetItem *first = comparison->lstValues()->topLevelItem(0)->child(0);
+    EXPECT_EQ(first->text(1), QStringLiteral("UCPTsetVmax"));
+    EXPECT_EQ(first->text(3), QString::number(before));
+    EXPECT_EQ(first->text(4), QString::number(before + 72));
+    EXPECT_EQ(first->text(5), QStringLiteral("+72"));
+    window().cmdCompare()->click();
+    EXPECT_EQ(tools().comparison(), comparison) << "brought to the front, not opened twice";
+
+    // The command sees the same difference: exit 1.
+    ToolRun differs = compare({hood7(), QStringLiteral("---vmax---"), kHood7});
+    EXPECT_EQ(differs.exitCode, 1) << differs.errText().toStdString();
+    EXPECT_TRUE(differs.outText().contains(QStringLiteral("\n* UCPTsetVmax ")))
+        << differs.outText().toStdString();
+    EXPECT_TRUE(differs.outText().contains(QStringLiteral("1 of 40 values differ")));
+}
+
+TEST_F(SnapshotCompareSessionTest, TheCommandSaysWhyItCannotCompare)
+{
+    liveOn();
+    saveVmaxSnapshot();
+    const struct
+    {
+        QStringList args;
+        const char *says;
+    } cases[] = {
+        {{}, "usage: zx01 --compare FILE SECTION NETWORK/SUBSYSTEM/DEVICE"},
+        {{hood7(), QStringLiteral("VMAX")}, "usage: zx01 --compare"},
+        {{hood7(), QStringLiteral("VMIN"), kHood7}, "has no section [---VMIN---] (it holds [---VMAX---])"},
+        {{hood7(), QStringLiteral("DEVICE"), kHood7}, "\"DEVICE\" is not a snapshot section"},
+        {{hood7() + QStringLiteral(".absent"), QStringLiteral("VMAX"), kHood7}, ": no such file"},
+        {{hood7(), QStringLiteral("VMAX"), QStringLiteral("Lab2/Floor3/Hood99")},
+         "Lab2/Floor3/Hood99: no such device"},
+        {{hood7(), QStringLiteral("VMAX"), QStringLiteral("Lab9/Floor3/Hood7")}, "error "},
+        {{hood7(), QStringLiteral("VMAX"), QStringLiteral("Hood7")},
+         "does not name a device as NETWORK/SUBSYSTEM/DEVICE"},
+    };
+    for (const auto &c : cases) {
+        const ToolRun run = compare(c.args);
+        EXPECT_EQ(run.exitCode, 2) << c.says;
+        EXPECT_TRUE(run.errText().contains(QString::fromUtf8(c.says))) << run.errText().toStdString();
+        EXPECT_TRUE(run.out.isEmpty()) << c.says;
+    }
+}
+
+TEST_F(SnapshotCompareSessionTest, TheFieldsTellTheRangesOfTheDevicesResourceSet)
+{
+    setFlowUnit(1);
+    startSession(kHood7);
+    // "UCPTsetVmax" is a type of the controller's own resource set, found through the catalog.
+    EXPECT_EQ(vmax()->toolTip(),
+              QStringLiteral("volume flow max :\ndata point: UCPTsetVmax\nunit: m\u00B3/h\n"
+                             "allowed range: from 0 to 7200 m\u00B3/h"));
+    EXPECT_TRUE(window().SSTab1()->txtMyNVCP(30)->toolTip().endsWith(QStringLiteral("from 0.00 to 10.00 V")));
+}
