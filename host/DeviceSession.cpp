@@ -7,6 +7,7 @@
 #include "model/DataPointCaption.h"
 #include "platform/catalog/ProfileScopes.h"
 #include "platform/catalog/ResourceCatalog.h"
+#include "platform/lns/EmbeddedObjectServer.h"
 #include "platform/registry/CRegistry.h"
 #include "platform/ui/EventLog.h"
 #include "platform/ui/ExclusiveWork.h"
@@ -64,6 +65,18 @@ void DeviceSession::connectObjectServer()
     connect(server, &lns::ObjectServer::OnRefresh, this, &DeviceSession::OnRefresh);
     connect(server, &lns::ObjectServer::OnNvUpdate, this, &DeviceSession::OnNvUpdate);
     connect(server, &lns::ObjectServer::OnNvUpdateError, this, &DeviceSession::OnNvUpdateError);
+    // A site server's connection breaking and coming back goes into the event log.
+    if (auto *embedded = qobject_cast<lns::EmbeddedObjectServer *>(server)) {
+        connect(embedded, &lns::EmbeddedObjectServer::connectionChanged, this,
+                [this](bool connected, const QString &text) {
+                    if (connected)
+                        m_window.EchLog()->addMessage(
+                            QStringLiteral("Connection to the site server restored; values read again"));
+                    else
+                        m_window.EchLog()->addError(QStringLiteral("Connection to the site server lost: ") +
+                                                    text);
+                });
+    }
 }
 
 lns::SystemPtr DeviceSession::system() const

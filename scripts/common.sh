@@ -8,6 +8,7 @@ ZX_PACKAGES=(
     g++ cmake ninja-build pkg-config
     qt6-base-dev qt6-charts-dev libqt6opengl6-dev libqt6sql6-sqlite qt6-qpa-plugins
     libsqlite3-dev libgtest-dev libgmock-dev libbenchmark-dev
+    postgresql libpq-dev
     dbus-daemon dbus-bin fonts-dejavu-core
     dpkg-dev help2man lintian desktop-file-utils groff-base
     tshark

@@ -6,6 +6,7 @@
 #include "model/ErrorList.h"
 #include "model/ValueError.h"
 #include "platform/core/LnsError.h"
+#include "platform/lns/ObjectServerErrors.h"
 #include "platform/ui/EventLog.h"
 #include "platform/ui/Hourglass.h"
 #include "platform/ui/PromptService.h"
@@ -220,6 +221,27 @@ template <typename Step> ApplyCancel::StepResult ApplyCancel::runStep(int index,
     }
 }
 
+template <typename Point> void ApplyCancel::write(Point &point, QLineEdit *field, int index)
+{
+    try {
+        point.setValue(field->text());
+    } catch (const LnsError &refused) {
+        if (refused.number() != lns::errors::ChangedByAnotherUser)
+            throw;
+        // Another user changed the value since it was read: the field shows it as it is now, which is
+        // also what a cancel goes back to; the error still goes through the apply's error box.
+        try {
+            const QString current = point.Value();
+            field->setText(current);
+            m_table[index].lastValue = current;
+            emit rawTakenOver(index);
+        } catch (const std::exception &) {
+            // The value cannot be read either: the refusal is what the user is told.
+        }
+        throw;
+    }
+}
+
 bool ApplyCancel::apply()
 {
     const QList<ApplyStep> plan = m_pending.applyPlan(m_table);
@@ -252,7 +274,7 @@ bool ApplyCancel::apply()
                 },
                 [nv] { (*nv)->setEditHold(false); },
                 [nv, logLine] { logLine((*nv)->Name()); },
-                [nv, field] { (*nv)->setValue(field->text()); },
+                [this, nv, field, index = step.index] { write(**nv, field, index); },
             };
         } else {
             auto cp = std::make_shared<lns::ConfigPropertyPtr>();
@@ -271,7 +293,7 @@ bool ApplyCancel::apply()
                         throw objectNotSet();
                 },
                 [cp, logLine] { logLine((*cp)->Name()); },
-                [cp, field] { (*cp)->setValue(field->text()); },
+                [this, cp, field, index = step.index] { write(**cp, field, index); },
             };
         }
         // The write is the last step; without the object (the first) there is nothing to write.

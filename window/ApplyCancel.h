@@ -84,6 +84,9 @@ private:
     // One step of an apply run; false when the user chose Abort.
     enum class StepResult { Done, Skip, Abort };
     template <typename Step> StepResult runStep(int index, Step step);
+    // Writes the field's text to the data point; a write refused because another user changed the
+    // value meanwhile leaves the field showing the current value, and the error goes on.
+    template <typename Point> void write(Point &point, QLineEdit *field, int index);
 
     DeviceWindowControls m_controls;
     DeviceWindowState &m_state;

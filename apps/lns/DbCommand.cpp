@@ -1,11 +1,13 @@
 // `lns db`: networks, subsystems, devices, templates and network interfaces of the network database,
-// the demo site, and the fault table for tests.
+// the values of data points, the demo site, and the fault table for tests.
 #include "LnsCommands.h"
 
 #include "platform/core/LnsError.h"
+#include "platform/lns/EmbeddedObjectServer.h"
 #include "platform/core/ProgramFolders.h"
 #include "platform/lns/LonIpDirectory.h"
 #include "platform/lns/NetworkAdmin.h"
+#include "platform/lns/ObjectServerErrors.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
@@ -314,6 +316,94 @@ int interfaceCommand(lns::NetworkAdmin &admin, QStringList args)
     throw UsageError(QStringLiteral("unknown interface command '%1'").arg(verb));
 }
 
+// A data point of a device through the object server, as a plug-in reaches it: a network variable by
+// name, else a configuration property by name.
+class DataPoint
+{
+public:
+    DataPoint(lns::NetworkAdmin &admin, const QString &path, const QString &name)
+        : m_server(admin.lonWorksFolder())
+    {
+        const auto device = admin.findDevice(path);
+        const QStringList parts = path.split(QLatin1Char('/'));
+        m_server.Open();
+        const auto network = m_server.Networks()->Item(parts[0]);
+        network->Open();
+        const auto system = network->Systems()->Item(1);
+        system->Open();
+        const auto interface =
+            system->Subsystems()->ItemByName(parts[1])->AppDevices()->ItemByName(parts[2])->Interface();
+        auto key = admin.db().prepare("SELECT c.cp_key FROM template_cps c JOIN devices d "
+                                      "ON d.template_id = c.template_id WHERE d.id = ? AND c.name = ?");
+        key.bind(device.deviceId).bind(name);
+        if (key.next())
+            m_cp = interface->ConfigProperties()->ItemByKey(static_cast<int>(key.integer(0)));
+        else
+            m_nv = interface->NetworkVariables()->ItemByName(name);
+    }
+
+    QString value() const { return m_cp ? m_cp->Value() : m_nv->Value(); }
+    void setValue(const QString &text)
+    {
+        if (m_cp)
+            m_cp->setValue(text);
+        else
+            m_nv->setValue(text);
+    }
+    QString name() const { return m_cp ? m_cp->Name() : m_nv->Name(); }
+
+private:
+    lns::EmbeddedObjectServer m_server;
+    lns::ConfigPropertyPtr m_cp;
+    lns::NetworkVariablePtr m_nv;
+};
+
+int valueCommand(lns::NetworkAdmin &admin, QStringList args)
+{
+    const QString verb = args.value(0);
+    if (verb == QStringLiteral("get")) {
+        expectCount(args, 3);
+        out() << DataPoint(admin, args[1], args[2]).value() << '\n';
+        return 0;
+    }
+    if (verb == QStringLiteral("set")) {
+        const qsizetype expectAt = args.indexOf(QStringLiteral("--expect"));
+        const bool expecting = expectAt >= 0;
+        const QString expected = takeOption(args, QStringLiteral("--expect"));
+        if (expecting && expectAt < 4)
+            throw UsageError(QStringLiteral("--expect comes after the value"));
+        expectCount(args, 4);
+        DataPoint point(admin, args[1], args[2]);
+        if (expecting) {
+            // Read now, the write goes through only while nobody changes it in between.
+            const QString current = point.value();
+            if (current.trimmed() != expected.trimmed())
+                throw LnsError(lns::errors::ChangedByAnotherUser,
+                               QStringLiteral("%1: another user changed the value; it is now %2")
+                                   .arg(point.name(), current));
+        }
+        point.setValue(args[3]);
+        out() << args[1] << ' ' << point.name() << ": " << point.value() << '\n';
+        return 0;
+    }
+    throw UsageError(QStringLiteral("unknown value command '%1'").arg(verb));
+}
+
+int infoCommand(const QStringList &args)
+{
+    expectCount(args, 0);
+    const QString server = lns::DatabaseLocation::serverSetting();
+    out() << "setting: " << lns::DatabaseLocation::settingName() << ' '
+          << (server.isEmpty() ? QStringLiteral("not set (the embedded file)")
+                               : QStringLiteral("= ") + server)
+          << '\n';
+    out().flush();
+    lns::NetworkAdmin admin;
+    out() << "network database: " << admin.db().description() << '\n'
+          << "schema version: " << admin.db().counter("schema_version") << '\n';
+    return 0;
+}
+
 int faultCommand(lns::NetworkAdmin &admin, QStringList args)
 {
     if (args.value(0) == QStringLiteral("clear")) {
@@ -357,6 +447,8 @@ QString dbHelp()
         "  device templates, the component applications directors see and the network interfaces; the\n"
         "  demo site; failures made on purpose for tests. A device is named NETWORK/SUBSYSTEM/DEVICE.\n"
         "\n"
+        "  info                          which network database this machine uses: the embedded file or\n"
+        "                                the site server (set by lns setup --server)\n"
         "  demo [--xif FILE]             create the demo site: network Lab2 with subsystem Floor3 and\n"
         "                                devices Hood7 (commissioned, online), Hood8 (offline), Hood9 (not\n"
         "                                commissioned), template \"KELM ZX01\" from Zx01.xif (by default\n"
@@ -395,6 +487,12 @@ QString dbHelp()
         "                                place (server, system, template:T, object:T/O), name, program\n"
         "                                identifier, command, object class, description, version,\n"
         "                                manufacturer ID, default action\n"
+        "  value get NETWORK/SUBSYSTEM/DEVICE POINT\n"
+        "                                print a data point's value (a network variable or configuration\n"
+        "                                property name) as the object server formats it\n"
+        "  value set NETWORK/SUBSYSTEM/DEVICE POINT TEXT [--expect TEXT]\n"
+        "                                write it; with --expect only while it still is that value (as\n"
+        "                                value get prints it), else error 4260 and exit 1\n"
         "  interface list                print the network interfaces\n"
         "  interface add NAME            add a network interface\n"
         "  fault OPERATION NUMBER DESCRIPTION [--times N]\n"
@@ -413,6 +511,8 @@ int runDb(const QStringList &arguments)
             QTextStream(command.isEmpty() ? stderr : stdout) << dbHelp();
             return command.isEmpty() ? 2 : 0;
         }
+        if (command == QStringLiteral("info"))
+            return infoCommand(args);
         lns::NetworkAdmin admin;
         if (command == QStringLiteral("demo")) {
             QString xif = takeOption(args, QStringLiteral("--xif"));
@@ -425,7 +525,8 @@ int runDb(const QStringList &arguments)
                 xif = ProgramFolders::dataFolder(QCoreApplication::applicationDirPath()) +
                       QStringLiteral("/Zx01.xif");
             admin.createDemoSite(xif);
-            out() << "demo site ready in " << admin.db().file() << '\n';
+            out() << "demo site ready in "
+                  << (admin.db().isServer() ? admin.db().description() : admin.db().file()) << '\n';
             for (const QString &network : admin.networks())
                 out() << "  network " << network << " (" << admin.devices(network).size() << " devices, "
                       << admin.templates(network).size() << " templates)\n";
@@ -447,6 +548,8 @@ int runDb(const QStringList &arguments)
             return interfaceCommand(admin, args);
         if (command == QStringLiteral("fault"))
             return faultCommand(admin, args);
+        if (command == QStringLiteral("value"))
+            return valueCommand(admin, args);
         throw UsageError(QStringLiteral("unknown command '%1'").arg(command));
     } catch (const UsageError &e) {
         QTextStream(stderr) << "lns db: " << e.message() << "\n" << dbHelp();

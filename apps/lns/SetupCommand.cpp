@@ -3,6 +3,8 @@
 #include "platform/catalog/ResourceInstaller.h"
 #include "platform/core/LnsError.h"
 #include "platform/core/LnsPaths.h"
+#include "platform/lns/DatabaseLocation.h"
+#include "platform/lns/NetworkDatabase.h"
 #include "platform/core/ProgramFolders.h"
 #include "platform/registry/RegistryStore.h"
 #include "registration/PlugInRegistration.h"
@@ -134,6 +136,34 @@ bool installConverter(QTextStream &out, QTextStream &err)
     return true;
 }
 
+// The site server: its database is reached (and its schema made) before the machine is pointed at it,
+// so a wrong connection string changes nothing. Empty: back to the embedded file.
+bool recordServer(const QString &connection, QTextStream &out, QTextStream &err)
+{
+    QString description;
+    if (connection.isEmpty()) {
+        description = QStringLiteral("embedded file ") +
+                      lns::DatabaseLocation::configured(LnsPaths::defaultLonWorksFolder()).filePath();
+    } else {
+        try {
+            description = lns::NetworkDatabase(lns::DatabaseLocation::server(connection)).description();
+        } catch (const LnsError &error) {
+            err << "lns setup: " << error.description() << "; the setting was not changed\n";
+            return false;
+        }
+    }
+    QString error;
+    if (!lns::DatabaseLocation::setServerSetting(connection, error)) {
+        err << "lns setup: cannot write " << lns::DatabaseLocation::settingName() << ": " << error << '\n';
+        return false;
+    }
+    out << (connection.isEmpty() ? QStringLiteral("removed value: ") : QStringLiteral("set value: "))
+        << lns::DatabaseLocation::settingName()
+        << (connection.isEmpty() ? QString() : QStringLiteral(" = ") + connection) << '\n'
+        << "network database: " << description << '\n';
+    return true;
+}
+
 // The plug-in comes with lns in one package, which registers nothing: the registration belongs to each
 // user's LNS_ROOT. Installed (its data folder lies beside the programs' folder) but not registered here,
 // it is offered on a terminal and named otherwise, so a script never waits for an answer.
@@ -181,7 +211,7 @@ bool offerRegistration(QTextStream &out, QTextStream &err)
 QString setupHelp()
 {
     return QStringLiteral(
-        "Usage: lns setup\n"
+        "Usage: lns setup [--server CONNECTION]\n"
         "  Prepares LNS_ROOT as an LNS installation leaves a machine: the LonWorks folder with its\n"
         "  subfolders Types, bin, ObjectServer and Database, the parameter file folder Lm/Drawings, the\n"
         "  registry value \"LonWorks Path\", the controller's resource files in the resource catalog\n"
@@ -189,16 +219,31 @@ QString setupHelp()
         "  says so.\n"
         "\n"
         "  When the plug-in zx01 is installed but not registered for this user, it asks whether to\n"
-        "  register it (zx01 /regplugin) if it runs on a terminal, and otherwise prints that command.\n");
+        "  register it (zx01 /regplugin) if it runs on a terminal, and otherwise prints that command.\n"
+        "\n"
+        "  --server CONNECTION  keep the network database on a PostgreSQL site server, named by a libpq\n"
+        "                       connection string (\"postgresql://lns@dbhost/site\",\n"
+        "                       \"host=/run/postgresql dbname=site\"). Its password, if any, belongs in\n"
+        "                       ~/.pgpass or the file PGPASSFILE names, never in the string.\n"
+        "  --server ''          back to the embedded database file.\n");
 }
 
 int runSetup(const QStringList &args)
 {
     QTextStream out(stdout);
     QTextStream err(stderr);
-    if (!args.isEmpty()) {
-        err << "lns setup: takes no arguments\n" << setupHelp();
+    const bool server = args.size() == 2 && args[0] == QStringLiteral("--server");
+    if (!args.isEmpty() && !server) {
+        err << "lns setup: takes no arguments but --server CONNECTION\n" << setupHelp();
         return 2;
+    }
+    const QString connection = server ? args[1].trimmed() : QString();
+    if (!connection.isEmpty()) {
+        const QString rejection = lns::DatabaseLocation::rejectionOf(connection);
+        if (!rejection.isEmpty()) {
+            err << "lns setup: " << rejection << '\n';
+            return 2;
+        }
     }
 
     const std::vector<SetupStep> steps = {
@@ -211,6 +256,8 @@ int runSetup(const QStringList &args)
         if (!step(out, err))
             return 1;
     }
+    if (server && !recordServer(connection, out, err))
+        return 1;
     out << "setup done: " << LnsPaths::root() << '\n';
     out.flush();
     return offerRegistration(out, err) ? 0 : 1;

@@ -54,14 +54,30 @@ public:
     virtual void commit() = 0;
     virtual void rollback() = 0;
 
-    // The statements that create whatever part of the schema is missing.
+    // The statements that create whatever part of the schema is missing (at its newest version), and
+    // those that bring a schema of an older version one version up (null: not possible).
     virtual const char *schema() const = 0;
+    virtual const char *upgrade(int fromVersion) const = 0;
 
     // Changes whenever another connection commits a change; asking costs no disk access.
     virtual qint64 dataVersion() = 0;
     // Called on the connection's thread when another connection's change is announced. An engine that
     // announces nothing never calls it: its users poll dataVersion().
     virtual void setChangeListener(std::function<void()> listener) = 0;
+    // Called on the connection's thread when the connection to a server is lost (with the reason) and
+    // when it is made again. An engine without a connection never calls it.
+    virtual void setConnectionListener(std::function<void(bool connected, const QString &text)> listener) = 0;
+
+    // Whether other machines share the database, so that a simulated device must be computed by one
+    // process only: the one holding its lease, which publishes what it computes.
+    virtual bool sharesSimulation() const = 0;
+    // Takes the lease of a simulated device unless another process holds it; true when this connection
+    // holds it. Leases end with the connection.
+    virtual bool tryLease(qint64 id) = 0;
+    virtual void releaseLease(qint64 id) = 0;
+
+    // What the database is, for people ("embedded file ...", "PostgreSQL site server ...").
+    virtual QString description() const = 0;
 };
 
 } // namespace lns

@@ -27,10 +27,15 @@ public:
     void setManufacturerId(const QString &id) override;
 
 private:
-    // sql selects one column "... WHERE id = ?"
+    // sql selects one column and the row's version "SELECT column, row_version ... WHERE id = ?"; the
+    // version is what a later write of this process starts from.
     SqlStatement column(const char *operation, const char *sql) const;
-    // sql is "UPDATE ... SET column = ? WHERE id = ?"
-    template <typename T> void update(const char *operation, const char *sql, const T &value);
+    // sql is "UPDATE ... SET column = ?1, row_version = row_version + 1 WHERE id = ?2 AND row_version =
+    // COALESCE(?3, row_version) RETURNING row_version" (?3: the version seen, if any), current "SELECT
+    // column ... WHERE id = ?" for the error when another user changed the application since this
+    // process read it.
+    template <typename T>
+    void update(const char *operation, const char *sql, const T &value, const char *current);
 
     ServerCorePtr m_core;
     qint64 m_id;

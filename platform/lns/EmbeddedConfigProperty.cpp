@@ -23,16 +23,31 @@ QString EmbeddedConfigProperty::Value() const
 {
     ServerCore &core = *m_context.core;
     core.enterSystem("ConfigProperty.Value", m_context.systemId);
-    // The device's own value, else the template's default, in one statement that stops at the first.
-    auto statement =
-        core.db().prepare("SELECT raw FROM datapoint_values WHERE device_id = ?1 AND kind = ?2 AND "
-                          "key = ?3 UNION ALL SELECT default_raw FROM template_cps WHERE "
-                          "template_id = ?4 AND cp_key = ?3 LIMIT 1");
+    return core.codec(m_context.programId).format(m_type, storedRaw(true));
+}
+
+QByteArray EmbeddedConfigProperty::storedRaw(bool note) const
+{
+    ServerCore &core = *m_context.core;
+    // The device's own value, else the template's default, in one statement that stops at the first;
+    // the last column tells which one it is.
+    auto statement = core.db().prepare(
+        "SELECT raw, row_version, 1 FROM datapoint_values WHERE device_id = ?1 AND kind = ?2 AND key = ?3 "
+        "UNION ALL SELECT default_raw, row_version, 0 FROM template_cps WHERE template_id = ?4 AND cp_key = "
+        "?3 "
+        "LIMIT 1");
     statement.bind(m_context.deviceId).bind(int(CpValue)).bind(m_key).bind(m_context.templateId);
     if (!statement.next())
         notFound(QStringLiteral("Configuration property '%1' no longer exists").arg(m_name));
-    const QByteArray raw = statement.blob(0);
-    return core.codec(m_context.programId).format(m_type, raw);
+    if (note) {
+        const bool own = statement.integer(2) != 0;
+        if (m_context.deviceId) // a device without its own value has none yet: version 0
+            core.noteVersion({VersionedRow::DataPoint, m_context.deviceId, CpValue, m_key},
+                             own ? statement.integer(1) : 0);
+        else
+            core.noteVersion({VersionedRow::TemplateCp, m_context.templateId, m_key}, statement.integer(1));
+    }
+    return statement.blob(0);
 }
 
 void EmbeddedConfigProperty::setValue(const QString &value)
@@ -45,27 +60,14 @@ void EmbeddedConfigProperty::setValue(const QString &value)
     } catch (const LnsError &e) {
         throw LnsError(e.number(), withName(m_name, e), e.source());
     }
+    const auto current = [&] { return core.codec(m_context.programId).format(m_type, storedRaw(false)); };
     if (m_context.deviceId) {
+        checkDataPointUnchanged(m_context, CpValue, m_key, m_name, current);
         writeToDevice(raw);
-        core.db()
-            .prepare("INSERT INTO datapoint_values(device_id, kind, key, raw) VALUES(?, ?, ?, ?) "
-                     "ON CONFLICT(device_id, kind, key) DO UPDATE SET raw = excluded.raw")
-            .bind(m_context.deviceId)
-            .bind(int(CpValue))
-            .bind(m_key)
-            .bind(raw)
-            .exec();
-        if (core.sim)
-            core.sim->invalidate(m_context.deviceId);
-    } else {
-        // A template's value is the default of the devices that have not written their own.
-        core.db()
-            .prepare("UPDATE template_cps SET default_raw = ? WHERE template_id = ? AND cp_key = ?")
-            .bind(raw)
-            .bind(m_context.templateId)
-            .bind(m_key)
-            .exec();
     }
+    writeDataPoint(m_context, CpValue, m_key, raw, m_name, current);
+    if (m_context.deviceId && core.sim)
+        core.sim->invalidate(m_context.deviceId);
 }
 
 void EmbeddedConfigProperty::writeToDevice(const QByteArray &raw)

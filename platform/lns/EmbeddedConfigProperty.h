@@ -16,6 +16,9 @@ public:
     void setValue(const QString &value) override;
 
 private:
+    // The stored value (the device's own, else the template's default) and what VersionedRow of it
+    // this process has now seen, when note is set.
+    QByteArray storedRaw(bool note) const;
     void writeToDevice(const QByteArray &raw);
 
     InterfaceContext m_context;

@@ -32,7 +32,11 @@ void EmbeddedLonMarkObject::setMode(int scope)
                   "LonMark object")
             .integer(2) == scope)
         return;
-    m_core->db().prepare("UPDATE lonmark_objects SET mode = ? WHERE id = ?").bind(scope).bind(m_id).exec();
+    m_core->db()
+        .prepare("UPDATE lonmark_objects SET mode = ?, row_version = row_version + 1 WHERE id = ?")
+        .bind(scope)
+        .bind(m_id)
+        .exec();
 }
 
 ComponentAppsPtr EmbeddedLonMarkObject::componentApps() const

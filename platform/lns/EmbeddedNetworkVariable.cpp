@@ -35,7 +35,7 @@ QString EmbeddedNetworkVariable::Value() const
         }
     }
     const ValueCodec &codec = core.codec(m_context.programId);
-    return codec.format(m_meta.type, currentRaw(codec));
+    return codec.format(m_meta.type, currentRaw(codec, true));
 }
 
 void EmbeddedNetworkVariable::setValue(const QString &value)
@@ -55,21 +55,17 @@ void EmbeddedNetworkVariable::setValue(const QString &value)
     } catch (const LnsError &e) {
         throw LnsError(e.number(), withName(m_meta.name, e), e.source());
     }
+    const ValueCodec &codec = core.codec(m_context.programId);
+    const auto current = [&] { return codec.format(m_meta.type, currentRaw(codec, false)); };
     // An online device on a LonTalk/IP channel gets the value first, as an acknowledged update; the
     // database keeps it only once the device acknowledged it.
     if (const auto target = core.lonip().target(m_context.deviceId); target && target->endpoint.online) {
+        checkDataPointUnchanged(m_context, NvValue, m_meta.index, m_meta.name, current);
         if (!core.lonip().writeNv(*target, m_meta.index, raw))
             throw LnsError(errors::NoAcknowledgement,
                            QStringLiteral("%1: the device did not acknowledge the update").arg(m_meta.name));
     }
-    core.db()
-        .prepare("INSERT INTO datapoint_values(device_id, kind, key, raw) VALUES(?, ?, ?, ?) "
-                 "ON CONFLICT(device_id, kind, key) DO UPDATE SET raw = excluded.raw")
-        .bind(m_context.deviceId)
-        .bind(int(NvValue))
-        .bind(m_meta.index)
-        .bind(raw)
-        .exec();
+    writeDataPoint(m_context, NvValue, m_meta.index, raw, m_meta.name, current);
     if (core.sim)
         core.sim->invalidate(m_context.deviceId);
 }
@@ -136,7 +132,7 @@ void EmbeddedNetworkVariable::monitorsChanged()
         m_context.core->channelMonitor->monitorsChanged();
 }
 
-QByteArray EmbeddedNetworkVariable::currentRaw(const ValueCodec &codec) const
+QByteArray EmbeddedNetworkVariable::currentRaw(const ValueCodec &codec, bool note) const
 {
     ServerCore &core = *m_context.core;
     if (m_context.deviceId) {
@@ -145,9 +141,13 @@ QByteArray EmbeddedNetworkVariable::currentRaw(const ValueCodec &codec) const
                 return *raw;
         }
         auto statement = core.db().prepare(
-            "SELECT raw FROM datapoint_values WHERE device_id = ? AND kind = ? AND key = ?");
+            "SELECT raw, row_version FROM datapoint_values WHERE device_id = ? AND kind = ? AND key = ?");
         statement.bind(m_context.deviceId).bind(int(NvValue)).bind(m_meta.index);
-        if (statement.next())
+        const bool found = statement.next();
+        if (note) // without a row of its own the variable has version 0
+            core.noteVersion({VersionedRow::DataPoint, m_context.deviceId, NvValue, m_meta.index},
+                             found ? statement.integer(1) : 0);
+        if (found)
             return statement.blob(0);
     }
     const QByteArray fallback = codec.defaultValue(m_meta.type);

@@ -32,7 +32,9 @@ private:
     QPair<qint64, int> key() const { return {m_context.deviceId, m_meta.index}; }
     MonitorPoint &monitorPoint();
     void monitorsChanged();
-    QByteArray currentRaw(const ValueCodec &codec) const;
+    // The value now: a simulated output's, else the stored one, else the type's default. With note, the
+    // version of the stored value is what a later write of this process starts from.
+    QByteArray currentRaw(const ValueCodec &codec, bool note) const;
 
     InterfaceContext m_context;
     Meta m_meta;

@@ -19,10 +19,14 @@ EmbeddedObjectServer::EmbeddedObjectServer(QObject *parent)
 
 EmbeddedObjectServer::EmbeddedObjectServer(const QString &lonWorksFolder, QObject *parent)
     : ObjectServer(parent),
-      m_core(std::make_shared<ServerCore>(lonWorksFolder, NetworkDatabase::defaultFile(lonWorksFolder)))
+      m_core(std::make_shared<ServerCore>(lonWorksFolder, DatabaseLocation::configured(lonWorksFolder)))
 {
     m_simulation = std::make_unique<SimulationEngine>(*m_core, *this);
     m_core->sim = m_simulation.get();
+    m_core->onConnection = [this](bool connected, const QString &text) {
+        m_simulation->connectionChanged(connected);
+        emit connectionChanged(connected, text);
+    };
     m_channelMonitor = std::make_unique<LonIpMonitor>(*m_core, *this);
     m_core->channelMonitor = m_channelMonitor.get();
 }
@@ -37,6 +41,7 @@ EmbeddedObjectServer::~EmbeddedObjectServer()
     }
     m_core->open = false;
     m_core->sim = nullptr;
+    m_core->onConnection = nullptr;
     m_core->channelMonitor = nullptr;
 }
 
@@ -148,6 +153,11 @@ QString EmbeddedObjectServer::lonWorksFolder() const
 QString EmbeddedObjectServer::databaseFile() const
 {
     return m_core->db().file();
+}
+
+QString EmbeddedObjectServer::databaseDescription() const
+{
+    return m_core->db().description();
 }
 
 FaultInjector &EmbeddedObjectServer::faults()

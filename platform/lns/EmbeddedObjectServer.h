@@ -12,11 +12,13 @@ class ServerCore;
 class SimulationEngine;
 class LonIpMonitor;
 
-// The object server of this platform: the LNS objects over the SQLite network database
-// "<LonWorks>/ObjectServer/lns.db", with a simulated controller behind every device of the
-// controller's program ID, or, for a network on a LonTalk/IP channel, the devices that answer on it
-// (docs/lonip.md). A remote open reaches the same database. Events are raised on the thread that
-// created the server.
+// The object server of this platform: the LNS objects over the network database, with a simulated
+// controller behind every device of the controller's program ID, or, for a network on a LonTalk/IP
+// channel, the devices that answer on it (docs/lonip.md). The database is the SQLite file
+// "<LonWorks>/ObjectServer/lns.db", or the site server the machine is set to (DatabaseLocation), which
+// several technicians' machines share. A remote open reaches the same database. Events are raised on
+// the thread that created the server; on a site server, other processes' changes raise OnRefresh as
+// soon as they are announced.
 class EmbeddedObjectServer : public ObjectServer
 {
     Q_OBJECT
@@ -43,7 +45,8 @@ public:
 
     // Not part of LNS: for tools, tests and benchmarks.
     QString lonWorksFolder() const;
-    QString databaseFile() const;
+    QString databaseFile() const; // empty on a site server
+    QString databaseDescription() const;
     // Failures on demand; shared with every process on the same database.
     FaultInjector &faults();
     // The simulation: tick interval (ms), simulated seconds per second, noise, full refresh every n ticks.
@@ -51,6 +54,11 @@ public:
     // Monitoring over LonTalk/IP channels (tick interval, refresh), and what the channels counted.
     LonIpMonitor &channelMonitoring();
     lontalk::LonIpChannel::Statistics channelStatistics() const;
+
+signals:
+    // The connection to the site server was lost (text: why) or made again; once it is back, what the
+    // server shows is read again and every monitored value delivered anew.
+    void connectionChanged(bool connected, const QString &text);
 
 private:
     std::shared_ptr<ServerCore> m_core;

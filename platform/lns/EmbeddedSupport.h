@@ -7,6 +7,8 @@
 #include "platform/core/LnsError.h"
 
 #include <QString>
+#include <functional>
+#include <optional>
 
 namespace lns {
 
@@ -50,5 +52,24 @@ QString withName(const QString &name, const LnsError &e);
 // The row of one object by its id (sql selects "... WHERE id = ?"), ready to read. An object removed
 // meanwhile fails with "The <what> no longer exists".
 SqlStatement objectRow(ServerCore &core, const char *sql, qint64 id, const char *what);
+
+// A write refused because another user changed the value since this process read it (name: what was
+// written, current: the value it has now).
+[[noreturn]] void changedByAnotherUser(const QString &name, const QString &current);
+
+// The first column of a statement's only row ("... RETURNING row_version"), run to its end; none when
+// it gave no row.
+std::optional<qint64> returnedValue(SqlStatement &statement);
+
+// Writes the raw value of a data point: a device's own value (context.deviceId) or a template's
+// configuration property default. When this process has read the value before, the write goes through
+// only if nobody changed it since; otherwise it fails with ChangedByAnotherUser, showing the stored
+// value as current() formats it. Every write raises the row's version.
+// Throws ChangedByAnotherUser when the device's value of the point is no longer the one this process
+// read, before a write that reaches a device first (a refused write must not change the device).
+void checkDataPointUnchanged(const InterfaceContext &context, ValueKind kind, qint64 key, const QString &name,
+                             const std::function<QString()> &current);
+void writeDataPoint(const InterfaceContext &context, ValueKind kind, qint64 key, const QByteArray &raw,
+                    const QString &name, const std::function<QString()> &current);
 
 } // namespace lns

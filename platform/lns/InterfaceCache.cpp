@@ -6,20 +6,40 @@ namespace lns {
 
 namespace {
 const char *const counterName = "interfaces";
-}
+const char *const generationKey = "interfaces_generation";
+} // namespace
 
 InterfaceCache::InterfaceCache(NetworkDatabase &db) : m_db(db), m_counter(db.file(), counterName) {}
 
+bool InterfaceCache::current()
+{
+    if (m_counter.isShared()) {
+        // Read before the tables: a change in between moves the counter again for the next lookup.
+        const quint64 now = m_counter.value();
+        if (now != m_seen) {
+            m_interfaces.clear();
+            m_seen = now;
+        }
+        return true;
+    }
+    if (!m_db.isServer())
+        return false;
+    const std::pair<qint64, qint64> changes(m_db.dataVersion(), m_db.ownChanges());
+    if (changes != m_seenChanges) {
+        m_seenChanges = changes;
+        const qint64 generation = m_db.counter(generationKey);
+        if (generation != m_generation) {
+            m_interfaces.clear();
+            m_generation = generation;
+        }
+    }
+    return true;
+}
+
 const InterfaceCache::Interface *InterfaceCache::interfaceOf(qint64 templateId)
 {
-    if (!m_counter.isShared())
+    if (!current())
         return nullptr;
-    // Read before the tables: a change in between moves the counter again for the next lookup.
-    const quint64 now = m_counter.value();
-    if (now != m_seen) {
-        m_interfaces.clear();
-        m_seen = now;
-    }
     auto it = m_interfaces.find(templateId);
     if (it != m_interfaces.end())
         return &*it;
@@ -44,6 +64,11 @@ const InterfaceCache::Interface *InterfaceCache::interfaceOf(qint64 templateId)
 
 void InterfaceCache::changed(NetworkDatabase &db)
 {
+    if (db.isServer()) {
+        db.bumpCounter(generationKey);
+        db.noteOwnChange();
+        return;
+    }
     db.afterCommit([file = db.file()] { SharedCounter(file, counterName).raise(); });
 }
 

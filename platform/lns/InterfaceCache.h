@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QString>
+#include <utility>
 
 namespace lns {
 
@@ -14,7 +15,9 @@ class NetworkDatabase;
 // in the database costs as much as reading a value. An interface changes only when a template is
 // imported or removed; whoever does that calls changed(), which raises a shared counter after the
 // change is committed, and every process that keeps interfaces reads them again once the counter
-// moved. Without the shared counter nothing is kept and lookups ask the database.
+// moved. On a site server, where no memory is shared, changed() raises a generation counter in the
+// database instead, which is read again whenever a change was announced. Without either nothing is
+// kept and lookups ask the database.
 class InterfaceCache
 {
 public:
@@ -49,9 +52,14 @@ public:
     static void changed(NetworkDatabase &db);
 
 private:
+    // Whether the interfaces kept may still be used; false when nothing can be kept.
+    bool current();
+
     NetworkDatabase &m_db;
     SharedCounter m_counter;
     quint64 m_seen = SharedCounter::Unknown;
+    std::pair<qint64, qint64> m_seenChanges{-1, -1}; // on a site server: others' and own changes
+    qint64 m_generation = -1;
     QHash<qint64, Interface> m_interfaces;
 };
 

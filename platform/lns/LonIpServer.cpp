@@ -7,7 +7,7 @@ namespace lns {
 
 LonIpServer::LonIpServer(NetworkAdmin &admin, Options options, QObject *parent)
     : QObject(parent), m_admin(admin), m_options(options),
-      m_formats(admin.lonWorksFolder(), NetworkDatabase::defaultFile(admin.lonWorksFolder())),
+      m_formats(admin.lonWorksFolder(), DatabaseLocation::configured(admin.lonWorksFolder())),
       m_directory(admin.db())
 {
     connect(&m_timer, &QTimer::timeout, this, &LonIpServer::poll);

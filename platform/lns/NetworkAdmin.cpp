@@ -69,7 +69,7 @@ QString firstText(const SqlStatement &row)
 } // namespace
 
 NetworkAdmin::NetworkAdmin(const QString &lonWorksFolder)
-    : m_lonWorksFolder(lonWorksFolder), m_db(NetworkDatabase::defaultFile(lonWorksFolder)), m_faults(m_db)
+    : m_lonWorksFolder(lonWorksFolder), m_db(DatabaseLocation::configured(lonWorksFolder)), m_faults(m_db)
 {}
 
 qint64 NetworkAdmin::networkId(const QString &name) const
@@ -232,7 +232,8 @@ NetworkAdmin::DeviceRef NetworkAdmin::putDevice(const QString &network, const QS
         "description = excluded.description, self_documentation = excluded.self_documentation, "
         "subnet_id = excluded.subnet_id, node_id = excluded.node_id, state = excluded.state, "
         "channel = excluded.channel, template_id = excluded.template_id, "
-        "commission_status = excluded.commission_status, test_answers = excluded.test_answers");
+        "commission_status = excluded.commission_status, test_answers = excluded.test_answers, "
+        "row_version = devices.row_version + 1");
     write.bind(subsystemId)
         .bind(spec.name)
         .bind(programId.toUpper())
@@ -291,12 +292,15 @@ void NetworkAdmin::setDeviceState(const DeviceRef &device, int state)
 {
     if (state < 0 || state > 0xFFFF)
         throw LnsError(errors::InvalidName, QStringLiteral("Device state %1 is out of range").arg(state));
-    m_db.prepare("UPDATE devices SET state = ? WHERE id = ?").bind(state).bind(device.deviceId).exec();
+    m_db.prepare("UPDATE devices SET state = ?, row_version = row_version + 1 WHERE id = ?")
+        .bind(state)
+        .bind(device.deviceId)
+        .exec();
 }
 
 void NetworkAdmin::setCommissionStatus(const DeviceRef &device, bool commissioned)
 {
-    m_db.prepare("UPDATE devices SET commission_status = ? WHERE id = ?")
+    m_db.prepare("UPDATE devices SET commission_status = ?, row_version = row_version + 1 WHERE id = ?")
         .bind(commissioned)
         .bind(device.deviceId)
         .exec();
@@ -304,7 +308,7 @@ void NetworkAdmin::setCommissionStatus(const DeviceRef &device, bool commissione
 
 void NetworkAdmin::setTestAnswers(const DeviceRef &device, bool answers)
 {
-    m_db.prepare("UPDATE devices SET test_answers = ? WHERE id = ?")
+    m_db.prepare("UPDATE devices SET test_answers = ?, row_version = row_version + 1 WHERE id = ?")
         .bind(answers)
         .bind(device.deviceId)
         .exec();
@@ -504,7 +508,7 @@ void NetworkAdmin::setInput(const DeviceRef &device, const QString &input, bool 
         .exec();
     // The column name is taken from the fixed table above, never from the caller's text.
     const QByteArray sql = QByteArrayLiteral("UPDATE sim_inputs SET ") + found->column +
-                           QByteArrayLiteral(" = ? WHERE device_id = ?");
+                           QByteArrayLiteral(" = ?, row_version = row_version + 1 WHERE device_id = ?");
     m_db.prepare(sql.constData()).bind(value).bind(device.deviceId).exec();
     transaction.commit();
 }

@@ -14,6 +14,8 @@ namespace lns {
 // Administration of the network database outside the LNS object model: what an installation tool
 // does (networks, subsystems, devices, template imports, device states), the inputs of simulated
 // devices, and the demo site. Used by `lns db`, `lns sim` and tests. Every change is one transaction.
+// It works on the machine's network database: the site server when one is set, else the file below
+// the LonWorks folder (DatabaseLocation).
 class NetworkAdmin
 {
 public:

@@ -7,8 +7,10 @@
 
 namespace lns {
 
-NetworkDatabase::NetworkDatabase(const QString &file)
-    : m_file(file), m_engine(std::make_unique<SqliteEngine>(file))
+NetworkDatabase::NetworkDatabase(const QString &file) : NetworkDatabase(DatabaseLocation::file(file)) {}
+
+NetworkDatabase::NetworkDatabase(const DatabaseLocation &location)
+    : m_file(location.filePath()), m_engine(location.open())
 {
     createSchema();
 }
@@ -25,7 +27,33 @@ void NetworkDatabase::createSchema()
 {
     Transaction transaction(*this);
     execute(m_engine->schema());
+    qint64 version = counter("schema_version");
+    if (version > SchemaVersion)
+        throw LnsError(errors::DatabaseError,
+                       QStringLiteral("The network database (%1) has schema version %2; this program knows "
+                                      "versions up to %3 and leaves it alone")
+                           .arg(description())
+                           .arg(version)
+                           .arg(SchemaVersion));
+    if (version < SchemaVersion) {
+        for (; version < SchemaVersion; ++version) {
+            const char *step = m_engine->upgrade(static_cast<int>(version));
+            if (!step)
+                throw LnsError(errors::DatabaseError,
+                               QStringLiteral("The network database (%1) has schema version %2, which "
+                                              "cannot be brought up to date")
+                                   .arg(description())
+                                   .arg(version));
+            execute(step);
+        }
+        prepare("UPDATE meta SET value = ? WHERE key = 'schema_version'").bind(SchemaVersion).exec();
+    }
     transaction.commit();
+}
+
+void NetworkDatabase::noteOwnChange()
+{
+    afterCommit([this] { ++m_ownChanges; });
 }
 
 void NetworkDatabase::afterCommit(std::function<void()> action)
@@ -46,7 +74,7 @@ qint64 NetworkDatabase::counter(const char *name) const
 void NetworkDatabase::bumpCounter(const char *name)
 {
     SqlStatement statement = prepare("INSERT INTO meta(key, value) VALUES(?, 1) "
-                                     "ON CONFLICT(key) DO UPDATE SET value = value + 1");
+                                     "ON CONFLICT(key) DO UPDATE SET value = meta.value + 1");
     statement.bind(QString::fromLatin1(name));
     statement.exec();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DatabaseEngine.h"
+#include "DatabaseLocation.h"
 #include "SqlStatement.h"
 
 #include <QString>
@@ -12,18 +13,28 @@
 namespace lns {
 
 // The network database of the embedded object server, shared by every process that opens it, so the
-// plug-in, `lns db` and `lns sim` can work on it at the same time. Every statement goes through its
-// engine (DatabaseEngine). The schema is in docs/objectserver.md.
+// plug-in, `lns db` and `lns sim` can work on it at the same time: the embedded SQLite file of one
+// machine, or the site server several machines share (DatabaseLocation). Every statement goes through
+// its engine (DatabaseEngine). Opening creates the schema or brings it to the newest version. The
+// schema is in docs/objectserver.md.
 class NetworkDatabase
 {
 public:
+    // The version of the schema this program writes.
+    static constexpr int SchemaVersion = 2;
+
     // Opens (and creates) the SQLite database file; its folder is created. Throws LnsError on failure.
     explicit NetworkDatabase(const QString &file);
+    // Opens the database where the location says. Throws LnsError on failure.
+    explicit NetworkDatabase(const DatabaseLocation &location);
     ~NetworkDatabase();
     NetworkDatabase(const NetworkDatabase &) = delete;
     NetworkDatabase &operator=(const NetworkDatabase &) = delete;
 
+    // The embedded file; empty on a site server.
     const QString &file() const { return m_file; }
+    QString description() const { return m_engine->description(); }
+    bool isServer() const { return m_file.isEmpty(); }
     // The SQLite connection, for tests that look at its statements.
     sqlite3 *handle() const;
 
@@ -41,6 +52,20 @@ public:
     {
         m_engine->setChangeListener(std::move(listener));
     }
+    // Called when the connection to the site server is lost and when it is made again.
+    void setConnectionListener(std::function<void(bool connected, const QString &text)> listener)
+    {
+        m_engine->setConnectionListener(std::move(listener));
+    }
+    // This connection's own changes that its own readers must see (dataVersion() counts only the
+    // others'); noteOwnChange() raises it once the change being made is committed.
+    qint64 ownChanges() const { return m_ownChanges; }
+    void noteOwnChange();
+
+    // The simulation leases of the engine (DatabaseEngine).
+    bool sharesSimulation() const { return m_engine->sharesSimulation(); }
+    bool tryLease(qint64 id) { return m_engine->tryLease(id); }
+    void releaseLease(qint64 id) { m_engine->releaseLease(id); }
 
     // Runs the action once the change being made is committed: at once outside a transaction, else when
     // the outermost transaction commits (not at all when it rolls back).
@@ -77,6 +102,7 @@ private:
 
     QString m_file;
     std::unique_ptr<DatabaseEngine> m_engine;
+    qint64 m_ownChanges = 0;
     int m_depth = 0;
     bool m_rollbackOnly = false;
     std::vector<std::function<void()>> m_afterCommit;

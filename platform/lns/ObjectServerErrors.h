@@ -19,6 +19,7 @@ enum Number : int {
     NvReadFailed = 4241,        // a monitored network variable could not be read (a device fault)
     NoAcknowledgement = 4242,   // a write the device did not acknowledge (LonTalk/IP channel)
     ObjectInUse = 4250,         // a removal that would leave references behind (a template used by devices)
+    ChangedByAnotherUser = 4260, // a write that started from a value another user has changed since
     DatabaseError = 4290,       // the network database failed
     ChannelFailed = 4291        // a LonTalk/IP channel or device address cannot be used
 };

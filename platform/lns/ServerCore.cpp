@@ -2,13 +2,14 @@
 
 #include "LonIpAccess.h"
 #include "ObjectServerErrors.h"
+#include "SimulationEngine.h"
 #include "platform/catalog/ResourceCatalog.h"
 #include "platform/catalog/ValueCodec.h"
 
 namespace lns {
 
-ServerCore::ServerCore(QString lonWorksFolder, QString databaseFile)
-    : m_lonWorksFolder(std::move(lonWorksFolder)), m_databaseFile(std::move(databaseFile))
+ServerCore::ServerCore(QString lonWorksFolder, DatabaseLocation location)
+    : m_lonWorksFolder(std::move(lonWorksFolder)), m_location(std::move(location))
 {}
 
 ServerCore::~ServerCore()
@@ -19,8 +20,17 @@ ServerCore::~ServerCore()
 
 NetworkDatabase &ServerCore::db()
 {
-    if (!m_db)
-        m_db = std::make_unique<NetworkDatabase>(m_databaseFile);
+    if (!m_db) {
+        m_db = std::make_unique<NetworkDatabase>(m_location);
+        m_db->setChangeListener([this] {
+            if (sim)
+                sim->externalChange();
+        });
+        m_db->setConnectionListener([this](bool connected, const QString &text) {
+            if (onConnection)
+                onConnection(connected, text);
+        });
+    }
     return *m_db;
 }
 
@@ -94,6 +104,14 @@ const ValueCodec &ServerCore::codec(const QString &programId)
         it = m_formats.emplace(programId, std::move(format)).first;
     }
     return *it->second.codec;
+}
+
+std::optional<qint64> ServerCore::seenVersion(const VersionedRow &row) const
+{
+    const auto it = m_versions.constFind(row);
+    if (it == m_versions.cend())
+        return std::nullopt;
+    return *it;
 }
 
 void ServerCore::resetFormats()

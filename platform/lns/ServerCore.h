@@ -7,8 +7,10 @@
 #include <QHash>
 #include <QSet>
 #include <QString>
+#include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 
 class ResourceSet;
 class ValueCodec;
@@ -41,17 +43,35 @@ struct MonitorPoint
     bool active() const { return tag != 0 && switchOn; }
 };
 
+// A row whose version a process keeps: a device's data point value (device, kind, key), a template's
+// configuration property default (template, key), or a component application (id).
+struct VersionedRow
+{
+    enum Table { DataPoint, TemplateCp, ComponentApp };
+    Table table = DataPoint;
+    qint64 a = 0;
+    qint64 b = 0;
+    qint64 c = 0;
+
+    friend bool operator==(const VersionedRow &, const VersionedRow &) = default;
+    friend size_t qHash(const VersionedRow &row, size_t seed = 0)
+    {
+        return qHashMulti(seed, int(row.table), row.a, row.b, row.c);
+    }
+};
+
 // The state one embedded object server shares with the objects it hands out: the database, what is
 // open, the monitored points and the value formats by program ID. Objects keep it alive; when the
 // server is closed they fail with an error instead of touching anything.
 class ServerCore
 {
 public:
-    explicit ServerCore(QString lonWorksFolder, QString databaseFile);
+    ServerCore(QString lonWorksFolder, DatabaseLocation location);
     ~ServerCore();
 
     const QString &lonWorksFolder() const { return m_lonWorksFolder; }
     NetworkDatabase &db(); // opened on first use
+    const DatabaseLocation &location() const { return m_location; }
     FaultInjector &faults();
     InterfaceCache &interfaces();
     // The LonTalk/IP channels of networks that are on one.
@@ -67,6 +87,15 @@ public:
     // The value formats of a program ID: its catalogued resource set, if any, and the codec over it.
     const ValueCodec &codec(const QString &programId);
     void resetFormats();
+
+    // The version of a row this process last read or wrote; a write that started from it goes through
+    // only while the row still has it (another user's write in between raises it).
+    std::optional<qint64> seenVersion(const VersionedRow &row) const;
+    // A row never read by this process has none: a write of it goes through whatever is stored.
+    void noteVersion(const VersionedRow &row, qint64 version) { m_versions.insert(row, version); }
+
+    // Told when the connection to the site server is lost and made again (set by the server object).
+    std::function<void(bool connected, const QString &text)> onConnection;
 
     bool open = false;
     bool preOpen = false;
@@ -88,7 +117,8 @@ private:
     };
 
     QString m_lonWorksFolder;
-    QString m_databaseFile;
+    DatabaseLocation m_location;
+    QHash<VersionedRow, qint64> m_versions;
     std::unique_ptr<NetworkDatabase> m_db;
     std::unique_ptr<FaultInjector> m_faults;
     std::unique_ptr<InterfaceCache> m_interfaces;

@@ -7,7 +7,8 @@ namespace lns {
 SharedCounter::SharedCounter(const QString &databaseFile, const char *name)
     : m_file(databaseFile + QLatin1Char('-') + QLatin1String(name))
 {
-    if (!m_file.open(QIODevice::ReadWrite))
+    // A database without a file (a site server) has no memory to share with other machines.
+    if (databaseFile.isEmpty() || !m_file.open(QIODevice::ReadWrite))
         return;
     // Two processes may create it at once; both only ever grow it to the same zero-filled size.
     if (m_file.size() < qint64(sizeof(quint64)) && !m_file.resize(sizeof(quint64)))

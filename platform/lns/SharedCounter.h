@@ -10,7 +10,8 @@ namespace lns {
 // process that opens the database). Whoever changes what it stands for (the fault table, the device
 // interfaces) raises it after the change is committed; a process that keeps a copy of that data reads
 // the counter, one memory read, and reads the data again only when it moved. When the file cannot be
-// mapped the counter reads Unknown, and users ask the database as they would without it.
+// mapped (or the database has no file) the counter reads Unknown, and users ask the database as they
+// would without it.
 class SharedCounter
 {
 public:

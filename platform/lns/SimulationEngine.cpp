@@ -1,5 +1,6 @@
 #include "SimulationEngine.h"
 
+#include "EmbeddedSupport.h"
 #include "LnsObjectServer.h"
 #include "LonIpAccess.h"
 #include "ObjectServerErrors.h"
@@ -49,14 +50,81 @@ void SimulationEngine::monitorsChanged()
             m_timer.start();
     } else {
         m_timer.stop();
+        releaseLeases();
     }
 }
 
 void SimulationEngine::stop()
 {
     m_timer.stop();
+    releaseLeases();
     m_devices.clear();
     m_dataVersion = -1;
+}
+
+void SimulationEngine::releaseLeases(const QSet<qint64> &keep)
+{
+    for (auto &[id, sim] : m_devices) {
+        if (!sim.leased || keep.contains(id))
+            continue;
+        sim.leased = false;
+        try {
+            m_core.db().releaseLease(id);
+        } catch (const LnsError &) {
+            // Lost with the connection, if it is gone; else it ends with it.
+        }
+    }
+}
+
+bool SimulationEngine::monitored(qint64 deviceId) const
+{
+    for (const MonitorPoint &point : std::as_const(m_core.monitors)) {
+        if (point.deviceId == deviceId && point.active())
+            return true;
+    }
+    return false;
+}
+
+void SimulationEngine::externalChange()
+{
+    if (m_refreshQueued)
+        return;
+    // Told from inside the database connection: the handlers run once it is done.
+    m_refreshQueued = true;
+    QMetaObject::invokeMethod(this, &SimulationEngine::announceRefresh, Qt::QueuedConnection);
+}
+
+void SimulationEngine::announceRefresh()
+{
+    m_refreshQueued = false;
+    if (!m_core.open)
+        return;
+    try {
+        const qint64 version = m_core.db().dataVersion();
+        if (version == m_dataVersion)
+            return; // a tick found it first
+        m_dataVersion = version;
+    } catch (const LnsError &) {
+        return;
+    }
+    for (auto &entry : m_devices)
+        entry.second.dirty = true;
+    emit m_server.OnRefresh();
+}
+
+void SimulationEngine::connectionChanged(bool connected)
+{
+    for (auto &entry : m_devices) {
+        // The leases ended with the old connection.
+        entry.second.leased = false;
+        entry.second.dirty = true;
+    }
+    if (!connected)
+        return;
+    for (MonitorPoint &point : m_core.monitors) {
+        point.delivered = false;
+        point.lastRaw.clear();
+    }
 }
 
 SimulationEngine::DeviceSim &SimulationEngine::device(qint64 deviceId)
@@ -161,17 +229,88 @@ void SimulationEngine::step(DeviceSim &sim)
     sim.controller.step(m_core.codec(sim.programId), m_timeScale, m_noise);
 }
 
-QByteArray SimulationEngine::currentRaw(DeviceSim &sim, int nvIndex)
+void SimulationEngine::advance(DeviceSim &sim)
+{
+    if (!sim.simulated || !sim.exists)
+        return;
+    NetworkDatabase &db = m_core.db();
+    if (!db.sharesSimulation()) {
+        step(sim);
+        return;
+    }
+    if (db.tryLease(sim.id)) {
+        if (!sim.leased)
+            sim.published.clear(); // taken over: publish everything once
+        sim.shared.clear();
+        sim.leased = true;
+        step(sim);
+        publish(sim);
+    } else {
+        sim.leased = false;
+        if (!readPublished(sim))
+            step(sim); // nothing published yet: the model's own values meanwhile
+    }
+}
+
+void SimulationEngine::publish(DeviceSim &sim)
+{
+    const QHash<int, SimulatedController::NvInfo> &nvs = sim.controller.interface();
+    for (auto it = nvs.cbegin(); it != nvs.cend(); ++it) {
+        if (!it->output)
+            continue;
+        const std::optional<QByteArray> raw = sim.controller.output(it.key());
+        if (!raw)
+            continue;
+        const auto last = sim.published.constFind(it.key());
+        if (last != sim.published.cend() && *last == *raw)
+            continue;
+        m_core.db()
+            .prepare("INSERT INTO sim_outputs(device_id, nv_index, raw) VALUES(?, ?, ?) "
+                     "ON CONFLICT(device_id, nv_index) DO UPDATE SET raw = excluded.raw")
+            .bind(sim.id)
+            .bind(it.key())
+            .bind(*raw)
+            .exec();
+        sim.published.insert(it.key(), *raw);
+    }
+}
+
+bool SimulationEngine::readPublished(DeviceSim &sim)
+{
+    sim.published.clear();
+    sim.shared.clear();
+    auto rows = m_core.db().prepare("SELECT nv_index, raw FROM sim_outputs WHERE device_id = ?");
+    rows.bind(sim.id);
+    while (rows.next())
+        sim.shared.insert(static_cast<int>(rows.integer(0)), rows.blob(1));
+    return !sim.shared.isEmpty();
+}
+
+std::optional<QByteArray> SimulationEngine::outputOf(const DeviceSim &sim, int nvIndex) const
+{
+    // What the lease holder published, while another process holds it; else this process's model.
+    if (!sim.leased) {
+        const auto it = sim.shared.constFind(nvIndex);
+        if (it != sim.shared.cend())
+            return *it;
+    }
+    return sim.controller.output(nvIndex);
+}
+
+QByteArray SimulationEngine::currentRaw(DeviceSim &sim, int nvIndex, qint64 *version)
 {
     const SimulatedController::NvInfo info = sim.controller.interface().value(nvIndex);
     if (info.output) {
-        if (auto raw = sim.controller.output(nvIndex))
+        if (auto raw = outputOf(sim, nvIndex))
             return *raw;
     }
-    auto statement =
-        m_core.db().prepare("SELECT raw FROM datapoint_values WHERE device_id = ? AND kind = 0 AND key = ?");
+    auto statement = m_core.db().prepare(
+        "SELECT raw, row_version FROM datapoint_values WHERE device_id = ? AND kind = 0 AND key = ?");
     statement.bind(sim.id).bind(nvIndex);
-    if (statement.next())
+    const bool found = statement.next();
+    if (version)
+        *version = found ? statement.integer(1) : 0;
+    if (found)
         return statement.blob(0);
     const QByteArray fallback = m_core.codec(sim.programId).defaultValue(info.type);
     return fallback.size() == info.size ? fallback : QByteArray(info.size, '\0');
@@ -182,8 +321,13 @@ std::optional<QByteArray> SimulationEngine::outputRaw(qint64 deviceId, int nvInd
     DeviceSim &sim = device(deviceId);
     if (!sim.simulated || !sim.controller.interface().value(nvIndex).output)
         return std::nullopt;
-    step(sim);
-    return sim.controller.output(nvIndex);
+    advance(sim);
+    if (sim.leased && !monitored(deviceId)) {
+        // Taken for this one answer: whoever monitors the device computes it.
+        sim.leased = false;
+        m_core.db().releaseLease(deviceId);
+    }
+    return outputOf(sim, nvIndex);
 }
 
 void SimulationEngine::tick()
@@ -220,12 +364,13 @@ void SimulationEngine::tick()
         if (it->active())
             byDevice[it->deviceId].append(it.key());
     }
+    releaseLeases(QSet<qint64>(byDevice.keyBegin(), byDevice.keyEnd()));
     for (auto it = byDevice.cbegin(); it != byDevice.cend(); ++it) {
         try {
             DeviceSim &sim = device(it.key());
             if (sim.onChannel)
                 continue; // its values come from the device on the channel
-            step(sim);
+            advance(sim);
             if (!sim.online || !m_core.openSystems.contains(m_core.monitors.value(it->first()).systemId))
                 continue;
             const ValueCodec &codec = m_core.codec(sim.programId);
@@ -245,7 +390,12 @@ void SimulationEngine::tick()
                         throw LnsError(
                             errors::NvReadFailed,
                             QStringLiteral("%1: the velocity sensor does not answer").arg(info.name));
-                    raw = currentRaw(sim, point.nvIndex);
+                    qint64 version = 0;
+                    raw = currentRaw(sim, point.nvIndex, &version);
+                    // What the window shows of an input is what a write of it starts from.
+                    if (!info.output)
+                        m_core.noteVersion({VersionedRow::DataPoint, sim.id, NvValue, point.nvIndex},
+                                           version);
                     // Unchanged bytes keep the text they were last shown as.
                     text = point.delivered && !raw.isEmpty() && raw == point.lastRaw
                                ? point.lastText

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QObject>
+#include <QSet>
 #include <QTimer>
 #include <map>
 #include <optional>
@@ -21,6 +22,10 @@ class ServerCore;
 // OnNvUpdateError for values that cannot be read. Values are delivered only while the device is online:
 // state 4, commissioned, and its system not off-net. Devices of a network on a LonTalk/IP channel are
 // left to the devices that answer there (LonIpMonitor).
+//
+// On a site server several machines watch the same devices: only the process holding a device's lease
+// computes it and publishes its outputs (sim_outputs); the others show what it published, so every
+// window shows the same values. Announced changes raise OnRefresh at once instead of at the next tick.
 class SimulationEngine : public QObject
 {
     Q_OBJECT
@@ -55,6 +60,13 @@ public:
     // One tick, as the timer runs it.
     void tick();
 
+    // Another process's change was announced: devices are read again and OnRefresh is raised (from the
+    // event loop), as a tick does when it finds a change.
+    void externalChange();
+    // The connection to the site server was lost or made again; once it is back, every monitored value
+    // is delivered again.
+    void connectionChanged(bool connected);
+
 private:
     struct DeviceSim
     {
@@ -68,12 +80,28 @@ private:
         bool dirty = true;
         bool exists = true;
         SimulatedController controller;
+        bool leased = false;              // this process computes it for everyone (site server)
+        QHash<int, QByteArray> published; // the outputs as last published
+        QHash<int, QByteArray> shared;    // the outputs another process published (not leased)
     };
 
     DeviceSim &device(qint64 deviceId);
     void load(DeviceSim &sim);
     void step(DeviceSim &sim);
-    QByteArray currentRaw(DeviceSim &sim, int nvIndex);
+    // Brings the outputs up to now: computed here, or (on a site server, when another process holds the
+    // device's lease) as that process published them.
+    void advance(DeviceSim &sim);
+    void publish(DeviceSim &sim);
+    // False when nothing is published for the device.
+    bool readPublished(DeviceSim &sim);
+    // An output as shown here: published by the lease holder, else computed by this process.
+    std::optional<QByteArray> outputOf(const DeviceSim &sim, int nvIndex) const;
+    // Gives up the leases of the devices not in keep.
+    void releaseLeases(const QSet<qint64> &keep = {});
+    bool monitored(qint64 deviceId) const;
+    void announceRefresh();
+    // With version, the stored value's row version (0: none stored) for an input.
+    QByteArray currentRaw(DeviceSim &sim, int nvIndex, qint64 *version = nullptr);
 
     ServerCore &m_core;
     ObjectServer &m_server;
@@ -84,6 +112,7 @@ private:
     int m_refreshTicks = 10;
     quint64 m_ticks = 0;
     qint64 m_dataVersion = -1;
+    bool m_refreshQueued = false;
 };
 
 } // namespace lns

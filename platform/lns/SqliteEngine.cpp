@@ -12,7 +12,8 @@ namespace lns {
 
 namespace {
 
-// Every table of the network database. Names that LNS compares without regard to case carry NOCASE.
+// Every table of the network database at the newest schema version. Names that LNS compares without
+// regard to case carry NOCASE. Rows people edit carry row_version, raised by every write of them.
 const char *const schemaSql = R"SQL(
 CREATE TABLE IF NOT EXISTS meta(
     key TEXT PRIMARY KEY,
@@ -41,6 +42,7 @@ CREATE TABLE IF NOT EXISTS templates(
     name TEXT NOT NULL COLLATE NOCASE,
     program_id TEXT NOT NULL DEFAULT '',
     xif_path TEXT NOT NULL DEFAULT '',
+    row_version INTEGER NOT NULL DEFAULT 1,
     UNIQUE(system_id, name));
 CREATE TABLE IF NOT EXISTS template_nvs(
     template_id INTEGER NOT NULL REFERENCES templates(id) ON DELETE CASCADE,
@@ -59,6 +61,7 @@ CREATE TABLE IF NOT EXISTS template_cps(
     type_name TEXT NOT NULL,
     size INTEGER NOT NULL,
     default_raw BLOB NOT NULL,
+    row_version INTEGER NOT NULL DEFAULT 1,
     PRIMARY KEY(template_id, cp_key));
 CREATE TABLE IF NOT EXISTS lonmark_objects(
     id INTEGER PRIMARY KEY,
@@ -67,6 +70,7 @@ CREATE TABLE IF NOT EXISTS lonmark_objects(
     name TEXT NOT NULL COLLATE NOCASE,
     profile_key INTEGER NOT NULL,
     mode INTEGER NOT NULL DEFAULT 0,
+    row_version INTEGER NOT NULL DEFAULT 1,
     UNIQUE(template_id, block_index));
 CREATE TABLE IF NOT EXISTS devices(
     id INTEGER PRIMARY KEY,
@@ -84,12 +88,14 @@ CREATE TABLE IF NOT EXISTS devices(
     template_id INTEGER REFERENCES templates(id) ON DELETE RESTRICT,
     commission_status INTEGER NOT NULL DEFAULT 0,
     test_answers INTEGER NOT NULL DEFAULT 1,
+    row_version INTEGER NOT NULL DEFAULT 1,
     UNIQUE(subsystem_id, name));
 CREATE TABLE IF NOT EXISTS datapoint_values(
     device_id INTEGER NOT NULL REFERENCES devices(id) ON DELETE CASCADE,
     kind INTEGER NOT NULL,
     key INTEGER NOT NULL,
     raw BLOB NOT NULL,
+    row_version INTEGER NOT NULL DEFAULT 1,
     PRIMARY KEY(device_id, kind, key));
 CREATE TABLE IF NOT EXISTS component_apps(
     id INTEGER PRIMARY KEY,
@@ -102,7 +108,8 @@ CREATE TABLE IF NOT EXISTS component_apps(
     description TEXT NOT NULL DEFAULT '',
     default_action INTEGER NOT NULL DEFAULT 0,
     version TEXT NOT NULL DEFAULT '',
-    manufacturer_id TEXT NOT NULL DEFAULT '');
+    manufacturer_id TEXT NOT NULL DEFAULT '',
+    row_version INTEGER NOT NULL DEFAULT 1);
 CREATE INDEX IF NOT EXISTS component_apps_owner ON component_apps(owner_kind, owner_id);
 CREATE TABLE IF NOT EXISTS sim_inputs(
     device_id INTEGER PRIMARY KEY REFERENCES devices(id) ON DELETE CASCADE,
@@ -115,7 +122,8 @@ CREATE TABLE IF NOT EXISTS sim_inputs(
     fault_auto_zero INTEGER NOT NULL DEFAULT 0,
     fault_mdt INTEGER NOT NULL DEFAULT 0,
     fault_velocity_sensor INTEGER NOT NULL DEFAULT 0,
-    fault_reference_switch INTEGER NOT NULL DEFAULT 0);
+    fault_reference_switch INTEGER NOT NULL DEFAULT 0,
+    row_version INTEGER NOT NULL DEFAULT 1);
 CREATE TABLE IF NOT EXISTS faults(
     id INTEGER PRIMARY KEY,
     operation TEXT NOT NULL COLLATE NOCASE,
@@ -136,8 +144,19 @@ CREATE TABLE IF NOT EXISTS lonip_addresses(
     address TEXT NOT NULL,
     port INTEGER NOT NULL,
     UNIQUE(address, port));
-INSERT OR IGNORE INTO meta(key, value) VALUES('schema_version', 1);
+INSERT OR IGNORE INTO meta(key, value) VALUES('schema_version', 2);
 INSERT OR IGNORE INTO meta(key, value) VALUES('faults_generation', 0);
+)SQL";
+
+// Version 1 had no row versions.
+const char *const upgradeFrom1 = R"SQL(
+ALTER TABLE templates ADD COLUMN row_version INTEGER NOT NULL DEFAULT 1;
+ALTER TABLE template_cps ADD COLUMN row_version INTEGER NOT NULL DEFAULT 1;
+ALTER TABLE lonmark_objects ADD COLUMN row_version INTEGER NOT NULL DEFAULT 1;
+ALTER TABLE devices ADD COLUMN row_version INTEGER NOT NULL DEFAULT 1;
+ALTER TABLE datapoint_values ADD COLUMN row_version INTEGER NOT NULL DEFAULT 1;
+ALTER TABLE component_apps ADD COLUMN row_version INTEGER NOT NULL DEFAULT 1;
+ALTER TABLE sim_inputs ADD COLUMN row_version INTEGER NOT NULL DEFAULT 1;
 )SQL";
 
 [[noreturn]] void failOpen(const QString &file, const QString &reason)
@@ -165,7 +184,7 @@ sqlite3 *openFile(const QString &file)
 
 } // namespace
 
-SqliteEngine::SqliteEngine(const QString &file) : m_db(openFile(file)), m_statements(m_db)
+SqliteEngine::SqliteEngine(const QString &file) : m_file(file), m_db(openFile(file)), m_statements(m_db)
 {
     try {
         // Writers in other processes wait instead of failing at once.
@@ -231,6 +250,16 @@ void SqliteEngine::rollback()
 const char *SqliteEngine::schema() const
 {
     return schemaSql;
+}
+
+const char *SqliteEngine::upgrade(int fromVersion) const
+{
+    return fromVersion == 1 ? upgradeFrom1 : nullptr;
+}
+
+QString SqliteEngine::description() const
+{
+    return QStringLiteral("embedded file %1").arg(m_file);
 }
 
 qint64 SqliteEngine::dataVersion()

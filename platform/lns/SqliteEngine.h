@@ -28,12 +28,20 @@ public:
     void commit() override;
     void rollback() override;
     const char *schema() const override;
+    const char *upgrade(int fromVersion) const override;
     qint64 dataVersion() override;
     void setChangeListener(std::function<void()>) override {}
+    void setConnectionListener(std::function<void(bool, const QString &)>) override {}
+    // One machine: every process computes its own simulation, as it always did.
+    bool sharesSimulation() const override { return false; }
+    bool tryLease(qint64) override { return true; }
+    void releaseLease(qint64) override {}
+    QString description() const override;
 
 private:
     void executeOne(const char *sql);
 
+    QString m_file;
     sqlite3 *m_db = nullptr;
     StatementCache m_statements;
 };

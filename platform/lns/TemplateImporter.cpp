@@ -37,7 +37,8 @@ void TemplateImporter::importInto(NetworkDatabase &db, qint64 templateId, const 
 {
     NetworkDatabase::Transaction transaction(db);
     InterfaceCache::changed(db);
-    db.prepare("UPDATE templates SET program_id = ?, xif_path = ? WHERE id = ?")
+    db.prepare(
+          "UPDATE templates SET program_id = ?, xif_path = ?, row_version = row_version + 1 WHERE id = ?")
         .bind(doc.programId)
         .bind(xifPath)
         .bind(templateId)
@@ -77,7 +78,8 @@ void TemplateImporter::importInto(NetworkDatabase &db, qint64 templateId, const 
     QList<int> kept;
     auto upsert = db.prepare("INSERT INTO lonmark_objects(template_id, block_index, name, profile_key) "
                              "VALUES(?, ?, ?, ?) ON CONFLICT(template_id, block_index) "
-                             "DO UPDATE SET name = excluded.name, profile_key = excluded.profile_key");
+                             "DO UPDATE SET name = excluded.name, profile_key = excluded.profile_key, "
+                             "row_version = lonmark_objects.row_version + 1");
     for (const XifBlock &block : doc.blocks) {
         upsert.reset();
         upsert.bind(templateId).bind(block.index).bind(block.name).bind(block.profileKey).exec();

@@ -5,7 +5,25 @@
 
 #include <QDir>
 
-LnsTestSite::LnsTestSite(bool withResourceFiles) : m_lonWorks(LnsPaths::defaultLonWorksFolder())
+LnsTestSite::LnsTestSite(bool withResourceFiles) : LnsTestSite(Engine::EmbeddedFile, withResourceFiles) {}
+
+LnsTestSite::LnsTestSite(Engine engine, bool withResourceFiles)
+    : m_lonWorks(LnsPaths::defaultLonWorksFolder())
+{
+    if (engine == Engine::SiteServer) {
+        m_server = std::make_unique<TestSiteServer>();
+        m_server->select();
+    }
+    createSite(withResourceFiles);
+}
+
+LnsTestSite::LnsTestSite(const QString &serverConnection) : m_lonWorks(LnsPaths::defaultLonWorksFolder())
+{
+    TestSiteServer::selectServer(serverConnection);
+    createSite(true);
+}
+
+void LnsTestSite::createSite(bool withResourceFiles)
 {
     QDir().mkpath(m_lonWorks);
     if (withResourceFiles)

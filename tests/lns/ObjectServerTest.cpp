@@ -44,15 +44,24 @@ template <typename F> LnsError errorOf(F &&call)
     return LnsError(0, QString());
 }
 
-class ObjectServerTest : public ::testing::Test
+// The object server's contract holds on either database: the embedded file and the site server.
+class ObjectServerTest : public ::testing::TestWithParam<LnsTestSite::Engine>
 {
 protected:
-    LnsTestSite site;
+    LnsTestSite site{GetParam()};
 };
 
 } // namespace
 
-TEST_F(ObjectServerTest, OpensTheDemoSiteAndReportsDeviceProperties)
+INSTANTIATE_TEST_SUITE_P(Engines, ObjectServerTest,
+                         ::testing::Values(LnsTestSite::Engine::EmbeddedFile,
+                                           LnsTestSite::Engine::SiteServer),
+                         [](const ::testing::TestParamInfo<LnsTestSite::Engine> &info) {
+                             return info.param == LnsTestSite::Engine::EmbeddedFile ? "EmbeddedFile"
+                                                                                    : "SiteServer";
+                         });
+
+TEST_P(ObjectServerTest, OpensTheDemoSiteAndReportsDeviceProperties)
 {
     auto session = site.open();
     EXPECT_EQ(session.server->Networks()->Count(), 2);
@@ -82,7 +91,7 @@ TEST_F(ObjectServerTest, OpensTheDemoSiteAndReportsDeviceProperties)
     EXPECT_EQ(session.server->ActiveNetworkInterface()->Name(), QStringLiteral("LON1"));
 }
 
-TEST_F(ObjectServerTest, EveryDataPointKeyReachesItsDataPoint)
+TEST_P(ObjectServerTest, EveryDataPointKeyReachesItsDataPoint)
 {
     auto session = site.open();
     const auto interface = session.device(QStringLiteral("Hood7"))->Interface();
@@ -104,7 +113,7 @@ TEST_F(ObjectServerTest, EveryDataPointKeyReachesItsDataPoint)
     EXPECT_EQ(blocks->Item(QStringLiteral("Monitor"))->ProfileKey(), blocks->Item(1)->ProfileKey());
 }
 
-TEST_F(ObjectServerTest, AbsentNamesAndKeysFailWithTheirName)
+TEST_P(ObjectServerTest, AbsentNamesAndKeysFailWithTheirName)
 {
     auto session = site.open();
     const auto subsystem = session.system->Subsystems()->ItemByName(QStringLiteral("Floor3"));
@@ -147,7 +156,7 @@ TEST_F(ObjectServerTest, AbsentNamesAndKeysFailWithTheirName)
 
 // A name of any length from a director is repeated in an error text only up to a bounded length: a huge
 // name must not make a huge error (its text is built, copied and kept several times over).
-TEST_F(ObjectServerTest, AHugeNameIsCutInTheErrorThatRepeatsIt)
+TEST_P(ObjectServerTest, AHugeNameIsCutInTheErrorThatRepeatsIt)
 {
     auto session = site.open();
     const auto subsystem = session.system->Subsystems()->ItemByName(QStringLiteral("Floor3"));
@@ -178,7 +187,7 @@ TEST_F(ObjectServerTest, AHugeNameIsCutInTheErrorThatRepeatsIt)
     }
 }
 
-TEST_F(ObjectServerTest, OperationsOnClosedObjectsFail)
+TEST_P(ObjectServerTest, OperationsOnClosedObjectsFail)
 {
     auto session = site.open();
     const auto device = session.device(QStringLiteral("Hood7"));
@@ -202,7 +211,7 @@ TEST_F(ObjectServerTest, OperationsOnClosedObjectsFail)
     EXPECT_EQ(errorOf([&] { cp->setValue(QStringLiteral("250")); }).number(), errors::ObjectServerNotOpen);
 }
 
-TEST_F(ObjectServerTest, RejectedWritesLeaveTheStoredValue)
+TEST_P(ObjectServerTest, RejectedWritesLeaveTheStoredValue)
 {
     auto session = site.open();
     const auto interface = session.device(QStringLiteral("Hood7"))->Interface();
@@ -232,7 +241,7 @@ TEST_F(ObjectServerTest, RejectedWritesLeaveTheStoredValue)
     EXPECT_EQ(errorOf([&] { flow->setValue(QStringLiteral("100")); }).number(), errors::ReadOnly);
 }
 
-TEST_F(ObjectServerTest, WrittenValuesAndObjectsSurviveANewServerInstance)
+TEST_P(ObjectServerTest, WrittenValuesAndObjectsSurviveANewServerInstance)
 {
     {
         auto session = site.open();
@@ -281,7 +290,7 @@ TEST_F(ObjectServerTest, WrittenValuesAndObjectsSurviveANewServerInstance)
               QStringLiteral("X.Y"));
 }
 
-TEST_F(ObjectServerTest, ComponentAppsAddFindAndRemove)
+TEST_P(ObjectServerTest, ComponentAppsAddFindAndRemove)
 {
     auto session = site.open();
     const auto apps = session.system->componentApps();
@@ -300,7 +309,7 @@ TEST_F(ObjectServerTest, ComponentAppsAddFindAndRemove)
     EXPECT_EQ(lab3.system->componentApps()->Count(), 0);
 }
 
-TEST_F(ObjectServerTest, TemplatesAddRemoveAndRefuseRemovalWhileUsed)
+TEST_P(ObjectServerTest, TemplatesAddRemoveAndRefuseRemovalWhileUsed)
 {
     auto session = site.open();
     const auto templates = session.system->TemplateLibrary()->deviceTemplates();
@@ -314,7 +323,7 @@ TEST_F(ObjectServerTest, TemplatesAddRemoveAndRefuseRemovalWhileUsed)
     EXPECT_EQ(templates->Item(QStringLiteral("KELM ZX01"))->AppDevices()->Count(), 3);
 }
 
-TEST_F(ObjectServerTest, ImportNeedsTheCompiledFileBesideTheXif)
+TEST_P(ObjectServerTest, ImportNeedsTheCompiledFileBesideTheXif)
 {
     const QString folder = site.lonWorks() + QStringLiteral("/Import/Other");
     QDir().mkpath(folder);
@@ -346,6 +355,117 @@ TEST_F(ObjectServerTest, ImportNeedsTheCompiledFileBesideTheXif)
     const LnsError bad = errorOf([&] { added->Import(xif); });
     EXPECT_EQ(bad.number(), errors::ImportFailed);
     EXPECT_EQ(added->Interface()->NetworkVariables()->Count(), 16);
+}
+
+TEST_P(ObjectServerTest, AWriteThatStartedFromAnOlderValueIsRefusedAndTheFirstStays)
+{
+    // Two technicians' object servers on one site: each reads a value, then both write it.
+    auto first = site.open();
+    auto second = site.open();
+    using Session = LnsTestSite::Session;
+    const auto deviceCp = [](const char *device) {
+        return [device](const Session &s) {
+            return s.device(QLatin1String(device))->Interface()->ConfigProperties()->ItemByKey(cpKey(30));
+        };
+    };
+    const auto templateCp = [](const Session &s) {
+        return s.system->TemplateLibrary()
+            ->deviceTemplates()
+            ->Item(QStringLiteral("KELM ZX01"))
+            ->Interface()
+            ->ConfigProperties()
+            ->ItemByKey(cpKey(30));
+    };
+    const auto mode = [](const Session &s) {
+        return s.device(QStringLiteral("Hood7"))
+            ->Interface()
+            ->NetworkVariables()
+            ->ItemByName(QStringLiteral("nviMode"));
+    };
+    const auto app = [](const Session &s) { return s.system->componentApps()->Item(QStringLiteral("Tool")); };
+    first.system->componentApps()->Add(QStringLiteral("Tool"), QStringLiteral("P.T"), 7);
+    // Hood8 has a value of its own before anyone reads it; Hood7 starts from the template's default.
+    deviceCp("Hood8")(first)->setValue(QStringLiteral("260"));
+
+    struct Point
+    {
+        const char *what;
+        std::function<QString(const Session &)> read;
+        std::function<void(const Session &, const QString &)> write;
+        QString firstValue;
+        QString secondValue;
+    };
+    const QString modeA = QStringLiteral("0,0,0,1,0,0,0,0,0,0,0,0,0,0,0,0");
+    const QString modeB = QStringLiteral("0,0,0,0,1,0,0,0,0,0,0,0,0,0,0,0");
+    const Point points[] = {
+        {"device CP with a value of its own", [&](const Session &s) { return deviceCp("Hood8")(s)->Value(); },
+         [&](const Session &s, const QString &v) { deviceCp("Hood8")(s)->setValue(v); },
+         QStringLiteral("400"), QStringLiteral("500")},
+        {"device CP still at the template's default",
+         [&](const Session &s) { return deviceCp("Hood7")(s)->Value(); },
+         [&](const Session &s, const QString &v) { deviceCp("Hood7")(s)->setValue(v); },
+         QStringLiteral("410"), QStringLiteral("510")},
+        {"input network variable", [&](const Session &s) { return mode(s)->Value(); },
+         [&](const Session &s, const QString &v) { mode(s)->setValue(v); }, modeA, modeB},
+        {"template default", [&](const Session &s) { return templateCp(s)->Value(); },
+         [&](const Session &s, const QString &v) { templateCp(s)->setValue(v); }, QStringLiteral("420"),
+         QStringLiteral("520")},
+        {"component application", [&](const Session &s) { return app(s)->Description(); },
+         [&](const Session &s, const QString &v) { app(s)->setDescription(v); }, QStringLiteral("first"),
+         QStringLiteral("second")},
+    };
+    for (const Point &p : points) {
+        p.read(first);
+        p.read(second);
+        p.write(first, p.firstValue);
+        const LnsError refused = errorOf([&] { p.write(second, p.secondValue); });
+        EXPECT_EQ(refused.number(), errors::ChangedByAnotherUser) << p.what;
+        EXPECT_TRUE(refused.description().contains(QStringLiteral("another user changed")))
+            << p.what << ": " << qPrintable(refused.description());
+        EXPECT_TRUE(refused.description().endsWith(p.firstValue))
+            << p.what << ": " << qPrintable(refused.description());
+        EXPECT_EQ(p.read(first), p.firstValue) << p.what << ": the first write stays";
+        // Having read the value now, the second technician may write over it.
+        EXPECT_EQ(p.read(second), p.firstValue) << p.what;
+        p.write(second, p.secondValue);
+        EXPECT_EQ(p.read(first), p.secondValue) << p.what;
+    }
+    // A write that never read the value goes through whatever is stored, as a script's does.
+    auto third = site.open();
+    deviceCp("Hood8")(third)->setValue(QStringLiteral("600"));
+    EXPECT_EQ(deviceCp("Hood8")(first)->Value(), QStringLiteral("600"));
+}
+
+TEST_P(ObjectServerTest, HostileNamesAndValuesStayData)
+{
+    const QStringList texts = {QStringLiteral("Robert'); DROP TABLE devices; --"),
+                               QStringLiteral("x' OR '1'='1"), QStringLiteral("$1 ?1 ? \\x00 \"quoted\" ;"),
+                               QStringLiteral("Ünïcödé — 中文")};
+    auto session = site.open();
+    const auto apps = session.system->componentApps();
+    for (const QString &text : texts) {
+        const auto added = apps->Add(text, text, 7);
+        added->setDescription(text);
+        added->setVersion(text);
+        site.admin().ensureNetworkInterface(text);
+    }
+    ASSERT_EQ(apps->Count(), texts.size());
+    for (const QString &text : texts) {
+        const auto found = apps->Item(text);
+        EXPECT_EQ(found->Name(), text);
+        EXPECT_EQ(found->ProgramIdentifier(), text);
+        EXPECT_EQ(found->Description(), text);
+        EXPECT_EQ(found->Version(), text);
+        EXPECT_EQ(session.server->NetworkInterfaces()->Item(text)->Name(), text);
+    }
+    EXPECT_TRUE(site.admin().networkInterfaces().contains(texts.first()));
+    // A value that is not one of the type's is refused as such, and the tables are all still there.
+    const auto cp =
+        session.device(QStringLiteral("Hood7"))->Interface()->ConfigProperties()->ItemByKey(cpKey(30));
+    EXPECT_NE(errorOf([&] { cp->setValue(texts.first()); }).number(), errors::DatabaseError);
+    EXPECT_EQ(site.admin().devices(QStringLiteral("Lab2")).size(), 3);
+    cp->setValue(QStringLiteral("333"));
+    EXPECT_EQ(cp->Value(), QStringLiteral("333"));
 }
 
 TEST(ObjectServerFormats, DeviceTypesNeedTheResourceFiles)

@@ -4,6 +4,7 @@
 #include "WindowFixture.h"
 
 #include "platform/ui/EventLog.h"
+#include "tests/support/ToolRun.h"
 #include "window/ApplyCancel.h"
 #include "window/PendingFrame.h"
 
@@ -220,4 +221,33 @@ TEST_F(ApplyObjectServerTest, NetworkVariableEditIsWrittenBeforeTheProperties)
     ASSERT_EQ(lines.size(), 2);
     EXPECT_TRUE(lines.at(0).startsWith(QStringLiteral("nviSimultan_lev = "))) << lines.at(0).toStdString();
     EXPECT_TRUE(site.nvs()->ItemByKey(table[2].lnsKey)->Value().startsWith(QStringLiteral("40")));
+}
+
+TEST_F(ApplyObjectServerTest, AValueAnotherUserChangedMeanwhileIsRefusedAndTheFieldShowsItNow)
+{
+    // The window read UCPTsetVmax when the device opened; another technician writes it afterwards.
+    const ToolRun other =
+        ToolRun::run(QStringLiteral("lns"), {QStringLiteral("db"), QStringLiteral("value"),
+                                             QStringLiteral("set"), QStringLiteral("Lab2/Floor3/Hood7"),
+                                             QStringLiteral("UCPTsetVmax"), QStringLiteral("290")});
+    ASSERT_EQ(other.exitCode, 0) << qPrintable(other.errText());
+    field(FieldVmax)->setText(QStringLiteral("310"));
+    prompts.addAnswer(PromptAnswer::Ignore);
+    cmdApply->click();
+
+    ASSERT_EQ(prompts.requests().size(), 1);
+    EXPECT_TRUE(prompts.requests().first().text.endsWith(
+        QStringLiteral("UCPTsetVmax: another user changed the value; it is now 290")))
+        << prompts.requests().first().text.toStdString();
+    EXPECT_EQ(site.cpValue(table, SetVmax), QStringLiteral("290")) << "the other technician's value stays";
+    EXPECT_EQ(rawOf(SetVmax)->text(), QStringLiteral("290"));
+    EXPECT_EQ(field(FieldVmax)->text(), QStringLiteral("290"));
+    EXPECT_EQ(table[SetVmax].lastValue, QStringLiteral("290"));
+    EXPECT_FALSE(binding->applyCancel().ChangesPending());
+
+    // Now that the window shows it, an edit of it goes through.
+    field(FieldVmax)->setText(QStringLiteral("315"));
+    cmdApply->click();
+    EXPECT_EQ(prompts.requests().size(), 1);
+    EXPECT_EQ(site.cpValue(table, SetVmax), QStringLiteral("315"));
 }

@@ -1,0 +1,89 @@
+#include "DatabaseLocation.h"
+
+#include "PostgresEngine.h"
+#include "SqliteEngine.h"
+#include "platform/registry/RegistryStore.h"
+
+#include <libpq-fe.h>
+
+namespace lns {
+
+namespace {
+const QString settingKey = QStringLiteral("SOFTWARE\\LonWorks\\ObjectServer");
+const QString settingValue = QStringLiteral("Site Server");
+} // namespace
+
+DatabaseLocation DatabaseLocation::file(const QString &path)
+{
+    DatabaseLocation location;
+    location.m_file = path;
+    return location;
+}
+
+DatabaseLocation DatabaseLocation::server(const QString &connectionString)
+{
+    DatabaseLocation location;
+    location.m_connectionString = connectionString;
+    return location;
+}
+
+DatabaseLocation DatabaseLocation::configured(const QString &lonWorksFolder)
+{
+    const QString server = serverSetting();
+    return server.isEmpty() ? file(lonWorksFolder + QStringLiteral("/ObjectServer/lns.db"))
+                            : DatabaseLocation::server(server);
+}
+
+std::unique_ptr<DatabaseEngine> DatabaseLocation::open() const
+{
+    if (isServer())
+        return std::make_unique<PostgresEngine>(m_connectionString);
+    return std::make_unique<SqliteEngine>(m_file);
+}
+
+QString DatabaseLocation::serverSetting()
+{
+    return RegistryStore().stringValue(RegistryStore::LocalMachine, settingKey, settingValue).trimmed();
+}
+
+bool DatabaseLocation::setServerSetting(const QString &connectionString, QString &error)
+{
+    RegistryStore store;
+    const bool done =
+        connectionString.isEmpty()
+            ? store.deleteValue(RegistryStore::LocalMachine, settingKey, settingValue) ||
+                  !store.value(RegistryStore::LocalMachine, settingKey, settingValue)
+            : store.setString(RegistryStore::LocalMachine, settingKey, settingValue, connectionString);
+    if (!done)
+        error = store.errorText();
+    return done;
+}
+
+QString DatabaseLocation::rejectionOf(const QString &connectionString)
+{
+    char *message = nullptr;
+    PQconninfoOption *options = PQconninfoParse(connectionString.toUtf8().constData(), &message);
+    if (!options) {
+        const QString reason =
+            message ? QString::fromUtf8(message).trimmed() : QStringLiteral("out of memory");
+        PQfreemem(message);
+        return QStringLiteral("'%1' is not a connection string: %2").arg(connectionString, reason);
+    }
+    bool password = false;
+    for (const PQconninfoOption *option = options; option->keyword; ++option) {
+        if (qstrcmp(option->keyword, "password") == 0 && option->val && *option->val)
+            password = true;
+    }
+    PQconninfoFree(options);
+    if (password)
+        return QStringLiteral("the connection string names a password; keep it in ~/.pgpass (or the "
+                              "file PGPASSFILE names) instead, where libpq finds it");
+    return QString();
+}
+
+QString DatabaseLocation::settingName()
+{
+    return QStringLiteral("HKLM\\%1 \"%2\"").arg(settingKey, settingValue);
+}
+
+} // namespace lns
