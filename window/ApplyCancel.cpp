@@ -308,8 +308,9 @@ bool ApplyCancel::apply()
                 break;
         }
         // A value the device did not take stays pending with its mark: the window and every snapshot
-        // show only what the device holds, and Cancel brings the device's value back.
-        if (!written)
+        // show only what the device holds, and Cancel brings the device's value back. A field the
+        // refusal set to the value another user wrote meanwhile shows what the device holds already.
+        if (!written && field->text() != record.lastValue)
             continue;
         record.lastValue = field->text();
         setMark(step.index, false);
