@@ -9,6 +9,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -18,6 +19,7 @@
 #include <QShortcut>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 enum Column { Mark, Name, Caption, Saved, Now, Difference, Unit, ColumnCount };
@@ -143,13 +145,13 @@ void fCompare::fill(const SnapshotComparison &comparison)
 
     QFont bold = m_lstValues->font();
     bold.setBold(true);
-    auto *compared =
-        new QTreeWidgetItem(m_lstValues, {QString(), QStringLiteral("configuration and inputs")});
-    auto *outputs = new QTreeWidgetItem(m_lstValues,
-                                        {QString(), QStringLiteral("output variables (live, not compared)")});
+    // A group's caption spans the row from its first column, where a spanned row shows its text.
+    auto *compared = new QTreeWidgetItem(m_lstValues, {QStringLiteral("configuration and inputs")});
+    auto *outputs =
+        new QTreeWidgetItem(m_lstValues, {QStringLiteral("output variables (live, not compared)")});
     for (QTreeWidgetItem *group : {compared, outputs}) {
         group->setFirstColumnSpanned(true);
-        group->setFont(Name, bold);
+        group->setFont(Mark, bold);
         group->setFlags(Qt::ItemIsEnabled);
     }
     for (const ComparisonRow &row : comparison.rows()) {
@@ -174,6 +176,14 @@ void fCompare::fill(const SnapshotComparison &comparison)
     m_lstValues->expandAll();
     for (int c = 0; c < ColumnCount; ++c)
         m_lstValues->resizeColumnToContents(c);
+    // Saved, now and difference side by side: long texts (bit lists) are cut at a width that leaves
+    // room for the others, and read whole in their tooltip or in the text form.
+    const QFontMetrics metrics(bold);
+    m_lstValues->setColumnWidth(Mark, metrics.horizontalAdvance(kDiffers) + 2 * metrics.averageCharWidth());
+    const int character = metrics.averageCharWidth();
+    m_lstValues->setColumnWidth(Caption, std::min(m_lstValues->columnWidth(Caption), 26 * character));
+    for (int c : {int(Saved), int(Now)})
+        m_lstValues->setColumnWidth(c, std::min(m_lstValues->columnWidth(c), 15 * character));
 }
 
 void fCompare::copy()
