@@ -85,7 +85,7 @@ int serveSessions()
     ShutDown::setProcessEnd([] {});
     LNSPlugInAPI api;
     api.setNetworkName(QStringLiteral("Lab2"));
-    fMain &window = *Session::instance().existingMainWindow();
+    fMain &window = *Session::instance().MainWindow();
     const auto session = [&]() -> double {
         window.MonitoringOn = false;
         QElapsedTimer clock;
@@ -197,9 +197,11 @@ int writeChanges(const QString &connection, int count)
 {
     BareConnection db(connection);
     if (!db.ok() ||
-        !db.prepare("write", "UPDATE datapoint_values SET raw = $1, row_version = row_version + 1 "
-                             "WHERE device_id = (SELECT id FROM devices WHERE name = 'Hood7') "
-                             "AND kind = 1 AND key = $2"))
+        // Hood7 may still read the template's default, with no row of its own yet.
+        !db.prepare("write", "INSERT INTO datapoint_values(device_id, kind, key, raw) "
+                             "SELECT id, 1, $2::bigint, $1::bytea FROM devices WHERE name = 'Hood7' "
+                             "ON CONFLICT(device_id, kind, key) DO UPDATE SET raw = excluded.raw, "
+                             "row_version = datapoint_values.row_version + 1"))
         return 1;
     for (int i = 0; i < count; ++i) {
         const QByteArray raw(1, char(i % 2));
@@ -345,19 +347,18 @@ int cpFigures(const QString &connection, const QString &lonWorks, int rounds)
     const QStringList texts{QStringLiteral("300"), QStringLiteral("301")};
     const QByteArray stored = raw.run("read", {device, key});
     std::printf("CP write (UCPTsetVmax of Hood7) on the site server, writes per second:\n");
-    printPaired("object server ConfigProperty.setValue (checked against the version read)",
-                "raw libpq: prepared write of the same row", "/s", 0,
-                runPaired(
-                    rounds,
-                    [&] {
-                        cp->Value(); // the technician's read the write starts from
-                        return ratePerSecond(kOperations / 4, [&](int i) { cp->setValue(texts[i % 2]); });
-                    },
-                    [&] {
-                        return ratePerSecond(kOperations / 4, [&](int) {
-                            raw.run("write", {stored, device, key});
-                        });
-                    }));
+    printPaired(
+        "object server ConfigProperty.setValue (checked against the version read)",
+        "raw libpq: prepared write of the same row", "/s", 0,
+        runPaired(
+            rounds,
+            [&] {
+                cp->Value(); // the technician's read the write starts from
+                return ratePerSecond(kOperations / 4, [&](int i) { cp->setValue(texts[i % 2]); });
+            },
+            [&] {
+                return ratePerSecond(kOperations / 4, [&](int) { raw.run("write", {stored, device, key}); });
+            }));
     return 0;
 }
 

@@ -1,10 +1,8 @@
 #include "DatabaseLocation.h"
 
-#include "PostgresEngine.h"
+#include "SiteServerModule.h"
 #include "SqliteEngine.h"
 #include "platform/registry/RegistryStore.h"
-
-#include <libpq-fe.h>
 
 namespace lns {
 
@@ -37,7 +35,7 @@ DatabaseLocation DatabaseLocation::configured(const QString &lonWorksFolder)
 std::unique_ptr<DatabaseEngine> DatabaseLocation::open() const
 {
     if (isServer())
-        return std::make_unique<PostgresEngine>(m_connectionString);
+        return SiteServerModule::open(m_connectionString);
     return std::make_unique<SqliteEngine>(m_file);
 }
 
@@ -61,24 +59,7 @@ bool DatabaseLocation::setServerSetting(const QString &connectionString, QString
 
 QString DatabaseLocation::rejectionOf(const QString &connectionString)
 {
-    char *message = nullptr;
-    PQconninfoOption *options = PQconninfoParse(connectionString.toUtf8().constData(), &message);
-    if (!options) {
-        const QString reason =
-            message ? QString::fromUtf8(message).trimmed() : QStringLiteral("out of memory");
-        PQfreemem(message);
-        return QStringLiteral("'%1' is not a connection string: %2").arg(connectionString, reason);
-    }
-    bool password = false;
-    for (const PQconninfoOption *option = options; option->keyword; ++option) {
-        if (qstrcmp(option->keyword, "password") == 0 && option->val && *option->val)
-            password = true;
-    }
-    PQconninfoFree(options);
-    if (password)
-        return QStringLiteral("the connection string names a password; keep it in ~/.pgpass (or the "
-                              "file PGPASSFILE names) instead, where libpq finds it");
-    return QString();
+    return SiteServerModule::rejectionOf(connectionString);
 }
 
 QString DatabaseLocation::settingName()

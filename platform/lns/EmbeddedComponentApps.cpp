@@ -50,6 +50,9 @@ ComponentAppPtr EmbeddedComponentApps::Add(const QString &name, const QString &p
             .bind(objectClassId)
             .insert();
     transaction.commit();
+    // A row made here is one this process has seen, at its first version; an earlier row with the same
+    // id (the embedded file reuses the ids of removed rows) must not make its writes look stale.
+    m_rows.core()->noteVersion({VersionedRow::ComponentApp, id}, 1);
     return make(id);
 }
 

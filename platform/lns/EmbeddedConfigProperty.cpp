@@ -61,16 +61,14 @@ void EmbeddedConfigProperty::setValue(const QString &value)
         throw LnsError(e.number(), withName(m_name, e), e.source());
     }
     const auto current = [&] { return core.codec(m_context.programId).format(m_type, storedRaw(false)); };
-    if (m_context.deviceId) {
-        checkDataPointUnchanged(m_context, CpValue, m_key, m_name, current);
-        writeToDevice(raw);
-    }
+    if (m_context.deviceId)
+        writeToDevice(raw, current);
     writeDataPoint(m_context, CpValue, m_key, raw, m_name, current);
     if (m_context.deviceId && core.sim)
         core.sim->invalidate(m_context.deviceId);
 }
 
-void EmbeddedConfigProperty::writeToDevice(const QByteArray &raw)
+void EmbeddedConfigProperty::writeToDevice(const QByteArray &raw, const std::function<QString()> &current)
 {
     // An online device on a LonTalk/IP channel gets the value in its configuration value file, where
     // the property lies after those of smaller keys; the database keeps it once the device took it.
@@ -78,6 +76,8 @@ void EmbeddedConfigProperty::writeToDevice(const QByteArray &raw)
     const auto target = core.lonip().target(m_context.deviceId);
     if (!target || !target->endpoint.online)
         return;
+    // A write another user's change refuses must not reach the device either.
+    checkDataPointUnchanged(m_context, CpValue, m_key, m_name, current);
     auto before = core.db().prepare(
         "SELECT COALESCE(SUM(size), 0) FROM template_cps WHERE template_id = ? AND cp_key < ?");
     before.bind(m_context.templateId).bind(m_key);

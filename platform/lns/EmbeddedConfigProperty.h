@@ -19,7 +19,7 @@ private:
     // The stored value (the device's own, else the template's default) and what VersionedRow of it
     // this process has now seen, when note is set.
     QByteArray storedRaw(bool note) const;
-    void writeToDevice(const QByteArray &raw);
+    void writeToDevice(const QByteArray &raw, const std::function<QString()> &current);
 
     InterfaceContext m_context;
     qint64 m_key;

@@ -156,7 +156,7 @@ TEST_F(SessionBusTest, ObjectPathsResolveOrAnswerObjectNotFound)
 
 // The chart library and Qt's OpenGL modules come with the trend diagram's module only: a plug-in that
 // shows a device without the diagram has neither mapped.
-TEST_F(SessionBusTest, ASessionWithTheWindowShownLoadsNoChartLibrary)
+TEST_F(SessionBusTest, ASessionWithTheWindowShownOnTheEmbeddedFileLoadsNoChartOrSiteServerLibrary)
 {
     start();
     ASSERT_EQ(sendCommand(QStringLiteral("Lab2/Floor3/Hood7")).type(), QDBusMessage::ReplyMessage);
@@ -167,6 +167,8 @@ TEST_F(SessionBusTest, ASessionWithTheWindowShownLoadsNoChartLibrary)
     ASSERT_TRUE(mapped.contains("libQt6Widgets"));
     EXPECT_FALSE(mapped.contains("libQt6Charts"));
     EXPECT_FALSE(mapped.contains("libQt6OpenGL"));
+    EXPECT_FALSE(mapped.contains("libpq"));
+    EXPECT_FALSE(mapped.contains("zx01_siteserver"));
 }
 
 TEST_F(SessionBusTest, FailedStepIsAnsweredFromTheScript)
