@@ -112,7 +112,7 @@ int sessionStart(NetworkAdmin &admin, const QString &prefix, int rounds)
     ShutDown::setProcessEnd([] {});
     LNSPlugInAPI api;
     api.setNetworkName(QStringLiteral("Lab2"));
-    fMain &window = *Session::instance().existingMainWindow();
+    fMain &window = *Session::instance().MainWindow();
     bool failed = false;
     const qint64 lab2 = admin.networkId(QStringLiteral("Lab2"));
     const auto session = [&](bool channel) {

@@ -157,6 +157,12 @@ TEST(Package, HoldsTheProgramsTheirDataAndTheirDocuments)
     programs.sort();
     EXPECT_EQ(programs,
               QStringList({QStringLiteral("XIF32BIN"), QStringLiteral("lns"), QStringLiteral("zx01")}));
+    // The modules loaded when first needed, in <libdir>/zx01.
+    for (const char *module : {"zx01_diagram.so", "zx01_siteserver.so"}) {
+        const QRegularExpression place(QStringLiteral("^\\./usr/lib/([^/]+/)?zx01/") +
+                                       QRegularExpression::escape(QLatin1String(module)) + QLatin1Char('$'));
+        EXPECT_FALSE(files.filter(place).isEmpty()) << module;
+    }
     for (const QString &program : kPrograms)
         EXPECT_TRUE(files.contains(QStringLiteral("./usr/share/man/man1/%1.1.gz").arg(program)))
             << qPrintable(program);
@@ -256,6 +262,17 @@ TEST(Package, RegistersAndServesADirectorFromTheUnpackedPrograms)
                     .contains(QStringLiteral("zx01 /regplugin")));
     // Not on a terminal: the setup names the registration command and does not wait for an answer.
     const ToolRun setup = run(QStringLiteral("lns"), {QStringLiteral("setup")});
+    // The site server's module is found beside the unpacked programs: a server that is not there is
+    // a connection that fails, not a module that cannot be loaded.
+    const ToolRun noServer =
+        ToolRun::runProgram(user, root.program(QStringLiteral("lns")),
+                            {QStringLiteral("setup"), QStringLiteral("--server"),
+                             QStringLiteral("host=") + home.path() + QStringLiteral(" dbname=site")},
+                            120000);
+    EXPECT_EQ(noServer.exitCode, 1) << noServer.err.toStdString();
+    EXPECT_TRUE(
+        noServer.errText().contains(QStringLiteral("Cannot open the network database on the site server")))
+        << noServer.err.toStdString();
     EXPECT_TRUE(setup.outText().contains(QStringLiteral(
         "the plug-in zx01 is installed but not registered for this user; to register it: zx01 /regplugin")))
         << setup.out.toStdString();
