@@ -106,15 +106,19 @@ void writeDataPoint(const InterfaceContext &context, ValueKind kind, qint64 key,
                 .bind(key)
                 .bind(raw));
     } else {
-        written = returnedValue(
-            db.prepare(
-                  "UPDATE datapoint_values SET raw = ?, row_version = row_version + 1 "
-                  "WHERE device_id = ? AND kind = ? AND key = ? AND row_version = ? RETURNING row_version")
+        // The common case, a value read and written again: the new version is known, and a statement
+        // without RETURNING spares the embedded file a result table per write.
+        const qint64 changed =
+            db.prepare("UPDATE datapoint_values SET raw = ?, row_version = row_version + 1 "
+                       "WHERE device_id = ? AND kind = ? AND key = ? AND row_version = ?")
                 .bind(raw)
                 .bind(context.deviceId)
                 .bind(int(kind))
                 .bind(key)
-                .bind(*seen));
+                .bind(*seen)
+                .exec();
+        if (changed == 1)
+            written = *seen + 1;
     }
     if (!written)
         changedByAnotherUser(name, current());
