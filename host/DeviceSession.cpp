@@ -12,6 +12,7 @@
 #include "platform/ui/EventLog.h"
 #include "platform/ui/ExclusiveWork.h"
 #include "platform/ui/Hourglass.h"
+#include "window/ApplyCancel.h"
 #include "window/DeviceWindowBinding.h"
 #include "window/FieldBinding.h"
 #include "window/fMain.h"
@@ -21,7 +22,9 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTabWidget>
+#include <QTimer>
 
 namespace {
 using Outcome = StepErrorPrompt::Outcome;
@@ -584,6 +587,44 @@ void DeviceSession::OnRefresh()
 {
     if (QWidget *active = QApplication::activeWindow())
         active->update();
+    if (m_refreshQueued)
+        return;
+    m_refreshQueued = true;
+    const QPointer<DeviceSession> self(this);
+    QTimer::singleShot(0, this, [self] {
+        ExclusiveWork::whenIdle([self] {
+            if (!self)
+                return;
+            self->m_refreshQueued = false;
+            self->RefreshConfigProperties();
+        });
+    });
+}
+
+void DeviceSession::RefreshConfigProperties()
+{
+    if (!m_window.WindowLive || !m_window.TheDevice || ExclusiveWork::busy())
+        return;
+    const ExclusiveWork::Scope working;
+    const ApplyCancel &pending = m_window.binding().applyCancel();
+    NvCpTable &table = theNvCpTable();
+    try {
+        const lns::ConfigPropertiesPtr properties = device()->Interface()->ConfigProperties();
+        for (int index = NvCpTable::FirstCp; index < NvCpTable::Count; ++index) {
+            NvCpRecord &record = table[index];
+            if (record.kind != NvCpKind::Cp || !record.rawField || pending.isMarked(index))
+                continue;
+            const QString value = properties->ItemByKey(record.lnsKey)->Value();
+            if (value == record.lastValue)
+                continue;
+            // As a session's read does: the raw value, then the field that shows it; no pending mark.
+            record.rawField->setText(value);
+            record.lastValue = record.rawField->text();
+            m_window.binding().fields().refreshFromRaw(index);
+        }
+    } catch (const std::exception &e) {
+        // The server went away or the device with it: the next refresh reads again.
+    }
 }
 
 void DeviceSession::OnNvUpdate(int tag, const QString &value, const QString &)

@@ -43,7 +43,8 @@ public:
     // other work is running (then only a beep).
     void smnuMonitor_Click(bool enable);
 
-    // Object-server events.
+    // Object-server events. OnRefresh also reads the configuration properties again (once the running
+    // work has ended, once for a burst of announcements): another user may have applied one.
     void OnRefresh();
     void OnNvUpdate(int tag, const QString &value, const QString &objectName);
     void OnNvUpdateError(int tag, int code);
@@ -59,6 +60,11 @@ public:
 
     // The status line of the progress window; also announced as statusDisplayed.
     void DisplayStatus(const QString &text);
+
+    // Shows the stored value of every configuration property the user has not edited, where it
+    // differs from the one shown: another user applied it. Nothing when no device is live or other work
+    // runs; a read that fails ends it quietly (the next refresh tries again).
+    void RefreshConfigProperties();
 
 signals:
     // Every text given to the progress window's status line, in order.
@@ -79,4 +85,5 @@ private:
     lns::AppDevicePtr device() const;
 
     fMain &m_window;
+    bool m_refreshQueued = false;
 };

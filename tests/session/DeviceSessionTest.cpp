@@ -804,3 +804,38 @@ TEST_F(DeviceSessionTest, EndPlugInReleasesTheLiveSession)
 }
 
 } // namespace
+
+// Another user applies a configuration property while the window shows the device: the window shows the
+// new value as the device's (no pending mark), and a value this user is editing stays as typed.
+TEST_F(DeviceSessionTest, AValueAnotherUserAppliedIsShownAndAnEditInProgressIsKept)
+{
+    startSession();
+    api().setVisible(true);
+    ZX_TRY_VERIFY(window().WindowLive, 10000);
+    server().simulation().setInterval(10);
+    // The monitoring runs: its ticks find other processes' changes from the version the last one saw.
+    ASSERT_TRUE(window().MonitoringOn);
+    server().simulation().tick();
+    constexpr int VminField = 41; // "volume flow min :"
+    constexpr int VmaxField = 42; // "volume flow max :"
+    QLineEdit *vmin = window().SSTab1()->txtMyNVCP(VminField);
+    QLineEdit *vmax = window().SSTab1()->txtMyNVCP(VmaxField);
+    ASSERT_EQ(vmax->text(), QStringLiteral("300"));
+    const ApplyCancel &pending = window().binding().applyCancel();
+    const int setVmax = NvCpTable::indexOfCp(30);
+    const int setVmin = NvCpTable::indexOfCp(31);
+    vmin->setText(QStringLiteral("120"));
+    ASSERT_TRUE(pending.isMarked(setVmin));
+
+    ASSERT_TRUE(
+        runTool(QStringLiteral("lns"), {QStringLiteral("db"), QStringLiteral("value"), QStringLiteral("set"),
+                                        kHood7, QStringLiteral("UCPTsetVmax"), QStringLiteral("450")}));
+    ASSERT_TRUE(
+        runTool(QStringLiteral("lns"), {QStringLiteral("db"), QStringLiteral("value"), QStringLiteral("set"),
+                                        kHood7, QStringLiteral("UCPTsetVmin"), QStringLiteral("90")}));
+    ZX_TRY_COMPARE(vmax->text(), QStringLiteral("450"), 10000);
+    EXPECT_EQ(window().txtCp(30)->text(), QStringLiteral("450"));
+    EXPECT_FALSE(pending.isMarked(setVmax)) << "the device's value, not an edit";
+    EXPECT_EQ(vmin->text(), QStringLiteral("120")) << "the edit in progress stays";
+    EXPECT_TRUE(pending.isMarked(setVmin));
+}
