@@ -23,7 +23,6 @@ struct Entry
 const Entry &entry()
 {
     static Entry loaded;
-    static QString failure;
     if (loaded.open)
         return loaded;
     QStringList tried;
