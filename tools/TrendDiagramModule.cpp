@@ -1,5 +1,6 @@
 #include "TrendDiagramModule.h"
 
+#include "platform/core/ProgramFolders.h"
 #include "window/DeviceWindowState.h"
 
 #include <QCoreApplication>
@@ -28,15 +29,7 @@ QString TrendDiagramModule::fileName()
 
 QStringList TrendDiagramModule::folders()
 {
-    const QDir program(QCoreApplication::applicationDirPath());
-    QStringList found;
-    for (const QString &relative :
-         {QStringLiteral(ZX_MODULES_FROM_BIN), QStringLiteral("../lib/zx01"), QStringLiteral(".")}) {
-        const QString folder = QDir::cleanPath(program.filePath(relative));
-        if (!found.contains(folder))
-            found.append(folder);
-    }
-    return found;
+    return ProgramFolders::moduleFolders();
 }
 
 TrendDiagramFactory *TrendDiagramModule::factory(QString *reason)

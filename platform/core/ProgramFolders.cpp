@@ -4,8 +4,8 @@
 #include <QDir>
 #include <QFileInfo>
 
-#ifndef ZX_DATA_FROM_BIN
-#error "ZX_DATA_FROM_BIN is set by the build from the install folders"
+#if !defined(ZX_DATA_FROM_BIN) || !defined(ZX_MODULES_FROM_BIN)
+#error "ZX_DATA_FROM_BIN and ZX_MODULES_FROM_BIN are set by the build from the install folders"
 #endif
 
 namespace ProgramFolders {
@@ -28,6 +28,19 @@ QString findFile(const QString &programFolder, const QString &name)
 QString findFile(const QString &name)
 {
     return findFile(QCoreApplication::applicationDirPath(), name);
+}
+
+QStringList moduleFolders()
+{
+    const QDir program(QCoreApplication::applicationDirPath());
+    QStringList found;
+    for (const QString &relative :
+         {QStringLiteral(ZX_MODULES_FROM_BIN), QStringLiteral("../lib/zx01"), QStringLiteral(".")}) {
+        const QString folder = QDir::cleanPath(program.filePath(relative));
+        if (!found.contains(folder))
+            found.append(folder);
+    }
+    return found;
 }
 
 } // namespace ProgramFolders

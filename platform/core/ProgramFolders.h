@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // Where the programs find the files that come with them (the controller's interface file and its
 // compiled form): beside the executable, as in the build tree or a copy such as the demo's, else in the
@@ -14,5 +15,9 @@ QString dataFolder(const QString &programFolder);
 QString findFile(const QString &programFolder, const QString &name);
 // The same for the running program's folder.
 QString findFile(const QString &name);
+// Where the running program looks for a module it loads when first needed: the installed modules'
+// folder ("<bindir>/../lib/<arch>/zx01"), the build tree's lib/zx01 and the program's own folder (a
+// copy such as the demo's), each once, in this order.
+QStringList moduleFolders();
 
 } // namespace ProgramFolders

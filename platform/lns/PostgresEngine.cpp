@@ -313,17 +313,23 @@ void PostgresEngine::drainNotifications()
             ++m_changes;
         PQfreemem(notify);
     }
-    if (m_changes != m_changesAnnounced && m_changeListener && !m_announceQueued) {
-        // Found while a statement runs: told once the event loop is back.
-        m_announceQueued = true;
-        QMetaObject::invokeMethod(
-            &m_context,
-            [this] {
-                m_announceQueued = false;
-                announceChanges();
-            },
-            Qt::QueuedConnection);
-    }
+    // Found while a statement runs: told once the event loop is back.
+    if (m_changes != m_changesAnnounced)
+        queueAnnouncement();
+}
+
+void PostgresEngine::queueAnnouncement()
+{
+    if (!m_changeListener || m_announceQueued)
+        return;
+    m_announceQueued = true;
+    QMetaObject::invokeMethod(
+        &m_context,
+        [this] {
+            m_announceQueued = false;
+            announceChanges();
+        },
+        Qt::QueuedConnection);
 }
 
 void PostgresEngine::announceChanges()
@@ -406,16 +412,7 @@ void PostgresEngine::ensureConnected()
     // Whatever changed while we were away was not announced to us: count it as news.
     ++m_changes;
     announceConnection(true, QString());
-    if (m_changeListener && !m_announceQueued) {
-        m_announceQueued = true;
-        QMetaObject::invokeMethod(
-            &m_context,
-            [this] {
-                m_announceQueued = false;
-                announceChanges();
-            },
-            Qt::QueuedConnection);
-    }
+    queueAnnouncement();
 }
 
 pg_result *PostgresEngine::checked(pg_result *result)

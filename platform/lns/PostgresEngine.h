@@ -68,6 +68,8 @@ private:
     void watchSocket();
     void readSocket();
     void drainNotifications();
+    // Has announceChanges run from the event loop (once, however often it is asked for meanwhile).
+    void queueAnnouncement();
     void announceChanges();
     void announceConnection(bool connected, const QString &text);
 

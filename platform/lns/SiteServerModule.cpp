@@ -3,8 +3,8 @@
 #include "DatabaseEngine.h"
 #include "ObjectServerErrors.h"
 #include "SiteServerEntry.h"
+#include "platform/core/ProgramFolders.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLibrary>
@@ -68,15 +68,7 @@ QString SiteServerModule::fileName()
 
 QStringList SiteServerModule::folders()
 {
-    const QDir program(QCoreApplication::applicationDirPath());
-    QStringList found;
-    for (const QString &relative :
-         {QStringLiteral(ZX_MODULES_FROM_BIN), QStringLiteral("../lib/zx01"), QStringLiteral(".")}) {
-        const QString folder = QDir::cleanPath(program.filePath(relative));
-        if (!found.contains(folder))
-            found.append(folder);
-    }
-    return found;
+    return ProgramFolders::moduleFolders();
 }
 
 } // namespace lns
