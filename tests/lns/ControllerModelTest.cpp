@@ -60,14 +60,20 @@ TEST(ControllerModelTest, SetpointFollowsTheModeInForce)
     {
         ControllerModel::Mode lon;
         double setpoint;
+        bool velocitySensorFault = false;
     } cases[] = {
         {ControllerModel::NoMode, 187.5}, // day: 0.5 m/s over 1.5 m x 0.25 m
-        {ControllerModel::Day, 187.5},    {ControllerModel::Reduced, 150}, {ControllerModel::Emergency, 400},
-        {ControllerModel::Close, 100},    {ControllerModel::Open, 300},
+        {ControllerModel::Day, 187.5},
+        {ControllerModel::Reduced, 150},
+        {ControllerModel::Emergency, 400},
+        {ControllerModel::Close, 100},
+        {ControllerModel::Open, 300},
+        {ControllerModel::Day, 300, true}, // no face velocity to control by: Vmax, to be safe
     };
     for (const Case &c : cases) {
         ControllerModel::Inputs inputs;
         inputs.lonMode = c.lon;
+        inputs.faultVelocitySensor = c.velocitySensorFault;
         const ControllerModel model = settled(config, inputs);
         EXPECT_DOUBLE_EQ(model.outputs().vSet, c.setpoint) << c.lon;
         EXPECT_DOUBLE_EQ(model.outputs().vAct, c.setpoint) << c.lon;

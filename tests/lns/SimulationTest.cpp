@@ -1,6 +1,7 @@
 #include "LnsTestSite.h"
 
 #include "platform/lns/ControllerModel.h"
+#include "platform/lns/SimulatedController.h"
 #include "platform/lns/SimulationEngine.h"
 #include "tests/support/WaitFor.h"
 
@@ -193,13 +194,32 @@ TEST_F(SimulationTest, ConfigurationWrittenByThePlugInDrivesTheModel)
 {
     const auto hood7 = session.device(QStringLiteral("Hood7"));
     const auto interface = hood7->Interface();
-    interface->ConfigProperties()->ItemByKey(0x1000001e)->setValue(QStringLiteral("320")); // UCPTsetVmax
+    const auto nvoVset = interface->NetworkVariables()->ItemByName(QStringLiteral("nvoV_set"));
     interface->NetworkVariables()
         ->ItemByName(QStringLiteral("nviMode"))
-        ->setValue(QStringLiteral("0,0,0,0,0,0,0,0,0,0,0,1,0,0,0,0")); // open
+        ->setValue(QStringLiteral("0,0,0,0,0,0,0,0,0,0,0,1,0,0,0,0")); // open: the setpoint is Vmax
     // A read without monitoring is answered by the simulation as well.
-    ZX_TRY_COMPARE(interface->NetworkVariables()->ItemByName(QStringLiteral("nvoV_set"))->Value(),
-                   QStringLiteral("320"), 5000);
+    ZX_TRY_COMPARE(nvoVset->Value(), QStringLiteral("300"), 5000);
+    // The property write alone, with no network variable written after it, reaches the controller.
+    interface->ConfigProperties()->ItemByKey(0x1000001e)->setValue(QStringLiteral("320")); // UCPTsetVmax
+    ZX_TRY_COMPARE(nvoVset->Value(), QStringLiteral("320"), 5000);
+}
+
+TEST(SimulatedControllerTest, OnlyItsOwnItemOfTheAlarmConfigurationMakesASensorFaultAnAlarm)
+{
+    // "Alarm on sensor fault" is item 5 of UCPTconfigAlarm; any other item alone gives no alarm.
+    for (int item = 1; item <= 16; ++item) {
+        QStringList bits(16, QStringLiteral("0"));
+        bits[item - 1] = QStringLiteral("1");
+        SimulatedController controller(1);
+        controller.configure({{QStringLiteral("UCPTconfigAlarm"), bits.join(QLatin1Char(','))}});
+        NetworkAdmin::Inputs inputs;
+        inputs.faultVelocitySensor = true;
+        controller.setInputs(inputs);
+        ControllerModel model = controller.model();
+        model.settle();
+        EXPECT_EQ(model.outputs().alarm, item == 5) << "item " << item;
+    }
 }
 
 TEST(SimulationWithoutResourceFiles, RunsOnTheModelDefaults)

@@ -43,6 +43,8 @@ INSTANTIATE_TEST_SUITE_P(
         // cfm: 100 x 2.11888 = 211.888; 100 / 2.11888 = 47.19
         FlowCase{"100", FlowDirection::ToDisplay, CubicFeetPerMinute, "212"},
         FlowCase{"100", FlowDirection::ToDevice, CubicFeetPerMinute, "47"},
+        // the factor is exact to the last digit shown: 1000 x 2.11888 = 2118.88
+        FlowCase{"1000", FlowDirection::ToDisplay, CubicFeetPerMinute, "2119"},
         // l/s: read and rounded, ties to even, in both directions
         FlowCase{"2.5", FlowDirection::ToDisplay, LitresPerSecond, "2"},
         FlowCase{"3.5", FlowDirection::ToDisplay, LitresPerSecond, "4"},

@@ -91,6 +91,25 @@ TEST_F(CommandRegistrationTest, ATemplateThatIsThereNeedsNoXifAndANameClashIsNum
     EXPECT_TRUE(prompts.requests().isEmpty());
 }
 
+TEST_F(CommandRegistrationTest, OurApplicationOnAnotherObjectClassStaysAndTheClass7OneIsAddedBesideIt)
+{
+    context->open(QStringLiteral("Lab2"));
+    const lns::ComponentAppPtr onClass8 = templateApps()->Add(kAppName, kOurs, 8);
+    onClass8->setCommandId(13);
+    onClass8->setDescription(QStringLiteral("kept as it was"));
+    ASSERT_TRUE(registration().RegisterCommands());
+
+    const auto list = apps(QStringLiteral("Lab2"));
+    ASSERT_EQ(list.size(), 2);
+    EXPECT_EQ(list[0].objectClassId, 8);
+    EXPECT_EQ(list[0].commandId, 13);
+    EXPECT_EQ(list[0].description, QStringLiteral("kept as it was"));
+    EXPECT_EQ(list[1].objectClassId, 7);
+    EXPECT_EQ(list[1].commandId, 13);
+    EXPECT_EQ(list[1].programIdentifier, kOurs);
+    EXPECT_EQ(list[1].description, QStringLiteral("Configure Zephyrax01"));
+}
+
 TEST_F(CommandRegistrationTest, ARemoteSessionCannotAddATemplate)
 {
     context->open(QStringLiteral("Lab3"));

@@ -117,6 +117,8 @@ TEST(CommandLineTest, SwitchesAreComparedWhole)
              Case{{}, Action::Window, 0},
              Case{{QStringLiteral("hello")}, Action::Window, 0},
              Case{{QStringLiteral("-Embedding")}, Action::Automation, 0},
+             Case{{QStringLiteral("-embedding")}, Action::Automation, 0},
+             Case{{QStringLiteral("/EMBEDDING")}, Action::Automation, 0},
              Case{{QStringLiteral("/regserver")}, Action::RegServer, 0},
              Case{{QStringLiteral("/UnRegServer")}, Action::UnregServer, 0},
              Case{{QStringLiteral("--help")}, Action::Help, 0},

@@ -64,6 +64,9 @@ TEST_F(PlugInRegistrationTest, RegistrationOverWhatIsThere)
                  Case{"too large", QStringLiteral("ZX01.LNSPlugInAPI"), QStringLiteral("99999.0"), false,
                       "A newer version of this plug-in is already registered",
                       Outcome::NewerVersionRegistered},
+                 Case{"just above 16 bits", QStringLiteral("ZX01.LNSPlugInAPI"), QStringLiteral("32768.0"),
+                      false, "A newer version of this plug-in is already registered",
+                      Outcome::NewerVersionRegistered},
              }) {
             SCOPED_TRACE(std::string(c.name) + (showMessages ? " (window)" : " (command line)"));
             CRegistry registry;
@@ -319,12 +322,21 @@ TEST_F(DeregistrationTest, TheKeptInterfaceOpensTheSystemWhenEngineeredModeFails
     context->theSystem->OpenSettings()->setNetworkInterface(
         context->server.NetworkInterfaces()->Item(QStringLiteral("LON1")));
     admin().faults().arm(QStringLiteral("System.Open"), 4203, QStringLiteral("System busy"), 1);
+    // What the system's second open goes over, as it is told.
+    QString secondOpenOver;
+    context->onStatus = [&](const QString &text) {
+        if (!text.contains(QStringLiteral("Network Interface")))
+            return;
+        const lns::NetworkInterfacePtr kept = context->theSystem->OpenSettings()->NetworkInterface();
+        secondOpenOver = kept ? kept->Name() : QStringLiteral("(engineered mode)");
+    };
 
     registration().DeregisterPlugIn(PlugInRegistration::CompleteMode, true);
 
     EXPECT_FALSE(apps(QStringLiteral("Lab2")).contains(ours));
     EXPECT_FALSE(apps(QStringLiteral("Lab3")).contains(ours));
     EXPECT_TRUE(context->statuses.contains(QStringLiteral("Opening Lab2...\r\nNetwork Interface 'LON1'")));
+    EXPECT_EQ(secondOpenOver, QStringLiteral("LON1"));
 }
 
 TEST_F(DeregistrationTest, ExhaustiveModeOffersTemplatesThatNoDeviceUses)

@@ -9,6 +9,7 @@
 
 #include <QStringList>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <ostream>
@@ -32,7 +33,12 @@ public:
     bool remoteSession() const override { return remote; }
     void setRemoteSession(bool value) override { remote = value; }
     void showProgress() override { ++progressShown; }
-    void status(const QString &text) override { statuses.append(text); }
+    void status(const QString &text) override
+    {
+        statuses.append(text);
+        if (onStatus)
+            onStatus(text);
+    }
     void closeProgress() override { ++progressClosed; }
     QString executable() const override { return program; }
     QString programFolder() const override { return folder; }
@@ -51,6 +57,7 @@ public:
     QString developmentId;
     bool remote = false;
     QStringList statuses;
+    std::function<void(const QString &)> onStatus; // called with each status line as it is shown
     int progressShown = 0;
     int progressClosed = 0;
     QString program = QStringLiteral("/bin/true");

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <functional>
 #include <sys/stat.h>
@@ -62,6 +63,7 @@ TEST(WalkDirTest, SearchXifOverSmallTrees)
          {{"x.xif", matching}},
          "x.xif",
          "9000B3500A040441"},
+        {"a key with model 41 finds a model-41 file", {{"x.xif", other}}, "x.xif", "9000B3500A040441"},
         {"a key of another family finds nothing", {{"x.xif", matching}}, "", "9000B3500A050440"},
         {"a lower-case key is compared in upper case", {{"x.xif", matching}}, "x.xif", "9000b3500a040440"},
     };
@@ -258,6 +260,24 @@ TEST_F(LocateXifTest, TheSystemFolderIsSearchedAndTheFindConverted)
     EXPECT_EQ(XifLocator::XifSearchFolder, folder);
     EXPECT_TRUE(QFile::exists(folder + QStringLiteral("/Import/Vendor/Zx01.XFB")));
     EXPECT_TRUE(prompts.fileRequests().isEmpty());
+}
+
+TEST_F(LocateXifTest, ASystemWithoutAFolderAsksForTheFileAndSearchesNothing)
+{
+    context->open(QStringLiteral("Lab3"));
+    admin().db().executeOne("UPDATE systems SET folder_path = ''");
+    ASSERT_EQ(context->theSystem->FolderPath(), QString());
+    // A matching XIF where a search from the file system's root would soon come upon it.
+    const bool shm = QFileInfo(QStringLiteral("/dev/shm")).isWritable();
+    QTemporaryDir nearTheRoot((shm ? QStringLiteral("/dev/shm") : QDir::tempPath()) +
+                              QStringLiteral("/zx01-xif-XXXXXX"));
+    ASSERT_TRUE(nearTheRoot.isValid());
+    writeFile(nearTheRoot.filePath(QStringLiteral("Zx01.xif")), xifText(kMatching));
+
+    EXPECT_EQ(locator().LocateXif(kKey), QString());
+    ASSERT_EQ(prompts.fileRequests().size(), 1);
+    EXPECT_EQ(prompts.fileRequests()[0].folder, QString());
+    EXPECT_TRUE(prompts.requests().isEmpty()) << "no conversion of a find was tried";
 }
 
 TEST_F(LocateXifTest, TheDialogAcceptsOnlyTheFamilyWithModel40)

@@ -50,6 +50,8 @@ TEST(ParameterFilePath, WorksOutThePathOrTheMarkWhereItEnds)
          QStringLiteral("/srv/Lm/Drawings/Lab2/Lab2_Floor3_Hood7_1_12.txt"), 9},
         {"four elements", QStringLiteral("/srv/LonWorks"), QStringLiteral("Lab2/Building/Floor3/Hood7"), lab2,
          QStringLiteral("/srv/Lm/Drawings/Lab2/Lab2_Floor3_Hood7_1_12.txt"), 9},
+        {"one slash at the start: no element before it", QStringLiteral("/srv/LonWorks"),
+         QStringLiteral("/Hood7"), lab2, QStringLiteral("/srv/Lm/Drawings/Lab2/Lab2__Hood7_1_12.txt"), 9},
         {"no slash", QStringLiteral("/srv/LonWorks"), QStringLiteral("Hood7"), lab2, QString(), 4},
         {"no object name", QStringLiteral("/srv/LonWorks"), QString(), lab2, QString(), 4},
         {"no LonWorks element", QStringLiteral("/opt/lon"), hood7, lab2, QString(), 1},

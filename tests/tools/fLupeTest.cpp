@@ -107,6 +107,55 @@ TEST_F(fLupeTest, StateTextsAndFaultsFollowNvoState)
     EXPECT_EQ(readout(1), QStringLiteral("not active"));
 }
 
+TEST_F(fLupeTest, EveryEntryShowsItsOwnSource)
+{
+    open();
+    // Items 9 and 11: the auto zero and velocity sensor faults.
+    window->txtNvo(2)->setText(QStringLiteral("0,0,0,0,0,0,0,0,1,0,1,0,0,0,0,0"));
+    for (int i = 0; i < DevicePages::FieldCount; ++i)
+        window->SSTab1()->txtMyNVCP(i)->setText(QStringLiteral("field %1").arg(i));
+    for (int i = 0; i < DevicePages::StateCount; ++i)
+        window->SSTab1()->lblState(i)->setText(QStringLiteral("label %1").arg(i));
+    const struct
+    {
+        const char *entry;
+        const char *shown;
+    } rows[] = {
+        {"actual face velocity", "field 37"},
+        {"actual volume flow", "field 35"},
+        {"face velocity setpoint", "field 38"},
+        {"Mode actual", "field 12"},
+        {"Mode feedback", "field 11"},
+        {"Mode LON", "field 7"},
+        {"Priority (digital input / LON)", "field 10"},
+        {"simultaneity level", "field 39"},
+        {"simultaneity volume flow setpoint", "field 40"},
+        {"state auto zero", "label 2"},
+        {"state auto zero fault", "fault"},
+        {"state digital input 1", "label 0"},
+        {"state digital input 2", "label 1"},
+        {"state MDT fault", "ok"},
+        {"state reduced face velocity", "label 3"},
+        {"state reference switch fault", "ok"},
+        {"state velocity sensor fault", "fault"},
+        {"voltage AI", "field 30"},
+        {"voltage AO", "field 31"},
+        {"voltage MDT", "field 32"},
+        {"voltage offset MDT", "field 33"},
+        {"volume flow setpoint", "field 36"},
+        {"volume flow simultaneity setpoint", "field 40"},
+    };
+    ASSERT_EQ(lens->comboSelect(0)->count(), int(std::size(rows)));
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.entry);
+        ASSERT_GE(lens->comboSelect(0)->findText(QLatin1String(row.entry)), 0);
+        lens->lbl(0)->setText(QStringLiteral("before"));
+        select(0, row.entry);
+        lens->Timer1_Timer();
+        EXPECT_EQ(readout(0), QLatin1String(row.shown));
+    }
+}
+
 TEST_F(fLupeTest, CloseAndEscStopTheTimerAndClearTheFlag)
 {
     fLupe &l = open();
