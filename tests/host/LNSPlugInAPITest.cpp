@@ -311,6 +311,7 @@ TEST_F(LNSPlugInAPITest, NetworkNameReadsAsLnsSpellsIt)
     EXPECT_TRUE(session.TheNetwork->IsOpen());
     EXPECT_TRUE(session.TheSystem->IsOpen());
     EXPECT_FALSE(server()->PreOpenFlag());
+    ASSERT_FALSE(server()->log.calls.isEmpty());
     EXPECT_EQ(server()->log.calls.last(), QStringLiteral("system.TimingSetting=200"));
 }
 

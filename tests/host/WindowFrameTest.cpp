@@ -132,6 +132,7 @@ TEST(MainWindowFrame, MonitorChoicesAreSignalledAndChecksFollowTheSession)
 
     window.smnuMonitor(0)->trigger();
     ASSERT_EQ(chosen.size(), 1);
+    ASSERT_EQ(chosen[0].size(), 1);
     EXPECT_TRUE(chosen[0][0].toBool());
     EXPECT_FALSE(window.smnuMonitor(0)->isChecked()) << "monitoring was not switched on by anyone";
     EXPECT_TRUE(window.smnuMonitor(1)->isChecked());
@@ -139,6 +140,7 @@ TEST(MainWindowFrame, MonitorChoicesAreSignalledAndChecksFollowTheSession)
     window.MonitoringOn = true;
     window.smnuMonitor(1)->trigger();
     ASSERT_EQ(chosen.size(), 2);
+    ASSERT_EQ(chosen[1].size(), 1);
     EXPECT_FALSE(chosen[1][0].toBool());
     EXPECT_TRUE(window.smnuMonitor(0)->isChecked());
 }
@@ -234,6 +236,7 @@ TEST_F(EventLogTest, SaveAsksForAFileOnlyTheFirstTime)
     prompts.addFile(first);
     ASSERT_TRUE(log.SaveEntries());
     EXPECT_EQ(prompts.fileRequests().size(), 1);
+    ASSERT_FALSE(prompts.fileRequests().isEmpty());
     EXPECT_TRUE(prompts.fileRequests()[0].save);
 
     QStringList lines = readLines(first);
@@ -241,6 +244,7 @@ TEST_F(EventLogTest, SaveAsksForAFileOnlyTheFirstTime)
     EXPECT_TRUE(lines[0].endsWith(QStringLiteral("  Monitoring enabled"))) << lines[0].toStdString();
     EXPECT_TRUE(lines[1].endsWith(QStringLiteral("  Error: Nv update error: nvoState")))
         << lines[1].toStdString();
+    ASSERT_FALSE(log.entries().isEmpty());
     EXPECT_EQ(lines[0].left(19), log.entries()[0].time.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
 
     log.addMessage(QStringLiteral("third"));

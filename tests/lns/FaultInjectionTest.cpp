@@ -103,10 +103,12 @@ TEST_F(FaultInjectionTest, FailingUpdateRaisesOnNvUpdateError)
                                  1);
     sim.tick();
     ASSERT_EQ(errors.size(), 1);
+    ASSERT_EQ(errors.first().size(), 2);
     EXPECT_EQ(errors.first().at(0).toInt(), 12);
     EXPECT_EQ(errors.first().at(1).toInt(), 4241);
     EXPECT_TRUE(updates.isEmpty());
     sim.tick();
     ASSERT_EQ(updates.size(), 1);
+    ASSERT_EQ(updates.first().size(), 3);
     EXPECT_EQ(updates.first().at(2).toString(), QStringLiteral("nvoV_act"));
 }

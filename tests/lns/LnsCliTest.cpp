@@ -288,7 +288,7 @@ TEST(LnsCliTest, SimSetReachesARunningSimulationAndShowPrintsIt)
         runLns({QStringLiteral("sim"), QStringLiteral("set"), QStringLiteral("Lab2/Floor3/Hood7"),
                 QStringLiteral("sash"), QStringLiteral("1")});
     ASSERT_EQ(set.exitCode, 0) << qPrintable(set.errText());
-    ZX_TRY_VERIFY(!spy.isEmpty() && ControllerModel::itemSet(spy.last().at(1).toString(), 1), 5000);
+    ZX_TRY_VERIFY(!spy.isEmpty() && ControllerModel::itemSet(spy.last().value(1).toString(), 1), 5000);
 
     const ToolRun show =
         runLns({QStringLiteral("sim"), QStringLiteral("show"), QStringLiteral("Lab2/Floor3/Hood7")});

@@ -40,8 +40,8 @@ void monitorAll(const AppDevicePtr &device)
 QString latest(const QSignalSpy &spy, int tag)
 {
     for (qsizetype i = spy.size() - 1; i >= 0; --i) {
-        if (spy.at(i).at(0).toInt() == tag)
-            return spy.at(i).at(1).toString();
+        if (spy.at(i).value(0).toInt() == tag)
+            return spy.at(i).value(1).toString();
     }
     return QString();
 }
@@ -186,8 +186,10 @@ TEST_F(LonIpTest, ASilentDeviceIsReportedAsAnOfflineOne)
     session.server->channelMonitoring().setRefreshTicks(0);
     monitorAll(hood7);
     ZX_TRY_COMPARE(errors.size(), 16, 10000);
-    for (const auto &event : std::as_const(errors))
+    for (const auto &event : std::as_const(errors)) {
+        ASSERT_EQ(event.size(), 2);
         EXPECT_EQ(event.at(1).toInt(), 4241);
+    }
     QTest::qWait(300); // further failed polls raise nothing more until a refresh
     EXPECT_EQ(errors.size(), 16);
     EXPECT_TRUE(updates.isEmpty());
@@ -268,6 +270,7 @@ TEST_F(LonIpTest, WithLostDatagramsValuesStayTrue)
     QTest::qWait(1500);
     ZX_TRY_VERIFY(!latest(spy, 13).isEmpty(), 5000);
     for (const auto &event : std::as_const(spy)) {
+        ASSERT_EQ(event.size(), 3);
         if (event.at(0).toInt() == 13) {
             EXPECT_EQ(event.at(1).toString(), QStringLiteral("188"));
         }

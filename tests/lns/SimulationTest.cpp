@@ -31,8 +31,8 @@ void monitorAll(const AppDevicePtr &device)
 QString latest(const QSignalSpy &spy, int tag)
 {
     for (qsizetype i = spy.size() - 1; i >= 0; --i) {
-        if (spy.at(i).at(0).toInt() == tag)
-            return spy.at(i).at(1).toString();
+        if (spy.at(i).value(0).toInt() == tag)
+            return spy.at(i).value(1).toString();
     }
     return QString();
 }
@@ -72,6 +72,7 @@ TEST_F(SimulationTest, ModeWriteReachesModeActualAndTheFlowMovesToVmin)
     ZX_TRY_VERIFY(latest(spy, 12).toInt() <= 101, 10000);
     // Every event names its variable.
     for (const auto &event : std::as_const(spy)) {
+        ASSERT_EQ(event.size(), 3);
         if (event.at(0).toInt() == 12) {
             EXPECT_EQ(event.at(2).toString(), QStringLiteral("nvoV_act"));
         }
@@ -103,6 +104,7 @@ TEST_F(SimulationTest, VelocitySensorFaultMakesTheVelocityUnreadable)
     other.setInput(other.findDevice(QStringLiteral("Lab2/Floor3/Hood7")), QStringLiteral("velocity-sensor"),
                    true);
     ZX_TRY_VERIFY(!errors.isEmpty(), 5000);
+    ASSERT_EQ(errors.first().size(), 2);
     EXPECT_EQ(errors.first().at(0).toInt(), 15); // nvoVeloc_act
     ZX_TRY_VERIFY(ControllerModel::itemSet(latest(updates, 6), 11), 5000);
 }
@@ -146,7 +148,7 @@ TEST_F(SimulationTest, EditHeldVariableGetsNoUpdatesUntilReleased)
     auto deliveries = [&](int tag) {
         int count = 0;
         for (const auto &event : std::as_const(spy))
-            count += event.at(0).toInt() == tag ? 1 : 0;
+            count += event.value(0).toInt() == tag ? 1 : 0;
         return count;
     };
     for (int i = 0; i < 4; ++i)
@@ -186,8 +188,10 @@ TEST_F(SimulationTest, OnlyChangedValuesBetweenRefreshes)
     spy.clear();
     for (int i = 0; i < 4; ++i)
         sim.tick();
-    for (const auto &event : std::as_const(spy))
+    for (const auto &event : std::as_const(spy)) {
+        ASSERT_EQ(event.size(), 3);
         EXPECT_NE(event.at(0).toInt(), 12);
+    }
 }
 
 TEST_F(SimulationTest, ConfigurationWrittenByThePlugInDrivesTheModel)

@@ -85,8 +85,8 @@ QStringList delivered(const QSignalSpy &spy, int tag)
 {
     QStringList texts;
     for (const QList<QVariant> &update : spy) {
-        if (update.at(0).toInt() == tag)
-            texts.append(update.at(1).toString());
+        if (update.value(0).toInt() == tag)
+            texts.append(update.value(1).toString());
     }
     return texts;
 }
@@ -263,6 +263,7 @@ TEST(SiteServerTest, AServerStoppedAndStartedAgainMidSessionIsReconnectedAndNoth
 
     ASSERT_TRUE(runScript({QStringLiteral("crash"), folder}));
     ZX_TRY_VERIFY(!connection.isEmpty(), 20000);
+    ASSERT_EQ(connection.first().size(), 2);
     EXPECT_FALSE(connection.first().at(0).toBool());
     EXPECT_FALSE(connection.first().at(1).toString().isEmpty()) << "says why";
     const LnsError down = errorOf([&] { cp->Value(); });
@@ -270,7 +271,7 @@ TEST(SiteServerTest, AServerStoppedAndStartedAgainMidSessionIsReconnectedAndNoth
     EXPECT_TRUE(down.description().contains(QStringLiteral("site server"))) << qPrintable(down.description());
 
     ASSERT_TRUE(runScript({QStringLiteral("start"), folder}));
-    ZX_TRY_VERIFY(connection.size() >= 2 && connection.last().at(0).toBool(), 30000);
+    ZX_TRY_VERIFY(connection.size() >= 2 && connection.last().value(0).toBool(), 30000);
     ZX_TRY_VERIFY(!refreshes.isEmpty(), 10000); // what it shows is read again
     EXPECT_EQ(cp->Value(), QStringLiteral("350"));
     cp->setValue(QStringLiteral("360"));

@@ -168,7 +168,8 @@ TEST_F(LonIpChannelTest, OnlyTheAnswerToTheTransactionInFlightIsTaken)
         LonFrame wrongNode = request;
         wrongNode.destinationNode = 40;
         QByteArray badCrc = ScriptedDevice::answer(request);
-        badCrc[badCrc.size() - 1] = char(badCrc.back() ^ 0x55);
+        if (!badCrc.isEmpty())
+            badCrc[badCrc.size() - 1] = char(badCrc.back() ^ 0x55);
         // The right answer, but from the device's address on another port.
         otherPort.writeDatagram(ScriptedDevice::answer(request), tool, toolPort);
         return QList<QByteArray>{badCrc, QByteArray("garbage"), ScriptedDevice::answer(wrongNumber),
@@ -177,6 +178,7 @@ TEST_F(LonIpChannelTest, OnlyTheAnswerToTheTransactionInFlightIsTaken)
     const LonIpChannel::Result result =
         channel.transact(hood.device(), LonIpChannel::Service::Request, pollApdu(14));
     ASSERT_EQ(result.outcome, LonIpChannel::Outcome::Answered);
+    ASSERT_FALSE(hood.received.isEmpty());
     EXPECT_EQ(result.reply.transaction, hood.received.first().frame.transaction);
     ZX_TRY_VERIFY(channel.statistics().received >= 6, 2000);
     const LonIpChannel::Statistics &stats = channel.statistics();

@@ -93,7 +93,12 @@ TEST(LonTalkCodecTest, BuildersGiveTheVectorsByteForByte)
 TEST(LonTalkCodecTest, VectorsDecodeToTheirMessages)
 {
     const auto frameOf = [](int i) {
-        return CnipPacket::parseDatagram(vectorBytes(lonTalkVectors()[i]))->first().frame;
+        const auto packets = CnipPacket::parseDatagram(vectorBytes(lonTalkVectors()[i]));
+        if (!packets || packets->isEmpty()) {
+            ADD_FAILURE() << "vector " << i << " does not decode";
+            return LonFrame();
+        }
+        return packets->first().frame;
     };
 
     const LonFrame poll = frameOf(0);
@@ -125,7 +130,9 @@ TEST(LonTalkCodecTest, VectorsDecodeToTheirMessages)
     EXPECT_EQ(fetched->fetchIndex(), 3);
     EXPECT_EQ(fetched->fetchedValue(), QByteArray("\x00\x01", 2));
 
-    const auto write = ManagementMessage::parse(frameOf(8).apdu)->memoryRequest();
+    const auto memory = ManagementMessage::parse(frameOf(8).apdu);
+    ASSERT_TRUE(memory);
+    const auto write = memory->memoryRequest();
     ASSERT_TRUE(write);
     EXPECT_EQ(write->address, 0x4000);
     EXPECT_EQ(write->bytes, QByteArray("\x04\x00", 2));

@@ -70,6 +70,7 @@ TEST(AccessModeView, WhatEachModeShows)
 
     const AccessModeView customer = accessModeView(AccessMode::CustomerMode);
     EXPECT_EQ(customer.saveVisible, (std::array<bool, 4>{false, false, false, true}));
+    ASSERT_GT(customer.saveCaptions.size(), 3);
     EXPECT_EQ(customer.saveCaptions.at(3), QStringLiteral("Save"));
     EXPECT_FALSE(customer.diagramVisible || customer.lensMenuVisible || customer.toggleTabsVisible);
     EXPECT_FALSE(customer.nvUpdateErrorsToList);

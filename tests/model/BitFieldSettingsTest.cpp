@@ -98,6 +98,7 @@ TEST(ModeChange, ChoosingReplacesOnlyTheRowsWindow)
 {
     // Separators as read: a device text with ';' between some items keeps them.
     QString raw = modeChangeText({0, 0, 0, 0, 0});
+    ASSERT_GT(raw.size(), 95);
     raw[1] = u';';
     raw[95] = u';'; // the separator right after group 6's window
     raw[79] = u';'; // the separator right before it

@@ -89,6 +89,7 @@ TEST(FieldTable, SelectedRows)
         EXPECT_EQ(spec.editable, r.editable) << r.field;
     }
     EXPECT_EQ(FieldTable::pageCaptions().size(), FieldTable::PageCount);
+    ASSERT_GT(FieldTable::pageCaptions().size(), 9);
     EXPECT_EQ(FieldTable::pageCaptions().at(0), s("Actual alues"));
     EXPECT_EQ(FieldTable::pageCaptions().at(9), s("Control"));
 }

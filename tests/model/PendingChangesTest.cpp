@@ -140,11 +140,13 @@ TEST(ErrorList, KeepsAtMost151Lines)
     // Full: adding drops the oldest first, the new line is the last row.
     EXPECT_EQ(list.addLine(QStringLiteral("152")), 150);
     EXPECT_EQ(list.rowCount(), 151);
+    ASSERT_FALSE(list.stringList().isEmpty());
     EXPECT_EQ(list.stringList().first(), QStringLiteral("2"));
     EXPECT_EQ(list.stringList().last(), QStringLiteral("152"));
     for (int i = 153; i <= 400; ++i)
         list.addLine(QString::number(i));
     EXPECT_EQ(list.rowCount(), 151);
+    ASSERT_FALSE(list.stringList().isEmpty());
     EXPECT_EQ(list.stringList().first(), QStringLiteral("250"));
 }
 
@@ -155,6 +157,7 @@ TEST(ErrorList, BelowTheCapNothingIsDropped)
         list.addLine(QString::number(i));
     list.addLine(QStringLiteral("151"));
     EXPECT_EQ(list.rowCount(), 151);
+    ASSERT_FALSE(list.stringList().isEmpty());
     EXPECT_EQ(list.stringList().first(), QStringLiteral("1"));
 }
 } // namespace

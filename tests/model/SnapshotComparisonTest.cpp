@@ -81,6 +81,7 @@ TEST_F(SnapshotComparisonTest, TheSameValuesDifferNowhere)
 
 TEST_F(SnapshotComparisonTest, AChangedFlowComesFirstInTheUnitShown)
 {
+    ASSERT_EQ(saved.values.size(), NvCpTable::Count);
     QStringList now = saved.values;
     now[indexOf("UCPTsetVmax")] = QStringLiteral("320");
     now[indexOf("UCPTconfigAlarm")] = QStringLiteral("1,0,0,0,1,0,0,0,0,0,0,0,0,1,0,0");
@@ -89,6 +90,7 @@ TEST_F(SnapshotComparisonTest, AChangedFlowComesFirstInTheUnitShown)
     EXPECT_EQ(comparison.summary(), QStringLiteral("2 of 40 values differ"));
 
     // Those that differ first, in table order.
+    ASSERT_GT(comparison.rows().size(), 2);
     const ComparisonRow &alarm = comparison.rows().at(0);
     EXPECT_EQ(alarm.name, QStringLiteral("UCPTconfigAlarm"));
     EXPECT_EQ(alarm.caption, QStringLiteral("alarm transmission"));
@@ -136,6 +138,7 @@ TEST_F(SnapshotComparisonTest, AChangedFlowComesFirstInTheUnitShown)
 
 TEST_F(SnapshotComparisonTest, OutputVariablesAreListedButNeverCount)
 {
+    ASSERT_EQ(saved.values.size(), NvCpTable::Count);
     QStringList now = saved.values;
     now[indexOf("nvoV_act")] = QStringLiteral("412");
     now[indexOf("nvoState")] = QStringLiteral("1,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0");
@@ -154,6 +157,7 @@ TEST_F(SnapshotComparisonTest, OutputVariablesAreListedButNeverCount)
 TEST_F(SnapshotComparisonTest, AValueThatHadNotArrivedIsShownButNotCompared)
 {
     // Saved before "nviMode" arrived, its field still had its initial text; "nviMode_prio" has none now.
+    ASSERT_EQ(saved.values.size(), NvCpTable::Count);
     saved.values[indexOf("nviMode")] = QStringLiteral("nviMode:");
     QStringList now = saved.values;
     now[indexOf("nviMode")] = QStringLiteral("0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,1");

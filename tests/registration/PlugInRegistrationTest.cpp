@@ -204,6 +204,7 @@ TEST_F(PlugInRegistrationTest, RemovingTheRegistrationReportsEachOutcome)
     EXPECT_EQ(promptTexts(), QStringList({QStringLiteral("Plug-in KELM Zephyrax01 deregistered"),
                                           QStringLiteral("Plug-in KELM Zephyrax01 does not exisit in the "
                                                          "Windows registery")}));
+    ASSERT_GE(prompts.requests().size(), 2);
     EXPECT_EQ(prompts.requests()[1].title, QStringLiteral("KELM Zephyrax01"));
     EXPECT_EQ(prompts.requests()[1].icon, PromptIcon::Information);
     EXPECT_FALSE(RegistryStore().keyExists(RegistryStore::LocalMachine, kKey));

@@ -98,8 +98,10 @@ TEST_F(CRegistryTest, KeysIgnoreCaseButKeepIt)
               QStringLiteral("2"));
     EXPECT_EQ(registry.FindFirstMachineKey(QStringLiteral("SOFTWARE")), QStringLiteral("MixedCase"));
     EXPECT_EQ(registry.GetNextMachineKey(), QString());
-    EXPECT_EQ(store.values(Root::LocalMachine, QStringLiteral("Software\\MixedCase")).at(0).name,
-              QStringLiteral("Value"));
+    const QList<RegistryStore::Value> values =
+        store.values(Root::LocalMachine, QStringLiteral("Software\\MixedCase"));
+    ASSERT_FALSE(values.isEmpty());
+    EXPECT_EQ(values.at(0).name, QStringLiteral("Value"));
 }
 
 TEST_F(CRegistryTest, AppSettingLivesBelowTheUsersAppletKey)

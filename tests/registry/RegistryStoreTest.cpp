@@ -265,6 +265,7 @@ TEST(RegistryStoreConcurrency, ParallelWritersLoseNothing)
         ASSERT_EQ(values.size(), WritesEach) << "writer " << writer;
         for (int i = 0; i < WritesEach; ++i) {
             EXPECT_EQ(values.at(i).name, QStringLiteral("v%1").arg(i));
+            ASSERT_GE(values.at(i).data.size(), 4) << "writer " << writer << ", value " << i;
             EXPECT_EQ(qFromLittleEndian<quint32>(values.at(i).data.constData()), quint32(i));
         }
     }

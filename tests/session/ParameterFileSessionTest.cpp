@@ -158,6 +158,7 @@ TEST_F(ParameterFileSessionTest, SnapshotsAreSavedAppendedAndReplacedInPlace)
     save(0);
     const QStringList again = lines(hood7());
     ASSERT_EQ(again.size(), file.size());
+    ASSERT_GT(again.size(), 13);
     EXPECT_EQ(again.at(12), QStringLiteral("[---VMAX---]"));
     EXPECT_TRUE(dateTime.match(value("---VMAX---", "DateTime")).hasMatch());
     EXPECT_EQ(again.at(13), QStringLiteral("DateTime=") + value("---VMAX---", "DateTime"));
@@ -183,6 +184,7 @@ TEST_F(ParameterFileSessionTest, ACustomerSavesIntoParameters)
     EXPECT_NE(value("parameters", "nviMode"), QStringLiteral("(none)"));
     EXPECT_EQ(value("---EMERGENCY---", "nviMode"), QStringLiteral("(none)"));
     const QStringList file = lines(hood7());
+    ASSERT_GT(file.size(), 12);
     EXPECT_EQ(file.at(12), QStringLiteral("[parameters]"));
 }
 

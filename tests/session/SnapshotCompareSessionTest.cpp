@@ -134,6 +134,8 @@ TEST_F(SnapshotCompareSessionTest, ASnapshotComparedWithTheLiveDeviceInTheWindow
     EXPECT_EQ(comparison->section(), QStringLiteral("---VMAX---")) << "the section that holds a snapshot";
     EXPECT_EQ(comparison->lblSummary()->text(),
               QStringLiteral("1 of 40 values differ (volume flows in m\u00B3/h)"));
+    ASSERT_GT(comparison->lstValues()->topLevelItemCount(), 0);
+    ASSERT_GT(comparison->lstValues()->topLevelItem(0)->childCount(), 0);
     const QTreeWidgetItem *first = comparison->lstValues()->topLevelItem(0)->child(0);
     EXPECT_EQ(first->text(1), QStringLiteral("UCPTsetVmax"));
     EXPECT_EQ(first->text(3), QString::number(before));

@@ -33,7 +33,7 @@ ParameterFile::KeyValues snapshotOf(const QString &time, const QString &mode)
 {
     ParameterFile::KeyValues values;
     const QStringList keys = ParameterFile::snapshotKeys();
-    values.append({keys.at(0), time});
+    values.append({keys.value(0), time});
     for (int index = 1; index < keys.size(); ++index)
         values.append({keys.at(index), index == 1 ? mode : keys.at(index) + QLatin1Char(':')});
     return values;
@@ -128,6 +128,7 @@ TEST(ParameterFile, OtherLinesOfAFileAreKept)
     file.close();
     ASSERT_TRUE(ParameterFile::save(path, deviceOf("Hood7"), "---VMAX---", snapshotOf("now", "1")).saved());
     const QStringList lines = fileLines(path);
+    ASSERT_GT(lines.size(), 3);
     EXPECT_EQ(lines.at(0), QStringLiteral("; commissioned by A. Tech\r"));
     EXPECT_EQ(lines.at(2), QStringLiteral("Name=Hood7\r"));
     EXPECT_EQ(lines.at(3), QStringLiteral("Room=2.14\r"));
@@ -160,6 +161,7 @@ TEST(ParameterFile, ARefusedValueIsPassedOverAndTheRestSaved)
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("Lab2_Floor3_Hood7_1_12.txt"));
     ParameterFile::KeyValues snapshot = snapshotOf("now", "1");
+    ASSERT_GT(snapshot.size(), 2);
     snapshot[2].second = QStringLiteral("two\nlines"); // a raw text that would break the file's lines
     const ParameterFile::SaveResult result =
         ParameterFile::save(path, deviceOf("Hood7"), "---VMAX---", snapshot);

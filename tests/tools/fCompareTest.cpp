@@ -31,7 +31,7 @@ protected:
         PromptService::install(&prompts);
         // The device now: the snapshot's values with "volume flow max :" raised to 320 l/s.
         values = SnapshotComparison::read(fixture(), QStringLiteral("---VMAX---")).values;
-        values[theNvCpTable().indexOfName(QStringLiteral("UCPTsetVmax"))] = QStringLiteral("320");
+        setVmax(QStringLiteral("320"));
         window = std::make_unique<fCompare>(
             fixture(), QStringLiteral("---VMAX---"), 1, [this] { return values; },
             QStringLiteral("Lab2/Floor3/Hood7"));
@@ -42,6 +42,16 @@ protected:
         PromptService::install(nullptr);
     }
     QTreeWidgetItem *group(int index) const { return window->lstValues()->topLevelItem(index); }
+    // The device's "volume flow max :" now; a snapshot read short fails the test instead of ending the run.
+    void setVmax(const QString &text)
+    {
+        const int index = theNvCpTable().indexOfName(QStringLiteral("UCPTsetVmax"));
+        if (index < 0 || index >= values.size()) {
+            ADD_FAILURE() << "the snapshot holds " << values.size() << " values";
+            return;
+        }
+        values[index] = text;
+    }
 
     ScriptedPrompts prompts;
     QStringList values;
@@ -76,7 +86,7 @@ TEST_F(fCompareTest, DifferencesComeFirstMarkedAndTheOutputsApart)
     EXPECT_TRUE(group(1)->child(0)->text(0).isEmpty()) << "outputs are never marked";
 
     // The device changes again: Refresh compares anew.
-    values[theNvCpTable().indexOfName(QStringLiteral("UCPTsetVmax"))] = QStringLiteral("300");
+    setVmax(QStringLiteral("300"));
     window->cmdRefresh()->click();
     EXPECT_EQ(window->lblSummary()->text(),
               QStringLiteral("No value differs (40 compared) (volume flows in m\u00B3/h)"));

@@ -229,6 +229,9 @@ TEST_F(frmDiagrammTest, TicksSampleTheDisplayFieldsUntilOneDoesNotRead)
     show("310", "0.512", "0.500", "300");
     d.Timer1_Timer();
     ASSERT_EQ(points(1), 1);
+    ASSERT_GT(points(2), 0);
+    ASSERT_GT(points(3), 0);
+    ASSERT_GT(points(4), 0);
     EXPECT_EQ(d.plot(1)->at(0), QPointF(0, 310));
     EXPECT_EQ(d.plot(2)->at(0), QPointF(0, 0.512));
     EXPECT_EQ(d.plot(3)->at(0), QPointF(0, 0.5));
@@ -244,6 +247,7 @@ TEST_F(frmDiagrammTest, TicksSampleTheDisplayFieldsUntilOneDoesNotRead)
     EXPECT_EQ(points(2), 2);
     EXPECT_EQ(points(4), 1) << "plot 4 is read before plot 3";
     EXPECT_EQ(points(3), 1);
+    ASSERT_GT(points(2), 1);
     EXPECT_EQ(d.plot(2)->at(1), QPointF(1, 0.515));
     EXPECT_EQ(d.log().ticks().size(), 2);
 }
@@ -269,6 +273,7 @@ TEST_F(frmDiagrammTest, TheChartScrollsPastXPointsAndKeepsAThousand)
     EXPECT_EQ(points(1), 1001);
     EXPECT_EQ(d.log().ticks().size(), 1001) << "every tick kept";
     EXPECT_EQ(range(d.axis(1)), std::make_pair(201.0, 1201.0));
+    ASSERT_GT(points(1), 0);
     EXPECT_EQ(d.plot(1)->at(0).x(), 201.0);
     // A level line is drawn through its ends, from the axis's left end to the newest point.
     EXPECT_EQ(d.plot(3)->points(), QList<QPointF>({{201, 0.5}, {1201, 0.5}}));
@@ -289,6 +294,7 @@ TEST_F(frmDiagrammTest, ClearWhileStoppedEmptiesTheChartAndKeepsTheTimeAxis)
     EXPECT_EQ(range(d.axis(1)), std::make_pair(0.0, 100.0));
     EXPECT_TRUE(d.log().ticks().isEmpty());
     d.Timer1_Timer();
+    ASSERT_GT(points(1), 0);
     EXPECT_EQ(d.plot(1)->at(0).x(), 0.0) << "the next point starts the axis again";
 }
 
@@ -329,11 +335,13 @@ TEST_F(frmDiagrammTest, ACurveAboveItsRangeRunsAlongTheEdgeWithMarksUntilTheRang
     EXPECT_EQ(d.plot(3)->points(), QList<QPointF>({{0, 1.1}, {1, 0.5}})) << "the velocity axis is 0..1.1";
     EXPECT_EQ(d.marks(3)->points(), QList<QPointF>({{0, 1.1}}));
     EXPECT_TRUE(d.marks(2)->points().isEmpty());
+    ASSERT_FALSE(d.log().ticks().isEmpty());
     EXPECT_EQ(d.log().ticks().at(0).values[0], 1116.0) << "the value itself is kept";
 
     d.txt_Y1()->setText(QStringLiteral("1200"));
     EXPECT_EQ(d.plot(1)->points(), QList<QPointF>({{0, 1116}, {1, 200}}));
     EXPECT_TRUE(d.marks(1)->points().isEmpty());
+    ASSERT_GT(points(4), 0);
     EXPECT_EQ(d.plot(4)->at(0).y(), 1080.0);
     EXPECT_EQ(d.marks(3)->count(), 1) << "the other axis is as it was";
 
@@ -344,8 +352,11 @@ TEST_F(frmDiagrammTest, ACurveAboveItsRangeRunsAlongTheEdgeWithMarksUntilTheRang
     for (QLegendMarker *marker : d.chart()->legend()->markers())
         shown += marker->isVisible() ? 1 : 0;
     EXPECT_EQ(shown, 4);
-    for (int plot = 1; plot <= 4; ++plot)
-        EXPECT_TRUE(d.chart()->legend()->markers(d.plot(plot)).value(0)->isVisible()) << plot;
+    for (int plot = 1; plot <= 4; ++plot) {
+        const QList<QLegendMarker *> markers = d.chart()->legend()->markers(d.plot(plot));
+        ASSERT_FALSE(markers.isEmpty()) << plot;
+        EXPECT_TRUE(markers.first()->isVisible()) << plot;
+    }
     EXPECT_EQ(d.marks(3)->color(), d.plot(3)->pen().color());
     d.cmdClear()->click();
     EXPECT_EQ(d.marks(3)->count(), 0);
@@ -365,6 +376,7 @@ TEST_F(frmDiagrammTest, ACurveThatStaysAboveItsRangeIsMarkedEveryFewPoints)
     d.Timer1_Timer();
     show("300", "0.512", "0.500", "200");
     d.Timer1_Timer();
+    ASSERT_FALSE(d.marks(1)->points().isEmpty());
     EXPECT_EQ(d.marks(1)->points().last(), QPointF(101, 220)) << "where it leaves the range again";
 }
 

@@ -165,6 +165,7 @@ TEST_F(ApplyCancelTest, ErrorListKeepsAtMost151Lines)
         ApplyCancel::addErrorListLine(lstErrors, QString::number(i));
     ApplyCancel::addErrorListLine(lstErrors, QStringLiteral("new"));
     EXPECT_EQ(lstErrors->count(), 151);
+    ASSERT_GT(lstErrors->count(), 0);
     EXPECT_EQ(lstErrors->item(0)->text(), QStringLiteral("1"));
     EXPECT_EQ(lstErrors->currentRow(), 150);
 }

@@ -58,6 +58,7 @@ TEST_F(ApplyObjectServerTest, WritesMarkedFieldsInIndexOrderWithLogLines)
     EXPECT_TRUE(lines.at(0).contains(QStringLiteral("TimeOpen"), Qt::CaseInsensitive));
     EXPECT_TRUE(lines.at(1).endsWith(QStringLiteral(" = 320"))) << lines.at(1).toStdString();
     EXPECT_EQ(lstErrors->count(), 2);
+    ASSERT_GT(lstErrors->count(), 1);
     EXPECT_EQ(lstErrors->item(1)->text(), lines.at(1));
 
     EXPECT_EQ(site.cpValue(table, TimeOpen).toDouble(), 6.0) << "stored in the server's own format";
@@ -89,12 +90,14 @@ TEST_F(ApplyObjectServerTest, RejectedValueAnsweredIgnoreStaysPendingAndTheRunGo
     ASSERT_EQ(errors.size(), 1);
     const QString description = box.text.mid(box.text.indexOf(QStringLiteral("\r\n")) + 2);
     EXPECT_EQ(errors.first(), QStringLiteral("UCPTtimeOpen (\"time open :\"): ") + description);
+    ASSERT_GT(lstErrors->count(), 1);
     EXPECT_EQ(lstErrors->item(1)->text(), errors.first());
     // Long lines are cut at the lists' edges; their tooltips hold them whole.
     EXPECT_EQ(lstErrors->item(1)->toolTip(), errors.first());
     const auto *logView = echLog->findChild<QListWidget *>();
     ASSERT_NE(logView, nullptr);
     ASSERT_EQ(logView->count(), 3);
+    ASSERT_GT(echLog->entries().size(), 1);
     EXPECT_EQ(logView->item(1)->toolTip(), EventLog::fileLine(echLog->entries().at(1)));
     EXPECT_TRUE(logView->item(1)->toolTip().endsWith(QStringLiteral("Error: ") + errors.first()));
 

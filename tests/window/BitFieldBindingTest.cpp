@@ -87,6 +87,7 @@ TEST_F(BitFieldBindingTest, ModeChangeReplacesOnlyTheRowsWindow)
 {
     // Group 8 cleared: the "day operation" row shows no selection; odd separators are kept.
     QString raw = cp(B::ModeChange)->text();
+    ASSERT_GT(raw.size(), 1);
     raw.replace(112, 15, AllClear.left(15));
     raw[1] = QLatin1Char(';');
     readCp(B::ModeChange, raw);

@@ -47,6 +47,7 @@ TEST(XfbFile, DamagedFilesAreRejected)
     const QString good = root.file(QStringLiteral("good.XFB"));
     XfbFile::write(doc, good);
     const QByteArray data = readAll(good);
+    ASSERT_GT(data.size(), 5);
 
     struct Case
     {

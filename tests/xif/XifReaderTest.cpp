@@ -266,6 +266,7 @@ TEST(XifReader, TruncatedControllerFileAlwaysFailsWithALine)
 TEST(XifReader, CorruptedBytesNeverCrash)
 {
     const QByteArray good = zx01Content();
+    ASSERT_FALSE(good.isEmpty());
     QRandomGenerator rng(4711);
     for (int round = 0; round < 300; ++round) {
         QByteArray bad = good;
