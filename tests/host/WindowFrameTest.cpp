@@ -154,6 +154,7 @@ TEST(MainWindowFrame, ErrorListKeepsAtMost151LinesAndSelectsTheLast)
     ASSERT_EQ(list->count(), 151);
     EXPECT_EQ(list->item(0)->text(), QStringLiteral("line 2"));
     EXPECT_EQ(list->currentRow(), 150);
+    ASSERT_NE(list->currentItem(), nullptr);
     EXPECT_EQ(list->currentItem()->text(), QStringLiteral("line 152"));
 }
 
