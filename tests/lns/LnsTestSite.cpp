@@ -53,3 +53,22 @@ lns::AppDevicePtr LnsTestSite::Session::device(const QString &name) const
 {
     return system->Subsystems()->ItemByName(QStringLiteral("Floor3"))->AppDevices()->ItemByName(name);
 }
+
+void LnsTestSite::monitorAll(const lns::AppDevicePtr &device)
+{
+    const auto nvs = device->Interface()->NetworkVariables();
+    for (int i = 0; i < 16; ++i) {
+        const auto nv = nvs->ItemByKey(i + 3);
+        nv->setMonitorTag(i + 1);
+        nv->setMonitorSwitch(true);
+    }
+}
+
+QString LnsTestSite::latest(const QSignalSpy &spy, int tag)
+{
+    for (qsizetype i = spy.size() - 1; i >= 0; --i) {
+        if (spy.at(i).value(0).toInt() == tag)
+            return spy.at(i).value(1).toString();
+    }
+    return QString();
+}

@@ -5,6 +5,7 @@
 #include "tests/support/TempLnsRoot.h"
 #include "tests/support/TestSiteServer.h"
 
+#include <QSignalSpy>
 #include <memory>
 
 // A temporary LNS root with the demo site (Lab2/Floor3/Hood7..9, Lab3) in its network database, and
@@ -35,6 +36,12 @@ public:
         lns::AppDevicePtr device(const QString &name) const;
     };
     Session open(const QString &network = QStringLiteral("Lab2")) const;
+
+    // Monitoring of the device's sixteen network variables as the plug-in switches it on: tag = table
+    // index + 1.
+    static void monitorAll(const lns::AppDevicePtr &device);
+    // The latest value delivered for a tag, from a spy on OnNvUpdate; empty before the first.
+    static QString latest(const QSignalSpy &spy, int tag);
 
 private:
     void createSite(bool withResourceFiles);

@@ -27,25 +27,6 @@ namespace {
 
 const QString openMode = QStringLiteral("0,0,0,0,0,0,0,0,0,0,0,1,0,0,0,0");
 
-void monitorAll(const AppDevicePtr &device)
-{
-    const auto nvs = device->Interface()->NetworkVariables();
-    for (int i = 0; i < 16; ++i) {
-        const auto nv = nvs->ItemByKey(i + 3);
-        nv->setMonitorTag(i + 1);
-        nv->setMonitorSwitch(true);
-    }
-}
-
-QString latest(const QSignalSpy &spy, int tag)
-{
-    for (qsizetype i = spy.size() - 1; i >= 0; --i) {
-        if (spy.at(i).value(0).toInt() == tag)
-            return spy.at(i).value(1).toString();
-    }
-    return QString();
-}
-
 int errorNumber(const std::function<void()> &action)
 {
     try {
@@ -184,7 +165,7 @@ TEST_F(LonIpTest, ASilentDeviceIsReportedAsAnOfflineOne)
     QSignalSpy errors(session.server.get(), &ObjectServer::OnNvUpdateError);
     QSignalSpy updates(session.server.get(), &ObjectServer::OnNvUpdate);
     session.server->channelMonitoring().setRefreshTicks(0);
-    monitorAll(hood7);
+    LnsTestSite::monitorAll(hood7);
     ZX_TRY_COMPARE(errors.size(), 16, 10000);
     for (const auto &event : std::as_const(errors)) {
         ASSERT_EQ(event.size(), 2);
@@ -198,14 +179,14 @@ TEST_F(LonIpTest, ASilentDeviceIsReportedAsAnOfflineOne)
 TEST_F(LonIpTest, MonitoringFollowsTheInputsOfTheServingProcess)
 {
     QSignalSpy spy(session.server.get(), &ObjectServer::OnNvUpdate);
-    monitorAll(session.device(QStringLiteral("Hood7")));
-    ZX_TRY_COMPARE(latest(spy, 13), QStringLiteral("188"), 5000); // nvoV_set
-    EXPECT_FALSE(ControllerModel::itemSet(latest(spy, 6), 1));
+    LnsTestSite::monitorAll(session.device(QStringLiteral("Hood7")));
+    ZX_TRY_COMPARE(LnsTestSite::latest(spy, 13), QStringLiteral("188"), 5000); // nvoV_set
+    EXPECT_FALSE(ControllerModel::itemSet(LnsTestSite::latest(spy, 6), 1));
     // Another process, as `lns sim set Lab2/Floor3/Hood7 sash 1` does.
     NetworkAdmin other(site.lonWorks());
     other.setInput(other.findDevice(QStringLiteral("Lab2/Floor3/Hood7")), QStringLiteral("sash"), true);
-    ZX_TRY_VERIFY(ControllerModel::itemSet(latest(spy, 6), 1), 5000);
-    ZX_TRY_COMPARE(latest(spy, 13), QStringLiteral("300"), 5000);
+    ZX_TRY_VERIFY(ControllerModel::itemSet(LnsTestSite::latest(spy, 6), 1), 5000);
+    ZX_TRY_COMPARE(LnsTestSite::latest(spy, 13), QStringLiteral("300"), 5000);
     // Only online devices are polled.
     EXPECT_EQ(device(QStringLiteral("Hood8")).statistics().received, 0u);
 }
@@ -245,7 +226,7 @@ TEST_F(LonIpTest, MonitoringStaysWithinTheBudget)
     session = {};
     putOnChannel(20);
     openSession();
-    monitorAll(session.device(QStringLiteral("Hood7")));
+    LnsTestSite::monitorAll(session.device(QStringLiteral("Hood7")));
     QTest::qWait(200);
     const quint64 sentBefore = session.server->channelStatistics().sent;
     QElapsedTimer clock;
@@ -266,9 +247,9 @@ TEST_F(LonIpTest, WithLostDatagramsValuesStayTrue)
     serve(lossy);
     openSession();
     QSignalSpy spy(session.server.get(), &ObjectServer::OnNvUpdate);
-    monitorAll(session.device(QStringLiteral("Hood7")));
+    LnsTestSite::monitorAll(session.device(QStringLiteral("Hood7")));
     QTest::qWait(1500);
-    ZX_TRY_VERIFY(!latest(spy, 13).isEmpty(), 5000);
+    ZX_TRY_VERIFY(!LnsTestSite::latest(spy, 13).isEmpty(), 5000);
     for (const auto &event : std::as_const(spy)) {
         ASSERT_EQ(event.size(), 3);
         if (event.at(0).toInt() == 13) {

@@ -16,27 +16,6 @@ namespace {
 const QString closeLeft = QStringLiteral("0,0,0,1,0,0,0,0,0,0,0,0,0,0,0,0");
 const QString closeRight = QStringLiteral("0,0,0,0,0,0,0,0,0,0,0,0,1,0,0,0");
 
-// Monitoring as the plug-in switches it on: tag = table index + 1 for the sixteen NVs.
-void monitorAll(const AppDevicePtr &device)
-{
-    const auto nvs = device->Interface()->NetworkVariables();
-    for (int i = 0; i < 16; ++i) {
-        const auto nv = nvs->ItemByKey(i + 3);
-        nv->setMonitorTag(i + 1);
-        nv->setMonitorSwitch(true);
-    }
-}
-
-// The latest value delivered for a tag, from a spy on OnNvUpdate.
-QString latest(const QSignalSpy &spy, int tag)
-{
-    for (qsizetype i = spy.size() - 1; i >= 0; --i) {
-        if (spy.at(i).value(0).toInt() == tag)
-            return spy.at(i).value(1).toString();
-    }
-    return QString();
-}
-
 class SimulationTest : public ::testing::Test
 {
 protected:
@@ -58,18 +37,19 @@ TEST_F(SimulationTest, ModeWriteReachesModeActualAndTheFlowMovesToVmin)
 {
     QSignalSpy spy(session.server.get(), &ObjectServer::OnNvUpdate);
     const auto hood7 = session.device(QStringLiteral("Hood7"));
-    monitorAll(hood7);
-    ZX_TRY_VERIFY(!latest(spy, 12).isEmpty(), 5000);
-    const int dayFlow = latest(spy, 12).toInt();
-    EXPECT_EQ(latest(spy, 13), QStringLiteral("188")); // 0.5 m/s over the sash opening
+    LnsTestSite::monitorAll(hood7);
+    ZX_TRY_VERIFY(!LnsTestSite::latest(spy, 12).isEmpty(), 5000);
+    const int dayFlow = LnsTestSite::latest(spy, 12).toInt();
+    EXPECT_EQ(LnsTestSite::latest(spy, 13), QStringLiteral("188")); // 0.5 m/s over the sash opening
 
     hood7->Interface()->NetworkVariables()->ItemByName(QStringLiteral("nviMode"))->setValue(closeLeft);
-    ZX_TRY_COMPARE(latest(spy, 5), closeRight, 5000);             // nvoMode_act
-    EXPECT_EQ(latest(spy, 4), closeRight);                        // nvoMode_FB
-    ZX_TRY_COMPARE(latest(spy, 13), QStringLiteral("100"), 5000); // nvoV_set = UCPTsetVmin
+    ZX_TRY_COMPARE(LnsTestSite::latest(spy, 5), closeRight, 5000);             // nvoMode_act
+    EXPECT_EQ(LnsTestSite::latest(spy, 4), closeRight);                        // nvoMode_FB
+    ZX_TRY_COMPARE(LnsTestSite::latest(spy, 13), QStringLiteral("100"), 5000); // nvoV_set = UCPTsetVmin
     // The flow falls towards Vmin without jumping there.
-    ZX_TRY_VERIFY(latest(spy, 12).toInt() < dayFlow && latest(spy, 12).toInt() > 100, 5000);
-    ZX_TRY_VERIFY(latest(spy, 12).toInt() <= 101, 10000);
+    ZX_TRY_VERIFY(
+        LnsTestSite::latest(spy, 12).toInt() < dayFlow && LnsTestSite::latest(spy, 12).toInt() > 100, 5000);
+    ZX_TRY_VERIFY(LnsTestSite::latest(spy, 12).toInt() <= 101, 10000);
     // Every event names its variable.
     for (const auto &event : std::as_const(spy)) {
         ASSERT_EQ(event.size(), 3);
@@ -83,30 +63,30 @@ TEST_F(SimulationTest, InputChangedByAnotherConnectionSetsStateItem1)
 {
     QSignalSpy spy(session.server.get(), &ObjectServer::OnNvUpdate);
     const auto hood7 = session.device(QStringLiteral("Hood7"));
-    monitorAll(hood7);
-    ZX_TRY_VERIFY(!latest(spy, 6).isEmpty(), 5000);
-    EXPECT_FALSE(ControllerModel::itemSet(latest(spy, 6), 1));
+    LnsTestSite::monitorAll(hood7);
+    ZX_TRY_VERIFY(!LnsTestSite::latest(spy, 6).isEmpty(), 5000);
+    EXPECT_FALSE(ControllerModel::itemSet(LnsTestSite::latest(spy, 6), 1));
 
     // A separate connection, as `lns sim set Lab2/Floor3/Hood7 sash 1` uses.
     NetworkAdmin other(site.lonWorks());
     other.setInput(other.findDevice(QStringLiteral("Lab2/Floor3/Hood7")), QStringLiteral("sash"), true);
-    ZX_TRY_VERIFY(ControllerModel::itemSet(latest(spy, 6), 1), 5000);
+    ZX_TRY_VERIFY(ControllerModel::itemSet(LnsTestSite::latest(spy, 6), 1), 5000);
     // The raised sash calls for more air: the day setpoint reaches Vmax.
-    ZX_TRY_COMPARE(latest(spy, 13), QStringLiteral("300"), 5000);
+    ZX_TRY_COMPARE(LnsTestSite::latest(spy, 13), QStringLiteral("300"), 5000);
 }
 
 TEST_F(SimulationTest, VelocitySensorFaultMakesTheVelocityUnreadable)
 {
     QSignalSpy errors(session.server.get(), &ObjectServer::OnNvUpdateError);
     QSignalSpy updates(session.server.get(), &ObjectServer::OnNvUpdate);
-    monitorAll(session.device(QStringLiteral("Hood7")));
+    LnsTestSite::monitorAll(session.device(QStringLiteral("Hood7")));
     NetworkAdmin other(site.lonWorks());
     other.setInput(other.findDevice(QStringLiteral("Lab2/Floor3/Hood7")), QStringLiteral("velocity-sensor"),
                    true);
     ZX_TRY_VERIFY(!errors.isEmpty(), 5000);
     ASSERT_EQ(errors.first().size(), 2);
     EXPECT_EQ(errors.first().at(0).toInt(), 15); // nvoVeloc_act
-    ZX_TRY_VERIFY(ControllerModel::itemSet(latest(updates, 6), 11), 5000);
+    ZX_TRY_VERIFY(ControllerModel::itemSet(LnsTestSite::latest(updates, 6), 11), 5000);
 }
 
 TEST_F(SimulationTest, MonitoringDeliversOnlyWhileTheDeviceIsOnline)
@@ -114,8 +94,8 @@ TEST_F(SimulationTest, MonitoringDeliversOnlyWhileTheDeviceIsOnline)
     SimulationEngine &sim = session.server->simulation();
     sim.setInterval(1000000); // ticks by hand below
     QSignalSpy spy(session.server.get(), &ObjectServer::OnNvUpdate);
-    monitorAll(session.device(QStringLiteral("Hood8"))); // configured offline
-    monitorAll(session.device(QStringLiteral("Hood9"))); // not commissioned
+    LnsTestSite::monitorAll(session.device(QStringLiteral("Hood8"))); // configured offline
+    LnsTestSite::monitorAll(session.device(QStringLiteral("Hood9"))); // not commissioned
     for (int i = 0; i < 5; ++i)
         sim.tick();
     EXPECT_TRUE(spy.isEmpty());
@@ -142,7 +122,7 @@ TEST_F(SimulationTest, EditHeldVariableGetsNoUpdatesUntilReleased)
     sim.setRefreshTicks(4);   // every fourth tick delivers every monitored value
     QSignalSpy spy(session.server.get(), &ObjectServer::OnNvUpdate);
     const auto hood7 = session.device(QStringLiteral("Hood7"));
-    monitorAll(hood7);
+    LnsTestSite::monitorAll(hood7);
     const auto nviMode = hood7->Interface()->NetworkVariables()->ItemByName(QStringLiteral("nviMode"));
     nviMode->setEditHold(true);
     auto deliveries = [&](int tag) {
@@ -163,7 +143,7 @@ TEST_F(SimulationTest, EditHeldVariableGetsNoUpdatesUntilReleased)
     nviMode->setEditHold(false);
     sim.tick(); // not a refresh tick: the release alone brings the value back
     EXPECT_EQ(deliveries(1), 1);
-    EXPECT_EQ(latest(spy, 1), closeLeft);
+    EXPECT_EQ(LnsTestSite::latest(spy, 1), closeLeft);
 }
 
 TEST_F(SimulationTest, OnlyChangedValuesBetweenRefreshes)
@@ -172,7 +152,7 @@ TEST_F(SimulationTest, OnlyChangedValuesBetweenRefreshes)
     sim.setInterval(1000000);
     sim.setRefreshTicks(4);
     QSignalSpy spy(session.server.get(), &ObjectServer::OnNvUpdate);
-    monitorAll(session.device(QStringLiteral("Hood7")));
+    LnsTestSite::monitorAll(session.device(QStringLiteral("Hood7")));
     sim.tick();
     EXPECT_EQ(spy.size(), 16); // first delivery of every value
     spy.clear();
