@@ -3,11 +3,11 @@
 #include "LnsCommands.h"
 
 #include "platform/core/LnsError.h"
-#include "platform/lns/EmbeddedObjectServer.h"
 #include "platform/core/ProgramFolders.h"
-#include "platform/lns/LonIpDirectory.h"
-#include "platform/lns/NetworkAdmin.h"
+#include "platform/lns/EmbeddedObjectServer.h"
 #include "platform/lns/ObjectServerErrors.h"
+#include "platform/lns/admin/NetworkAdmin.h"
+#include "platform/lns/lonip/LonIpDirectory.h"
 
 #include <QCoreApplication>
 #include <QTextStream>

@@ -3,9 +3,9 @@
 #include "platform/catalog/ResourceInstaller.h"
 #include "platform/core/LnsError.h"
 #include "platform/core/LnsPaths.h"
-#include "platform/lns/DatabaseLocation.h"
-#include "platform/lns/NetworkDatabase.h"
 #include "platform/core/ProgramFolders.h"
+#include "platform/lns/database/DatabaseLocation.h"
+#include "platform/lns/database/NetworkDatabase.h"
 #include "platform/registry/RegistryStore.h"
 #include "registration/PlugInRegistration.h"
 

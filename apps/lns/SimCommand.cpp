@@ -4,8 +4,8 @@
 #include "LnsCommands.h"
 
 #include "platform/lns/EmbeddedObjectServer.h"
-#include "platform/lns/LonIpServer.h"
-#include "platform/lns/NetworkAdmin.h"
+#include "platform/lns/admin/NetworkAdmin.h"
+#include "platform/lns/lonip/LonIpServer.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

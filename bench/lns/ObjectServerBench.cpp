@@ -12,9 +12,9 @@
 
 #include "platform/catalog/ResourceInstaller.h"
 #include "platform/lns/EmbeddedObjectServer.h"
-#include "platform/lns/NetworkAdmin.h"
-#include "platform/lns/NetworkDatabase.h"
-#include "platform/lns/SimulationEngine.h"
+#include "platform/lns/admin/NetworkAdmin.h"
+#include "platform/lns/database/NetworkDatabase.h"
+#include "platform/lns/simulation/SimulationEngine.h"
 #include "platform/xif/XfbFile.h"
 #include "platform/xif/XifReader.h"
 

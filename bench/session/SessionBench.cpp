@@ -24,7 +24,7 @@
 #include "host/Session.h"
 #include "host/ShutDown.h"
 #include "platform/lns/EmbeddedObjectServer.h"
-#include "platform/lns/NetworkDatabase.h"
+#include "platform/lns/database/NetworkDatabase.h"
 #include "platform/ui/ScriptedPrompts.h"
 #include "window/fMain.h"
 

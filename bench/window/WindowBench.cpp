@@ -19,7 +19,7 @@
 #include "platform/catalog/ResourceInstaller.h"
 #include "platform/core/LnsPaths.h"
 #include "platform/lns/EmbeddedObjectServer.h"
-#include "platform/lns/NetworkAdmin.h"
+#include "platform/lns/admin/NetworkAdmin.h"
 #include "platform/ui/RepaintPacer.h"
 #include "tests/support/HeadlessRun.h"
 #include "window/DevicePages.h"

@@ -4,7 +4,7 @@
 #include "EmbeddedDeviceTemplate.h"
 #include "EmbeddedInterface.h"
 #include "EmbeddedSupport.h"
-#include "LonIpAccess.h"
+#include "platform/lns/lonip/LonIpAccess.h"
 
 namespace lns {
 

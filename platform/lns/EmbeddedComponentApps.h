@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ComponentOwner.h"
 #include "RowCollection.h"
+#include "platform/lns/admin/ComponentOwner.h"
 
 namespace lns {
 

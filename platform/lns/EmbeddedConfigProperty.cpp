@@ -1,9 +1,9 @@
 #include "EmbeddedConfigProperty.h"
 
-#include "LonIpAccess.h"
 #include "ObjectServerErrors.h"
-#include "SimulationEngine.h"
 #include "platform/catalog/ValueCodec.h"
+#include "platform/lns/lonip/LonIpAccess.h"
+#include "platform/lns/simulation/SimulationEngine.h"
 
 namespace lns {
 

@@ -4,7 +4,7 @@
 #include "EmbeddedComponentApps.h"
 #include "EmbeddedInterface.h"
 #include "EmbeddedSupport.h"
-#include "TemplateImporter.h"
+#include "platform/lns/admin/TemplateImporter.h"
 
 namespace lns {
 

@@ -1,9 +1,9 @@
 #include "EmbeddedDeviceTemplates.h"
 
-#include "ComponentOwner.h"
 #include "EmbeddedDeviceTemplate.h"
-#include "InterfaceCache.h"
 #include "ObjectServerErrors.h"
+#include "platform/lns/admin/ComponentOwner.h"
+#include "platform/lns/admin/InterfaceCache.h"
 
 namespace lns {
 

@@ -1,10 +1,10 @@
 #include "EmbeddedNetworkVariable.h"
 
-#include "LonIpAccess.h"
-#include "LonIpMonitor.h"
 #include "ObjectServerErrors.h"
-#include "SimulationEngine.h"
 #include "platform/catalog/ValueCodec.h"
+#include "platform/lns/lonip/LonIpAccess.h"
+#include "platform/lns/lonip/LonIpMonitor.h"
+#include "platform/lns/simulation/SimulationEngine.h"
 
 namespace lns {
 

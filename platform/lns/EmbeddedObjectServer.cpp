@@ -4,12 +4,12 @@
 #include "EmbeddedNetworkInterface.h"
 #include "EmbeddedNetworkInterfaces.h"
 #include "EmbeddedNetworks.h"
-#include "LonIpAccess.h"
-#include "LonIpMonitor.h"
-#include "NetworkDatabase.h"
 #include "ObjectServerErrors.h"
 #include "ServerCore.h"
-#include "SimulationEngine.h"
+#include "platform/lns/database/NetworkDatabase.h"
+#include "platform/lns/lonip/LonIpAccess.h"
+#include "platform/lns/lonip/LonIpMonitor.h"
+#include "platform/lns/simulation/SimulationEngine.h"
 
 namespace lns {
 

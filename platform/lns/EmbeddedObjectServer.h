@@ -1,7 +1,7 @@
 #pragma once
 
-#include "FaultInjector.h"
 #include "LnsObjectServer.h"
+#include "platform/lns/admin/FaultInjector.h"
 #include "platform/lontalk/LonIpChannel.h"
 
 #include <memory>

@@ -3,8 +3,8 @@
 // Small helpers shared by the objects of the embedded object server.
 
 #include "ServerCore.h"
-#include "SqlStatement.h"
 #include "platform/core/LnsError.h"
+#include "platform/lns/database/SqlStatement.h"
 
 #include <QString>
 #include <functional>

@@ -1,10 +1,10 @@
 #include "ServerCore.h"
 
-#include "LonIpAccess.h"
 #include "ObjectServerErrors.h"
-#include "SimulationEngine.h"
 #include "platform/catalog/ResourceCatalog.h"
 #include "platform/catalog/ValueCodec.h"
+#include "platform/lns/lonip/LonIpAccess.h"
+#include "platform/lns/simulation/SimulationEngine.h"
 
 namespace lns {
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "FaultInjector.h"
-#include "InterfaceCache.h"
-#include "NetworkDatabase.h"
+#include "platform/lns/admin/FaultInjector.h"
+#include "platform/lns/admin/InterfaceCache.h"
+#include "platform/lns/database/NetworkDatabase.h"
 
 #include <QHash>
 #include <QSet>

@@ -1,4 +1,4 @@
-#include "platform/lns/ControllerModel.h"
+#include "platform/lns/simulation/ControllerModel.h"
 
 #include <QRegularExpression>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "LnsTestSite.h"
 
-#include "platform/lns/SimulationEngine.h"
+#include "platform/lns/simulation/SimulationEngine.h"
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>

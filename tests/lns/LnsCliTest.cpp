@@ -2,8 +2,8 @@
 #include "tests/support/ToolRun.h"
 
 #include "platform/core/LnsPaths.h"
-#include "platform/lns/ControllerModel.h"
-#include "platform/lns/SimulationEngine.h"
+#include "platform/lns/simulation/ControllerModel.h"
+#include "platform/lns/simulation/SimulationEngine.h"
 #include "tests/support/WaitFor.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/lns/EmbeddedObjectServer.h"
-#include "platform/lns/NetworkAdmin.h"
+#include "platform/lns/admin/NetworkAdmin.h"
 #include "tests/support/TempLnsRoot.h"
 #include "tests/support/TestSiteServer.h"
 

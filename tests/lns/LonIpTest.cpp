@@ -2,10 +2,10 @@
 // its simulated hoods served in this process by the same code `lns sim serve` runs.
 #include "LnsTestSite.h"
 
-#include "platform/lns/ControllerModel.h"
-#include "platform/lns/LonIpDirectory.h"
-#include "platform/lns/LonIpMonitor.h"
-#include "platform/lns/LonIpServer.h"
+#include "platform/lns/lonip/LonIpDirectory.h"
+#include "platform/lns/lonip/LonIpMonitor.h"
+#include "platform/lns/lonip/LonIpServer.h"
+#include "platform/lns/simulation/ControllerModel.h"
 #include "platform/lontalk/CnipPacket.h"
 #include "platform/lontalk/NvMessage.h"
 #include "tests/support/Loopback.h"

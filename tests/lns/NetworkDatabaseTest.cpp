@@ -1,10 +1,10 @@
 // The network database's kept statements, the cost of the fault check, and the kept device interfaces.
 #include "LnsTestSite.h"
 
-#include "platform/lns/FaultInjector.h"
-#include "platform/lns/InterfaceCache.h"
-#include "platform/lns/NetworkDatabase.h"
 #include "platform/lns/ObjectServerErrors.h"
+#include "platform/lns/admin/FaultInjector.h"
+#include "platform/lns/admin/InterfaceCache.h"
+#include "platform/lns/database/NetworkDatabase.h"
 
 #include <QDir>
 #include <QTemporaryDir>

@@ -1,8 +1,8 @@
 #include "LnsTestSite.h"
 
-#include "platform/lns/ControllerModel.h"
-#include "platform/lns/SimulatedController.h"
-#include "platform/lns/SimulationEngine.h"
+#include "platform/lns/simulation/ControllerModel.h"
+#include "platform/lns/simulation/SimulatedController.h"
+#include "platform/lns/simulation/SimulationEngine.h"
 #include "tests/support/WaitFor.h"
 
 #include <QSignalSpy>

@@ -3,9 +3,9 @@
 // versions; and the command-line tools that choose and show the database, on either engine.
 #include "LnsTestSite.h"
 
-#include "platform/lns/NetworkDatabase.h"
 #include "platform/lns/ObjectServerErrors.h"
-#include "platform/lns/SimulationEngine.h"
+#include "platform/lns/database/NetworkDatabase.h"
+#include "platform/lns/simulation/SimulationEngine.h"
 #include "tests/support/ToolRun.h"
 #include "tests/support/WaitFor.h"
 

@@ -9,7 +9,7 @@
 #include "model/PlugInSettings.h"
 #include "platform/catalog/ResourceCatalog.h"
 #include "platform/core/LnsPaths.h"
-#include "platform/lns/SimulationEngine.h"
+#include "platform/lns/simulation/SimulationEngine.h"
 #include "platform/registry/CRegistry.h"
 #include "platform/ui/EventLog.h"
 #include "tests/support/WaitFor.h"

@@ -2,7 +2,7 @@
 // the edit, apply releases it, cancel puts back what the device last sent.
 #include "SessionFixture.h"
 #include "host/Session.h"
-#include "platform/lns/SimulationEngine.h"
+#include "platform/lns/simulation/SimulationEngine.h"
 #include "window/ApplyCancel.h"
 #include "window/DeviceWindowBinding.h"
 #include "window/fMain.h"

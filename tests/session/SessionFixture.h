@@ -3,7 +3,7 @@
 #include "host/LNSPlugInAPI.h"
 #include "platform/core/LnsError.h"
 #include "platform/lns/EmbeddedObjectServer.h"
-#include "platform/lns/NetworkAdmin.h"
+#include "platform/lns/admin/NetworkAdmin.h"
 #include "platform/ui/ScriptedPrompts.h"
 #include "tests/support/TempLnsRoot.h"
 

@@ -5,7 +5,7 @@
 #include "model/PlugInSettings.h"
 #include "model/TextContrast.h"
 #include "platform/core/LnsPaths.h"
-#include "platform/lns/SimulationEngine.h"
+#include "platform/lns/simulation/SimulationEngine.h"
 #include "platform/profile/ProfileFile.h"
 #include "tests/support/ToolRun.h"
 #include "tests/support/WaitFor.h"

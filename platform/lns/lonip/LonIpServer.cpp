@@ -1,7 +1,7 @@
 #include "LonIpServer.h"
 
-#include "NetworkAdmin.h"
-#include "ObjectServerErrors.h"
+#include "platform/lns/ObjectServerErrors.h"
+#include "platform/lns/admin/NetworkAdmin.h"
 
 namespace lns {
 

@@ -2,9 +2,9 @@
 
 #include "ComponentOwner.h"
 #include "InterfaceCache.h"
-#include "NetworkDatabase.h"
-#include "ObjectServerErrors.h"
 #include "platform/core/LnsPaths.h"
+#include "platform/lns/ObjectServerErrors.h"
+#include "platform/lns/database/NetworkDatabase.h"
 #include "platform/xif/XfbFile.h"
 
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #include "LonIpAccess.h"
 
-#include "NetworkDatabase.h"
-#include "ObjectServerErrors.h"
+#include "platform/lns/ObjectServerErrors.h"
+#include "platform/lns/database/NetworkDatabase.h"
 #include "platform/lontalk/ManagementMessage.h"
 #include "platform/lontalk/NvMessage.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "NetworkAdmin.h"
-#include "SimulatedController.h"
+#include "platform/lns/admin/NetworkAdmin.h"
+#include "platform/lns/simulation/SimulatedController.h"
 
 #include <QHash>
 #include <QHostAddress>

@@ -1,11 +1,11 @@
 #include "NetworkAdmin.h"
 
-#include "LnsObjectServer.h"
+#include "platform/lns/LnsObjectServer.h"
 
 #include "ComponentOwner.h"
-#include "ObjectServerErrors.h"
 #include "TemplateImporter.h"
 #include "platform/core/LnsPaths.h"
+#include "platform/lns/ObjectServerErrors.h"
 #include "platform/xif/XfbFile.h"
 #include "platform/xif/XifReader.h"
 

@@ -1,7 +1,7 @@
 #include "DatabaseLocation.h"
 
 #include "SiteServerModule.h"
-#include "SqliteEngine.h"
+#include "platform/lns/database/sqlite/SqliteEngine.h"
 #include "platform/registry/RegistryStore.h"
 
 namespace lns {

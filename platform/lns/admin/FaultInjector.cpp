@@ -1,7 +1,7 @@
 #include "FaultInjector.h"
 
-#include "NetworkDatabase.h"
-#include "ObjectServerErrors.h"
+#include "platform/lns/ObjectServerErrors.h"
+#include "platform/lns/database/NetworkDatabase.h"
 
 #include <optional>
 

@@ -1,9 +1,9 @@
 #include "SiteServerModule.h"
 
 #include "DatabaseEngine.h"
-#include "ObjectServerErrors.h"
 #include "SiteServerEntry.h"
 #include "platform/core/ProgramFolders.h"
+#include "platform/lns/ObjectServerErrors.h"
 
 #include <QDir>
 #include <QFileInfo>

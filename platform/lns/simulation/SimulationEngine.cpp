@@ -1,11 +1,11 @@
 #include "SimulationEngine.h"
 
-#include "EmbeddedSupport.h"
-#include "LnsObjectServer.h"
-#include "LonIpAccess.h"
-#include "ObjectServerErrors.h"
-#include "ServerCore.h"
 #include "platform/catalog/ValueCodec.h"
+#include "platform/lns/EmbeddedSupport.h"
+#include "platform/lns/LnsObjectServer.h"
+#include "platform/lns/ObjectServerErrors.h"
+#include "platform/lns/ServerCore.h"
+#include "platform/lns/lonip/LonIpAccess.h"
 
 #include <QPointer>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DatabaseEngine.h"
+#include "platform/lns/database/DatabaseEngine.h"
 
 #include <QByteArray>
 #include <vector>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ControllerModel.h"
-#include "NetworkAdmin.h"
+#include "platform/lns/admin/NetworkAdmin.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>

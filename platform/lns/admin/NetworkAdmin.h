@@ -1,7 +1,7 @@
 #pragma once
 
 #include "FaultInjector.h"
-#include "NetworkDatabase.h"
+#include "platform/lns/database/NetworkDatabase.h"
 
 #include <QList>
 #include <QPair>

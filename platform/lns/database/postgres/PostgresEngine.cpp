@@ -1,8 +1,8 @@
 #include "PostgresEngine.h"
 
-#include "ObjectServerErrors.h"
 #include "PostgresStatement.h"
-#include "SqlStatement.h"
+#include "platform/lns/ObjectServerErrors.h"
+#include "platform/lns/database/SqlStatement.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>

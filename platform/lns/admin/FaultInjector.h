@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SharedCounter.h"
+#include "platform/lns/database/SharedCounter.h"
 
 #include <QList>
 #include <QString>

@@ -1,10 +1,10 @@
 #include "LonIpMonitor.h"
 
-#include "LnsObjectServer.h"
 #include "LonIpAccess.h"
-#include "ObjectServerErrors.h"
-#include "ServerCore.h"
 #include "platform/catalog/ValueCodec.h"
+#include "platform/lns/LnsObjectServer.h"
+#include "platform/lns/ObjectServerErrors.h"
+#include "platform/lns/ServerCore.h"
 #include "platform/lontalk/ManagementMessage.h"
 
 namespace lns {

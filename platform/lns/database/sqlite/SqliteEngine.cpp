@@ -1,8 +1,8 @@
 #include "SqliteEngine.h"
 
-#include "ObjectServerErrors.h"
-#include "SqlStatement.h"
 #include "SqliteStatement.h"
+#include "platform/lns/ObjectServerErrors.h"
+#include "platform/lns/database/SqlStatement.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "DatabaseEngine.h"
 #include "StatementCache.h"
+#include "platform/lns/database/DatabaseEngine.h"
 
 #include <QString>
 

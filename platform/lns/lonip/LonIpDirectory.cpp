@@ -1,9 +1,9 @@
 #include "LonIpDirectory.h"
 
-#include "NetworkDatabase.h"
-#include "ObjectServerErrors.h"
-#include "SimulationEngine.h"
 #include "platform/catalog/ValueCodec.h"
+#include "platform/lns/ObjectServerErrors.h"
+#include "platform/lns/database/NetworkDatabase.h"
+#include "platform/lns/simulation/SimulationEngine.h"
 
 namespace lns {
 

@@ -1,6 +1,6 @@
 #include "SqlStatement.h"
 
-#include "ObjectServerErrors.h"
+#include "platform/lns/ObjectServerErrors.h"
 
 namespace lns {
 

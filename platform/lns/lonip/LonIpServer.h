@@ -2,7 +2,7 @@
 
 #include "LonIpDevice.h"
 #include "LonIpDirectory.h"
-#include "ServerCore.h"
+#include "platform/lns/ServerCore.h"
 
 #include <QObject>
 #include <QTimer>

@@ -1,8 +1,8 @@
 #include "NetworkDatabase.h"
 
-#include "ObjectServerErrors.h"
-#include "SqliteEngine.h"
 #include "platform/core/LnsPaths.h"
+#include "platform/lns/ObjectServerErrors.h"
+#include "platform/lns/database/sqlite/SqliteEngine.h"
 #include "platform/registry/RegistryStore.h"
 
 namespace lns {

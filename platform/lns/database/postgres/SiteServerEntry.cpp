@@ -1,5 +1,5 @@
 // The entry points of the site server module (zx01_siteserver).
-#include "SiteServerEntry.h"
+#include "platform/lns/database/SiteServerEntry.h"
 
 #include "PostgresEngine.h"
 

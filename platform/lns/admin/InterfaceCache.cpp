@@ -1,6 +1,6 @@
 #include "InterfaceCache.h"
 
-#include "NetworkDatabase.h"
+#include "platform/lns/database/NetworkDatabase.h"
 
 namespace lns {
 
