@@ -4,7 +4,6 @@
 #include "EmbeddedDeviceTemplate.h"
 #include "EmbeddedInterface.h"
 #include "EmbeddedSupport.h"
-#include "platform/lns/lonip/LonIpAccess.h"
 
 namespace lns {
 
@@ -77,11 +76,13 @@ bool EmbeddedAppDevice::CommissionStatus() const
 
 int EmbeddedAppDevice::Test()
 {
-    // 0 when the device answered; 1 (no answer) otherwise. On a LonTalk/IP channel the device is asked
-    // for its status, with events running while it answers.
+    // 0 when the device answered; 1 (no answer) otherwise. A link that can ask the device (a channel)
+    // does, with events running while it answers; else the stored answer holds.
     const int answers = number("AppDevice.Test", "test_answers");
-    if (const auto target = m_core->lonip().target(m_id))
-        return m_core->lonip().test(*target) ? 0 : 1;
+    if (DeviceLink *link = m_core->link(m_id)) {
+        if (const std::optional<bool> answered = link->test(m_id))
+            return *answered ? 0 : 1;
+    }
     return answers != 0 ? 0 : 1;
 }
 

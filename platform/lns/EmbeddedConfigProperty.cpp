@@ -2,8 +2,6 @@
 
 #include "ObjectServerErrors.h"
 #include "platform/catalog/ValueCodec.h"
-#include "platform/lns/lonip/LonIpAccess.h"
-#include "platform/lns/simulation/SimulationEngine.h"
 
 namespace lns {
 
@@ -64,17 +62,17 @@ void EmbeddedConfigProperty::setValue(const QString &value)
     if (m_context.deviceId)
         writeToDevice(raw, current);
     writeDataPoint(m_context, CpValue, m_key, raw, m_name, current);
-    if (m_context.deviceId && core.sim)
-        core.sim->invalidate(m_context.deviceId);
+    if (m_context.deviceId)
+        core.stored(m_context.deviceId);
 }
 
 void EmbeddedConfigProperty::writeToDevice(const QByteArray &raw, const std::function<QString()> &current)
 {
-    // An online device on a LonTalk/IP channel gets the value in its configuration value file, where
-    // the property lies after those of smaller keys; the database keeps it once the device took it.
+    // A device whose link sends writes gets the value in its configuration value file, where the
+    // property lies after those of smaller keys; the database keeps it once the device took it.
     ServerCore &core = *m_context.core;
-    const auto target = core.lonip().target(m_context.deviceId);
-    if (!target || !target->endpoint.online)
+    DeviceLink *link = core.link(m_context.deviceId);
+    if (!link || !link->sendsWrites(m_context.deviceId))
         return;
     // A write another user's change refuses must not reach the device either.
     checkDataPointUnchanged(m_context, CpValue, m_key, m_name, current);
@@ -82,9 +80,7 @@ void EmbeddedConfigProperty::writeToDevice(const QByteArray &raw, const std::fun
         "SELECT COALESCE(SUM(size), 0) FROM template_cps WHERE template_id = ? AND cp_key < ?");
     before.bind(m_context.templateId).bind(m_key);
     const int offset = before.next() ? int(before.integer(0)) : 0;
-    if (!core.lonip().writeValueFile(*target, offset, raw))
-        throw LnsError(errors::NoAcknowledgement,
-                       QStringLiteral("%1: the device did not take the value").arg(m_name));
+    link->writeConfiguration(m_context.deviceId, offset, raw, m_name);
 }
 
 } // namespace lns

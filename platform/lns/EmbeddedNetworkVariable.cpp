@@ -2,9 +2,6 @@
 
 #include "ObjectServerErrors.h"
 #include "platform/catalog/ValueCodec.h"
-#include "platform/lns/lonip/LonIpAccess.h"
-#include "platform/lns/lonip/LonIpMonitor.h"
-#include "platform/lns/simulation/SimulationEngine.h"
 
 namespace lns {
 
@@ -23,15 +20,11 @@ QString EmbeddedNetworkVariable::Value() const
     ServerCore &core = *m_context.core;
     core.enterSystem("NetworkVariable.Value", m_context.systemId);
     if (m_context.deviceId) {
-        if (const auto target = core.lonip().target(m_context.deviceId)) {
-            // Asked of the device: an output by a poll, an input by a fetch. Events run meanwhile, so the
-            // formats are looked up only afterwards (a nested open starts them afresh).
-            const std::optional<QByteArray> raw = core.lonip().readNv(*target, m_meta.index, m_meta.output);
-            if (!raw || raw->size() != m_meta.size)
-                throw LnsError(errors::NvReadFailed,
-                               raw ? QStringLiteral("%1: the device cannot read it").arg(m_meta.name)
-                                   : QStringLiteral("%1: the device does not answer").arg(m_meta.name));
-            return core.codec(m_context.programId).format(m_meta.type, *raw);
+        // The device's own value, where its link has one. Events may run meanwhile, so the formats are
+        // looked up only afterwards (a nested open starts them afresh).
+        if (DeviceLink *link = core.link(m_context.deviceId)) {
+            if (const std::optional<QByteArray> raw = link->readNv(m_context.deviceId, address()))
+                return core.codec(m_context.programId).format(m_meta.type, *raw);
         }
     }
     const ValueCodec &codec = core.codec(m_context.programId);
@@ -57,17 +50,14 @@ void EmbeddedNetworkVariable::setValue(const QString &value)
     }
     const ValueCodec &codec = core.codec(m_context.programId);
     const auto current = [&] { return codec.format(m_meta.type, currentRaw(codec, false)); };
-    // An online device on a LonTalk/IP channel gets the value first, as an acknowledged update; the
-    // database keeps it only once the device acknowledged it.
-    if (const auto target = core.lonip().target(m_context.deviceId); target && target->endpoint.online) {
+    // A device whose link sends writes gets the value first, as an acknowledged update; the database
+    // keeps it only once the device took it. A write another user's change refuses never reaches it.
+    if (DeviceLink *link = core.link(m_context.deviceId); link && link->sendsWrites(m_context.deviceId)) {
         checkDataPointUnchanged(m_context, NvValue, m_meta.index, m_meta.name, current);
-        if (!core.lonip().writeNv(*target, m_meta.index, raw))
-            throw LnsError(errors::NoAcknowledgement,
-                           QStringLiteral("%1: the device did not acknowledge the update").arg(m_meta.name));
+        link->writeNv(m_context.deviceId, address(), raw);
     }
     writeDataPoint(m_context, NvValue, m_meta.index, raw, m_meta.name, current);
-    if (core.sim)
-        core.sim->invalidate(m_context.deviceId);
+    core.stored(m_context.deviceId);
 }
 
 int EmbeddedNetworkVariable::MonitorTag() const
@@ -126,20 +116,18 @@ MonitorPoint &EmbeddedNetworkVariable::monitorPoint()
 
 void EmbeddedNetworkVariable::monitorsChanged()
 {
-    if (m_context.core->sim)
-        m_context.core->sim->monitorsChanged();
-    if (m_context.core->channelMonitor)
-        m_context.core->channelMonitor->monitorsChanged();
+    m_context.core->monitorsChanged();
+}
+
+NvAddress EmbeddedNetworkVariable::address() const
+{
+    return {m_meta.index, m_meta.name, m_meta.size, m_meta.output, m_context.programId};
 }
 
 QByteArray EmbeddedNetworkVariable::currentRaw(const ValueCodec &codec, bool note) const
 {
     ServerCore &core = *m_context.core;
     if (m_context.deviceId) {
-        if (m_meta.output && core.sim && SimulationEngine::isSimulated(m_context.programId)) {
-            if (auto raw = core.sim->outputRaw(m_context.deviceId, m_meta.index))
-                return *raw;
-        }
         auto statement = core.db().prepare(
             "SELECT raw, row_version FROM datapoint_values WHERE device_id = ? AND kind = ? AND key = ?");
         statement.bind(m_context.deviceId).bind(int(NvValue)).bind(m_meta.index);

@@ -32,6 +32,7 @@ private:
     QPair<qint64, int> key() const { return {m_context.deviceId, m_meta.index}; }
     MonitorPoint &monitorPoint();
     void monitorsChanged();
+    NvAddress address() const;
     // The value now: a simulated output's, else the stored one, else the type's default. With note, the
     // version of the stored value is what a later write of this process starts from.
     QByteArray currentRaw(const ValueCodec &codec, bool note) const;

@@ -7,9 +7,7 @@
 #include "ObjectServerErrors.h"
 #include "ServerCore.h"
 #include "platform/lns/database/NetworkDatabase.h"
-#include "platform/lns/lonip/LonIpAccess.h"
-#include "platform/lns/lonip/LonIpMonitor.h"
-#include "platform/lns/simulation/SimulationEngine.h"
+#include "platform/lns/links/DeviceLinks.h"
 
 namespace lns {
 
@@ -21,28 +19,23 @@ EmbeddedObjectServer::EmbeddedObjectServer(const QString &lonWorksFolder, QObjec
     : ObjectServer(parent),
       m_core(std::make_shared<ServerCore>(lonWorksFolder, DatabaseLocation::configured(lonWorksFolder)))
 {
-    m_simulation = std::make_unique<SimulationEngine>(*m_core, *this);
-    m_core->sim = m_simulation.get();
+    DeviceLinks::attach(*m_core, *this);
     m_core->onConnection = [this](bool connected, const QString &text) {
-        m_simulation->connectionChanged(connected);
+        for (const auto &link : m_core->links)
+            link->connectionChanged(connected);
         emit connectionChanged(connected, text);
     };
-    m_channelMonitor = std::make_unique<LonIpMonitor>(*m_core, *this);
-    m_core->channelMonitor = m_channelMonitor.get();
 }
 
 EmbeddedObjectServer::~EmbeddedObjectServer()
 {
-    // Handles still held elsewhere keep the shared state, but must no longer reach the simulation.
+    // Handles still held elsewhere keep the shared state and its links, which deliver nothing more.
     if (m_core->open) {
-        m_simulation->stop();
-        m_channelMonitor->stop();
-        m_core->closeChannels();
+        for (const auto &link : m_core->links)
+            link->stop();
     }
     m_core->open = false;
-    m_core->sim = nullptr;
     m_core->onConnection = nullptr;
-    m_core->channelMonitor = nullptr;
 }
 
 bool EmbeddedObjectServer::IsOpen() const
@@ -57,8 +50,7 @@ void EmbeddedObjectServer::Open()
         return;
     m_core->resetFormats(); // resource files may have been installed since the last open
     m_core->open = true;
-    m_simulation->monitorsChanged();
-    m_channelMonitor->monitorsChanged();
+    m_core->monitorsChanged();
 }
 
 void EmbeddedObjectServer::Close()
@@ -66,11 +58,10 @@ void EmbeddedObjectServer::Close()
     if (!m_core->open)
         return;
     m_core->faults().check("ObjectServer.Close");
-    m_simulation->stop();
-    m_channelMonitor->stop();
-    m_core->open = false;
     // Waiting calls end (cancelled), the captures are written.
-    m_core->closeChannels();
+    for (const auto &link : m_core->links)
+        link->stop();
+    m_core->open = false;
     m_core->openNetworks.clear();
     m_core->openSystems.clear();
     m_core->openSettingsInterface.clear();
@@ -167,17 +158,17 @@ FaultInjector &EmbeddedObjectServer::faults()
 
 SimulationEngine &EmbeddedObjectServer::simulation()
 {
-    return *m_simulation;
+    return DeviceLinks::simulation(*m_core);
 }
 
-LonIpMonitor &EmbeddedObjectServer::channelMonitoring()
+DeviceLink &EmbeddedObjectServer::channelMonitoring()
 {
-    return *m_channelMonitor;
+    return DeviceLinks::channels(*m_core);
 }
 
-lontalk::LonIpChannel::Statistics EmbeddedObjectServer::channelStatistics() const
+LinkStatistics EmbeddedObjectServer::channelStatistics() const
 {
-    return m_core->open ? m_core->lonip().statistics() : lontalk::LonIpChannel::Statistics();
+    return m_core->open ? DeviceLinks::channels(*m_core).statistics() : LinkStatistics();
 }
 
 } // namespace lns

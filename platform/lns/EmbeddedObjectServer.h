@@ -1,8 +1,8 @@
 #pragma once
 
+#include "DeviceLink.h"
 #include "LnsObjectServer.h"
 #include "platform/lns/admin/FaultInjector.h"
-#include "platform/lontalk/LonIpChannel.h"
 
 #include <memory>
 
@@ -10,7 +10,6 @@ namespace lns {
 
 class ServerCore;
 class SimulationEngine;
-class LonIpMonitor;
 
 // The object server of this platform: the LNS objects over the network database, with a simulated
 // controller behind every device of the controller's program ID, or, for a network on a LonTalk/IP
@@ -52,8 +51,8 @@ public:
     // The simulation: tick interval (ms), simulated seconds per second, noise, full refresh every n ticks.
     SimulationEngine &simulation();
     // Monitoring over LonTalk/IP channels (tick interval, refresh), and what the channels counted.
-    LonIpMonitor &channelMonitoring();
-    lontalk::LonIpChannel::Statistics channelStatistics() const;
+    DeviceLink &channelMonitoring();
+    LinkStatistics channelStatistics() const;
 
 signals:
     // The connection to the site server was lost (text: why) or made again; once it is back, what the
@@ -62,8 +61,6 @@ signals:
 
 private:
     std::shared_ptr<ServerCore> m_core;
-    std::unique_ptr<SimulationEngine> m_simulation;
-    std::unique_ptr<LonIpMonitor> m_channelMonitor;
 };
 
 } // namespace lns

@@ -3,8 +3,6 @@
 #include "ObjectServerErrors.h"
 #include "platform/catalog/ResourceCatalog.h"
 #include "platform/catalog/ValueCodec.h"
-#include "platform/lns/lonip/LonIpAccess.h"
-#include "platform/lns/simulation/SimulationEngine.h"
 
 namespace lns {
 
@@ -14,8 +12,8 @@ ServerCore::ServerCore(QString lonWorksFolder, DatabaseLocation location)
 
 ServerCore::~ServerCore()
 {
-    // The channels go before the database their directory reads.
-    m_lonip.reset();
+    // The links (and their channels) go before the database they read.
+    links.clear();
 }
 
 NetworkDatabase &ServerCore::db()
@@ -23,8 +21,8 @@ NetworkDatabase &ServerCore::db()
     if (!m_db) {
         m_db = std::make_unique<NetworkDatabase>(m_location);
         m_db->setChangeListener([this] {
-            if (sim)
-                sim->externalChange();
+            for (const auto &link : links)
+                link->externalChange();
         });
         m_db->setConnectionListener([this](bool connected, const QString &text) {
             if (onConnection)
@@ -78,17 +76,25 @@ void ServerCore::enterSystem(const char *operation, qint64 systemId)
     faults().check(operation);
 }
 
-LonIpAccess &ServerCore::lonip()
+DeviceLink *ServerCore::link(qint64 deviceId)
 {
-    if (!m_lonip)
-        m_lonip = std::make_unique<LonIpAccess>(db());
-    return *m_lonip;
+    for (const auto &link : links) {
+        if (link->reaches(deviceId))
+            return link.get();
+    }
+    return nullptr;
 }
 
-void ServerCore::closeChannels()
+void ServerCore::stored(qint64 deviceId)
 {
-    if (m_lonip)
-        m_lonip->closeAll();
+    for (const auto &link : links)
+        link->stored(deviceId);
+}
+
+void ServerCore::monitorsChanged()
+{
+    for (const auto &link : links)
+        link->monitorsChanged();
 }
 
 const ValueCodec &ServerCore::codec(const QString &programId)

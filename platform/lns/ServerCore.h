@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/lns/DeviceLink.h"
 #include "platform/lns/admin/FaultInjector.h"
 #include "platform/lns/admin/InterfaceCache.h"
 #include "platform/lns/database/NetworkDatabase.h"
@@ -11,15 +12,12 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class ResourceSet;
 class ValueCodec;
 
 namespace lns {
-
-class SimulationEngine;
-class LonIpAccess;
-class LonIpMonitor;
 
 // A network variable that the plug-in asked to monitor (by device and network variable index).
 struct MonitorPoint
@@ -74,10 +72,12 @@ public:
     const DatabaseLocation &location() const { return m_location; }
     FaultInjector &faults();
     InterfaceCache &interfaces();
-    // The LonTalk/IP channels of networks that are on one.
-    LonIpAccess &lonip();
-    // Ends every transaction and closes the channels, if any were opened.
-    void closeChannels();
+    // The link that reaches the device: the first of the links that does; null when none does.
+    DeviceLink *link(qint64 deviceId);
+    // Told to every link: what the database keeps of the device changed in this process; monitoring
+    // was switched.
+    void stored(qint64 deviceId);
+    void monitorsChanged();
 
     // Gates of every operation: what must be open, then the fault table ("Object.Operation").
     void enter(const char *operation);
@@ -106,8 +106,9 @@ public:
     QSet<qint64> openSystems;
     QHash<qint64, qint64> openSettingsInterface; // system → network interface (0: engineered mode)
     QHash<QPair<qint64, int>, MonitorPoint> monitors;
-    SimulationEngine *sim = nullptr;        // owned by the server object; null once it is gone
-    LonIpMonitor *channelMonitor = nullptr; // the same
+    // How values reach the devices, asked in this order (given by the server object). They live as long
+    // as this state: a call waiting on a device returns into a link that is still there.
+    std::vector<std::unique_ptr<DeviceLink>> links;
 
 private:
     struct Format
@@ -122,7 +123,6 @@ private:
     std::unique_ptr<NetworkDatabase> m_db;
     std::unique_ptr<FaultInjector> m_faults;
     std::unique_ptr<InterfaceCache> m_interfaces;
-    std::unique_ptr<LonIpAccess> m_lonip;
     std::map<QString, Format> m_formats;
 };
 

@@ -154,9 +154,10 @@ TEST_F(SessionBusTest, ObjectPathsResolveOrAnswerObjectNotFound)
     EXPECT_TRUE(promptLog().isEmpty()) << promptLog().join(QLatin1Char('\n')).toStdString();
 }
 
-// The chart library and Qt's OpenGL modules come with the trend diagram's module only: a plug-in that
-// shows a device without the diagram has neither mapped.
-TEST_F(SessionBusTest, ASessionWithTheWindowShownOnTheEmbeddedFileLoadsNoChartOrSiteServerLibrary)
+// The chart library and Qt's OpenGL modules come with the trend diagram's module only, libpq with the
+// site server's, QtNetwork with the LonTalk/IP channel's: a plug-in that shows a device of the embedded
+// file without the diagram has none of them mapped.
+TEST_F(SessionBusTest, ASessionWithTheWindowShownOnTheEmbeddedFileLoadsNoChartSiteServerOrNetworkLibrary)
 {
     start();
     ASSERT_EQ(sendCommand(QStringLiteral("Lab2/Floor3/Hood7")).type(), QDBusMessage::ReplyMessage);
@@ -169,6 +170,8 @@ TEST_F(SessionBusTest, ASessionWithTheWindowShownOnTheEmbeddedFileLoadsNoChartOr
     EXPECT_FALSE(mapped.contains("libQt6OpenGL"));
     EXPECT_FALSE(mapped.contains("libpq"));
     EXPECT_FALSE(mapped.contains("zx01_siteserver"));
+    EXPECT_FALSE(mapped.contains("libQt6Network"));
+    EXPECT_FALSE(mapped.contains("zx01_lonip"));
 }
 
 TEST_F(SessionBusTest, FailedStepIsAnsweredFromTheScript)

@@ -11,7 +11,8 @@ namespace lns {
 
 using lontalk::LonIpChannel;
 
-LonIpMonitor::LonIpMonitor(ServerCore &core, ObjectServer &server) : m_core(core), m_server(server)
+LonIpMonitor::LonIpMonitor(ServerCore &core, ObjectServer &server, LonIpAccess &access)
+    : m_core(core), m_server(&server), m_access(access)
 {
     m_timer.setInterval(500);
     connect(&m_timer, &QTimer::timeout, this, &LonIpMonitor::tick);
@@ -59,13 +60,13 @@ void LonIpMonitor::tick()
     const std::weak_ptr<bool> alive = m_alive;
     for (auto it = byDevice.cbegin(); it != byDevice.cend(); ++it) {
         try {
-            const auto target = m_core.lonip().target(it.key());
+            const auto target = m_access.target(it.key());
             if (!target)
                 continue; // not on a channel: the embedded simulation answers for it
             const MonitorPoint &first = m_core.monitors[it->first()];
             if (!target->endpoint.online || !m_core.openSystems.contains(first.systemId))
                 continue;
-            LonIpChannel &channel = m_core.lonip().channel(*target);
+            LonIpChannel &channel = m_access.channel(*target);
             for (const Key &key : *it) {
                 const MonitorPoint &point = m_core.monitors[key];
                 if (point.editHold || m_waiting.contains(key))
@@ -123,8 +124,8 @@ void LonIpMonitor::answered(const Key &key, const QByteArray &raw)
     if (error) {
         const bool report = !point.failing || refresh;
         point.failing = true;
-        if (report)
-            emit m_server.OnNvUpdateError(tag, error);
+        if (report && m_server)
+            emit m_server->OnNvUpdateError(tag, error);
         return;
     }
     point.failing = false;
@@ -134,7 +135,8 @@ void LonIpMonitor::answered(const Key &key, const QByteArray &raw)
     point.delivered = true;
     point.lastText = text;
     // The handler may switch monitoring or close the server: nothing is touched after it.
-    emit m_server.OnNvUpdate(tag, text, name);
+    if (m_server)
+        emit m_server->OnNvUpdate(tag, text, name);
 }
 
 } // namespace lns

@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QObject>
 #include <QPair>
+#include <QPointer>
 #include <QSet>
 #include <QTimer>
 #include <algorithm>
@@ -10,6 +11,7 @@
 
 namespace lns {
 
+class LonIpAccess;
 class ObjectServer;
 class ServerCore;
 
@@ -23,7 +25,7 @@ class LonIpMonitor : public QObject
 {
     Q_OBJECT
 public:
-    LonIpMonitor(ServerCore &core, ObjectServer &server);
+    LonIpMonitor(ServerCore &core, ObjectServer &server, LonIpAccess &access);
     ~LonIpMonitor() override;
 
     void setInterval(int ms) { m_timer.setInterval(std::max(0, ms)); }
@@ -39,7 +41,8 @@ private:
     void answered(const Key &key, const QByteArray &raw);
 
     ServerCore &m_core;
-    ObjectServer &m_server;
+    QPointer<ObjectServer> m_server; // it may go while objects of the server are still held
+    LonIpAccess &m_access;
     QTimer m_timer;
     int m_refreshTicks = 10;
     quint64 m_ticks = 0;

@@ -5,13 +5,10 @@
 #include "platform/lns/LnsObjectServer.h"
 #include "platform/lns/ObjectServerErrors.h"
 #include "platform/lns/ServerCore.h"
-#include "platform/lns/lonip/LonIpAccess.h"
-
-#include <QPointer>
 
 namespace lns {
 
-SimulationEngine::SimulationEngine(ServerCore &core, ObjectServer &server) : m_core(core), m_server(server)
+SimulationEngine::SimulationEngine(ServerCore &core, ObjectServer &server) : m_core(core), m_server(&server)
 {
     m_timer.setInterval(500);
     connect(&m_timer, &QTimer::timeout, this, &SimulationEngine::tick);
@@ -22,6 +19,13 @@ SimulationEngine::~SimulationEngine() = default;
 bool SimulationEngine::isSimulated(const QString &programId)
 {
     return programId.compare(simulatedProgramId(), Qt::CaseInsensitive) == 0;
+}
+
+std::optional<QByteArray> SimulationEngine::readNv(qint64 deviceId, const NvAddress &nv)
+{
+    if (!nv.output || !isSimulated(nv.programId))
+        return std::nullopt;
+    return outputRaw(deviceId, nv.index);
 }
 
 void SimulationEngine::setInterval(int ms)
@@ -109,7 +113,8 @@ void SimulationEngine::announceRefresh()
     }
     for (auto &entry : m_devices)
         entry.second.dirty = true;
-    emit m_server.OnRefresh();
+    if (m_server)
+        emit m_server->OnRefresh();
 }
 
 void SimulationEngine::connectionChanged(bool connected)
@@ -157,7 +162,7 @@ void SimulationEngine::load(DeviceSim &sim)
     const qint64 templateId = row.isNull(1) ? 0 : row.integer(1);
     sim.online = row.integer(2) == StateConfiguredOnline && row.integer(3) != 0 && row.integer(4) != 1;
     sim.simulated = isSimulated(sim.programId);
-    sim.onChannel = m_core.lonip().target(sim.id).has_value();
+    sim.onChannel = m_core.link(sim.id) != static_cast<DeviceLink *>(this);
 
     if (templateId != sim.templateId) {
         sim.templateId = templateId;
@@ -421,15 +426,15 @@ void SimulationEngine::tick()
 
     // Handlers may switch monitoring or close the server: emit only after the bookkeeping is done.
     QPointer<SimulationEngine> alive(this);
-    if (externalChange)
-        emit m_server.OnRefresh();
+    if (externalChange && m_server)
+        emit m_server->OnRefresh();
     for (const Event &event : std::as_const(events)) {
-        if (!alive || !m_core.open)
+        if (!alive || !m_core.open || !m_server)
             return;
         if (event.error)
-            emit m_server.OnNvUpdateError(event.tag, event.code);
+            emit m_server->OnNvUpdateError(event.tag, event.code);
         else
-            emit m_server.OnNvUpdate(event.tag, event.text, event.name);
+            emit m_server->OnNvUpdate(event.tag, event.text, event.name);
     }
 }
 

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "SimulatedController.h"
+#include "platform/lns/DeviceLink.h"
 
 #include <QByteArray>
 #include <QHash>
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 #include <QTimer>
 #include <map>
@@ -20,13 +22,13 @@ class ServerCore;
 // monitored points, polls the database for changes made by other processes (inputs, configuration,
 // device state) and raises OnNvUpdate for changed values (all values on every refresh-th tick) and
 // OnNvUpdateError for values that cannot be read. Values are delivered only while the device is online:
-// state 4, commissioned, and its system not off-net. Devices of a network on a LonTalk/IP channel are
-// left to the devices that answer there (LonIpMonitor).
+// state 4, commissioned, and its system not off-net. As a DeviceLink it is asked last: devices another
+// link reaches (a network on a channel) are left to that link.
 //
 // On a site server several machines watch the same devices: only the process holding a device's lease
 // computes it and publishes its outputs (sim_outputs); the others show what it published, so every
 // window shows the same values. Announced changes raise OnRefresh at once instead of at the next tick.
-class SimulationEngine : public QObject
+class SimulationEngine : public QObject, public DeviceLink
 {
     Q_OBJECT
 public:
@@ -38,14 +40,14 @@ public:
     static bool isSimulated(const QString &programId);
 
     // Tick interval in ms (500 by default; 0 ticks whenever the event loop is idle).
-    void setInterval(int ms);
+    void setInterval(int ms) override;
     int interval() const { return m_timer.interval(); }
     // Simulated seconds per real second (1 by default); tests speed the model up.
     void setTimeScale(double scale) { m_timeScale = scale; }
     // Measurement noise on the flow (on by default).
     void setNoise(bool on) { m_noise = on; }
     // Every n-th tick delivers all monitored values, changed or not (10 by default; 0: never).
-    void setRefreshTicks(int ticks) { m_refreshTicks = ticks; }
+    void setRefreshTicks(int ticks) override { m_refreshTicks = ticks; }
 
     // The current value of an output network variable of a simulated device; nullopt when the
     // simulation has none (not a simulated device, unknown variable).
@@ -53,19 +55,29 @@ public:
     // The stored configuration or inputs of a device changed in this process.
     void invalidate(qint64 deviceId);
     // Monitoring was switched somewhere: run the timer only while something is monitored.
-    void monitorsChanged();
+    void monitorsChanged() override;
     // The object server closed: stop and forget the simulated state.
-    void stop();
+    void stop() override;
 
     // One tick, as the timer runs it.
     void tick();
 
     // Another process's change was announced: devices are read again and OnRefresh is raised (from the
     // event loop), as a tick does when it finds a change.
-    void externalChange();
+    void externalChange() override;
     // The connection to the site server was lost or made again; once it is back, every monitored value
     // is delivered again.
-    void connectionChanged(bool connected);
+    void connectionChanged(bool connected) override;
+
+    // As a link it reaches every device no other link does (it is asked last); the simulated controller
+    // follows what the database keeps, so no write is sent to it, and its outputs are its own.
+    bool reaches(qint64) override { return true; }
+    bool sendsWrites(qint64) override { return false; }
+    std::optional<QByteArray> readNv(qint64 deviceId, const NvAddress &nv) override;
+    void writeNv(qint64, const NvAddress &, const QByteArray &) override {}
+    void writeConfiguration(qint64, int, const QByteArray &, const QString &) override {}
+    std::optional<bool> test(qint64) override { return std::nullopt; }
+    void stored(qint64 deviceId) override { invalidate(deviceId); }
 
 private:
     struct DeviceSim
@@ -104,7 +116,7 @@ private:
     QByteArray currentRaw(DeviceSim &sim, int nvIndex, qint64 *version = nullptr);
 
     ServerCore &m_core;
-    ObjectServer &m_server;
+    QPointer<ObjectServer> m_server; // it may go while objects of the server are still held
     QTimer m_timer;
     std::map<qint64, DeviceSim> m_devices;
     double m_timeScale = 1.0;

@@ -1,0 +1,79 @@
+#include "ChannelLink.h"
+
+#include "platform/lns/ObjectServerErrors.h"
+#include "platform/lns/ServerCore.h"
+
+namespace lns {
+
+ChannelLink::ChannelLink(ServerCore &core, ObjectServer &server)
+    : m_access(core.db()), m_monitor(core, server, m_access)
+{}
+
+ChannelLink::~ChannelLink()
+{
+    m_monitor.stop();
+}
+
+bool ChannelLink::reaches(qint64 deviceId)
+{
+    return m_access.target(deviceId).has_value();
+}
+
+bool ChannelLink::sendsWrites(qint64 deviceId)
+{
+    const auto target = m_access.target(deviceId);
+    return target && target->endpoint.online;
+}
+
+LonIpAccess::Target ChannelLink::targetOf(qint64 deviceId)
+{
+    auto target = m_access.target(deviceId);
+    if (!target)
+        throw LnsError(errors::ChannelFailed, QStringLiteral("The device is on no LonTalk/IP channel"));
+    return *target;
+}
+
+std::optional<QByteArray> ChannelLink::readNv(qint64 deviceId, const NvAddress &nv)
+{
+    // Asked of the device: an output by a poll, an input by a fetch.
+    const std::optional<QByteArray> raw = m_access.readNv(targetOf(deviceId), nv.index, nv.output);
+    if (!raw || raw->size() != nv.size)
+        throw LnsError(errors::NvReadFailed,
+                       raw ? QStringLiteral("%1: the device cannot read it").arg(nv.name)
+                           : QStringLiteral("%1: the device does not answer").arg(nv.name));
+    return raw;
+}
+
+void ChannelLink::writeNv(qint64 deviceId, const NvAddress &nv, const QByteArray &raw)
+{
+    if (!m_access.writeNv(targetOf(deviceId), nv.index, raw))
+        throw LnsError(errors::NoAcknowledgement,
+                       QStringLiteral("%1: the device did not acknowledge the update").arg(nv.name));
+}
+
+void ChannelLink::writeConfiguration(qint64 deviceId, int offset, const QByteArray &raw, const QString &name)
+{
+    if (!m_access.writeValueFile(targetOf(deviceId), offset, raw))
+        throw LnsError(errors::NoAcknowledgement,
+                       QStringLiteral("%1: the device did not take the value").arg(name));
+}
+
+std::optional<bool> ChannelLink::test(qint64 deviceId)
+{
+    return m_access.test(targetOf(deviceId));
+}
+
+void ChannelLink::stop()
+{
+    m_monitor.stop();
+    // Waiting calls end (cancelled), the captures are written.
+    m_access.closeAll();
+}
+
+LinkStatistics ChannelLink::statistics() const
+{
+    const lontalk::LonIpChannel::Statistics s = m_access.statistics();
+    return {s.sent, s.retries, s.answered, s.unanswered, s.received, s.malformed, s.foreign, s.unexpected};
+}
+
+} // namespace lns
