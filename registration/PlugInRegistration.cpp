@@ -59,6 +59,17 @@ qint16 leadingNumber(const QString &text)
     return static_cast<qint16>(value);
 }
 
+// "; its commands were removed from the network Lab2 already" for a failure that came after networks
+// were cleaned, so the user knows what was done; empty when none was.
+QString alreadyDone(const QStringList &cleaned)
+{
+    if (cleaned.isEmpty())
+        return QString();
+    return QStringLiteral("; its commands were removed from the network") +
+           (cleaned.size() == 1 ? QStringLiteral(" ") : QStringLiteral("s ")) +
+           cleaned.join(QStringLiteral(", ")) + QStringLiteral(" already");
+}
+
 } // namespace
 
 PlugInRegistration::PlugInRegistration(RegistrationContext &context) : m_context(context) {}
@@ -209,12 +220,20 @@ void PlugInRegistration::DeregisterPlugIn(int mode, bool showProgress)
 {
     m_failures.clear();
     ShowProgress = showProgress;
+    // The store is taken for writing before any network is touched: a store that cannot be written stops
+    // the run while nothing has changed yet, which is what the user is then told.
+    CRegistry registry;
+    if (!registry.beginUpdate()) {
+        storeFailed(registry.errorText(), true);
+        return;
+    }
+    QStringList cleaned;
     if (mode == CompleteMode || mode == ExhaustiveMode)
-        DeregisterAllNetworks(mode == ExhaustiveMode);
-    RemoveWindowsRegistration(true);
+        cleaned = DeregisterAllNetworks(mode == ExhaustiveMode);
+    removeRecord(registry, true, cleaned);
 }
 
-void PlugInRegistration::DeregisterAllNetworks(bool exhaustive)
+QStringList PlugInRegistration::DeregisterAllNetworks(bool exhaustive)
 {
     const auto status = [&](const std::function<QString()> &text) {
         if (ShowProgress)
@@ -226,6 +245,7 @@ void PlugInRegistration::DeregisterAllNetworks(bool exhaustive)
     }
     const QString notRemoved = QStringLiteral("the plug-in's commands were not removed from ");
     QStringList skipped;
+    QStringList cleaned;
 
     lns::ObjectServer *server = nullptr;
     QString failure = passOver([&] { server = &m_context.objectServer(); });
@@ -304,6 +324,7 @@ void PlugInRegistration::DeregisterAllNetworks(bool exhaustive)
             if (systemOpen) {
                 status([] { return QStringLiteral("Deregister commands..."); });
                 CommandRegistration(m_context).DeregisterCommands(exhaustive, index == 1);
+                cleaned.append(name);
             } else {
                 skipped.append(notRemoved + QStringLiteral("the network ") + name +
                                QStringLiteral(": its system could not be opened (") + problem +
@@ -330,35 +351,44 @@ void PlugInRegistration::DeregisterAllNetworks(bool exhaustive)
                          QStringLiteral(" could not be removed from every network:\r") +
                          skipped.join(QLatin1Char('\r')),
                      RegistrationTexts::applicationTitle(), PromptIcon::Warning);
+    return cleaned;
+}
+
+void PlugInRegistration::storeFailed(const QString &reason, bool showMessages)
+{
+    m_failures.append(reason);
+    if (showMessages)
+        Prompt::tell(QStringLiteral("Plug-in ") + RegistrationTexts::plugInName() +
+                         QStringLiteral(" could not be deregistered\r") + reason,
+                     RegistrationTexts::applicationTitle(), PromptIcon::Error);
 }
 
 void PlugInRegistration::RemoveWindowsRegistration(bool showMessages)
 {
-    const QString notDeregistered = QStringLiteral("Plug-in ") + RegistrationTexts::plugInName() +
-                                    QStringLiteral(" could not be deregistered");
-    const auto storeFailed = [&](const QString &reason) {
-        m_failures.append(reason);
-        if (showMessages)
-            Prompt::tell(notDeregistered + QLatin1Char('\r') + reason, RegistrationTexts::applicationTitle(),
-                         PromptIcon::Error);
-    };
-    // The record and the automation server go together or not at all: the deletion is one update of
-    // the store, kept once "/unregserver" has succeeded.
     CRegistry registry;
     if (!registry.beginUpdate()) {
-        storeFailed(registry.errorText());
+        storeFailed(registry.errorText(), showMessages);
         return;
     }
+    removeRecord(registry, showMessages, QStringList());
+}
+
+void PlugInRegistration::removeRecord(CRegistry &registry, bool showMessages, const QStringList &cleaned)
+{
+    const QString done = alreadyDone(cleaned);
+    // The record and the automation server go together or not at all: the deletion is one update of
+    // the store, kept once "/unregserver" has succeeded.
     const bool deleted = registry.DeleteMachineKey(plugInKey());
     if (!deleted && registry.deletionFailed()) {
         const QString reason = registry.errorText();
         registry.cancelUpdate();
-        storeFailed(reason);
+        storeFailed(reason + done, showMessages);
         return;
     }
     QString error;
     if (!runSelf(QStringLiteral("/unregserver"), error)) {
         registry.cancelUpdate();
+        error += done;
         m_failures.append(QStringLiteral("the automation server could not be deregistered: ") + error);
         if (showMessages)
             Prompt::tell(QStringLiteral("Plug-in ") + RegistrationTexts::programIdentifier() +
@@ -369,7 +399,7 @@ void PlugInRegistration::RemoveWindowsRegistration(bool showMessages)
         return;
     }
     if (!registry.commitUpdate()) {
-        storeFailed(registry.errorText());
+        storeFailed(registry.errorText() + done, showMessages);
         return;
     }
     if (showMessages)

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+class CRegistry;
 class RegistrationContext;
 
 // The plug-in's registration with the platform: its registry record below PlugInKey, which directors
@@ -42,14 +43,16 @@ public:
     // was asked for.
     QStringList failures() const { return m_failures; }
 
-    // Removes the plug-in's commands in every network (modes 0 and 1; other modes act as -1), then its
-    // automation-server registration and PlugInKey. Never throws; what it could not do is in failures()
-    // and, with showProgress, shown in a box.
+    // Takes the registry store for writing, then removes the plug-in's commands in every network (modes
+    // 0 and 1; other modes act as -1), then its automation-server registration and PlugInKey. A store
+    // that cannot be written stops it before any network is touched. Never throws; what it could not do
+    // is in failures() (naming the networks already cleaned when a later step failed) and, with
+    // showProgress, shown in a box.
     void DeregisterPlugIn(int mode, bool showProgress);
     // Every network of the object server: open it and its system (engineered mode first, then with the
     // kept network interface) and run DeregisterCommands there. A network or system that does not open is
-    // skipped and named in failures().
-    void DeregisterAllNetworks(bool exhaustive);
+    // skipped and named in failures(). Returns the names of the networks it cleaned.
+    QStringList DeregisterAllNetworks(bool exhaustive);
     // Deletes PlugInKey and runs the executable's "/unregserver", both or neither, reporting the outcome
     // in a box when showMessages is set. A registry store that cannot be used is reported as such, not
     // as a missing record.
@@ -72,6 +75,11 @@ private:
     // reason, in the run's own words where it gave them, when it cannot start or does not succeed.
     bool runSelf(const QString &switchText, QString &error) const;
     Outcome fail(Outcome outcome, const QString &text, bool showMessages, const QString &boxText);
+    // A deregistration the registry store refused: the reason in failures() and, with showMessages, a box.
+    void storeFailed(const QString &reason, bool showMessages);
+    // RemoveWindowsRegistration's work in an update the caller has begun; `cleaned` names the networks
+    // whose commands went before, for the message of a failure.
+    void removeRecord(CRegistry &registry, bool showMessages, const QStringList &cleaned);
 
     RegistrationContext &m_context;
     QStringList m_failures;
