@@ -8,8 +8,8 @@ class RegistrationContext;
 
 // The plug-in's registration with the platform: its registry record below PlugInKey, which directors
 // read to find it, and its automation server (the D-Bus activation file, written by the executable's
-// own "/regserver" run and removed by "/unregserver"). Deregistration first removes the plug-in's
-// commands from every network, depending on the mode.
+// own "/regserver" run and removed by "/unregserver"), which follows the committed record. Deregistration
+// first removes the plug-in's commands from every network, depending on the mode.
 class PlugInRegistration
 {
 public:
@@ -32,11 +32,11 @@ public:
 
     explicit PlugInRegistration(RegistrationContext &context);
 
-    // Registers the plug-in unless a newer version is registered: the executable's "/regserver" run
-    // (only when the process has a command line), waited for, and the ten values of PlugInKey, written
-    // in one update of the registry store. All or nothing: when the store cannot be read or written, or
-    // "/regserver" fails, nothing is written and failures() says why in one line. With showMessages the
-    // outcome is shown in a box, failures included.
+    // Registers the plug-in unless a newer version is registered: the ten values of PlugInKey, written
+    // in one update of the registry store, and once they are committed the executable's "/regserver"
+    // run (only when the process has a command line), waited for. All or nothing: when the store cannot
+    // be read or written, or "/regserver" fails, the record is left or put back as it was and failures()
+    // says why in one line. With showMessages the outcome is shown in a box, failures included.
     Outcome RegisterPlugIn(bool showMessages);
     // What the last registration or deregistration could not do, one line each naming the cause (the
     // registry store, the automation server, a network whose commands stayed); empty when it did all it
@@ -71,8 +71,9 @@ public:
     static bool ShowProgress;
 
 private:
-    // Runs the executable with one switch and waits for it (at most selfRunTimeoutMs). False with the
-    // reason, in the run's own words where it gave them, when it cannot start or does not succeed.
+    // Runs the executable with one switch and waits for it (at most selfRunTimeoutMs); the run is killed
+    // when this process dies. False with the reason, in the run's own words where it gave them, when it
+    // cannot start or does not succeed.
     bool runSelf(const QString &switchText, QString &error) const;
     Outcome fail(Outcome outcome, const QString &text, bool showMessages, const QString &boxText);
     // A deregistration the registry store refused: the reason in failures() and, with showMessages, a box.

@@ -2,7 +2,7 @@
 // processes against a registry store or a data folder that refuses them, as a whole or in one step.
 // Nothing is half written, an earlier installation keeps its record and its activation file, one line on
 // standard error names the cause, and the exit code says it failed. A registration killed at any moment
-// leaves the whole record or none of it.
+// leaves the whole record or none of it, and never an activation file without the record.
 #include "platform/core/LnsPaths.h"
 #include "platform/registry/RegistryStore.h"
 #include "tests/support/TempLnsRoot.h"
@@ -271,6 +271,7 @@ TEST_F(RegistrationFailureTest, AKilledRegistrationLeavesTheWholeRecordOrNone)
               0);
     const qint64 span = timer.elapsed();
     ASSERT_EQ(record().size(), kRecordSize);
+    ASSERT_TRUE(QFile::exists(activationFile(environment)));
     const QStringList whole = record();
 
     constexpr int Runs = 40;
@@ -278,6 +279,7 @@ TEST_F(RegistrationFailureTest, AKilledRegistrationLeavesTheWholeRecordOrNone)
         SCOPED_TRACE(run);
         ToolRun::run(QStringLiteral("lns"),
                      {QStringLiteral("reg"), QStringLiteral("delete"), QStringLiteral("HKLM"), kKey});
+        QFile::remove(activationFile(environment));
         QProcess process;
         process.setProcessEnvironment(environment);
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -296,5 +298,9 @@ TEST_F(RegistrationFailureTest, AKilledRegistrationLeavesTheWholeRecordOrNone)
         if (!after.isEmpty() && after != whole)
             ADD_FAILURE() << "a record of " << after.size()
                           << " values: " << qPrintable(after.join(QLatin1Char(' ')));
+        // The bus could start a plug-in that no director finds; a run of the killed registration that
+        // outlived it would write the file later still.
+        if (QFile::exists(activationFile(environment)) && after != whole)
+            ADD_FAILURE() << "an activation file without the record";
     }
 }
