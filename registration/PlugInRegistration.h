@@ -20,7 +20,7 @@ public:
         Registered,
         Updated,
         NewerVersionRegistered, // nothing written
-        SelfRegistrationFailed, // "/regserver" could not be run or failed: nothing written
+        SelfRegistrationFailed, // "/regserver" could not be run or failed: the record put back as it was
         StoreFailed,            // the registry store could not be read or written: nothing written
     };
 
