@@ -5,14 +5,27 @@
 #include "Session.h"
 #include "SplitAt.h"
 #include "platform/core/LnsError.h"
+#include "platform/lns/ObjectServerErrors.h"
 
 bool CommandDispatch::RemoteSession = false;
+
+namespace {
+// The answer of a command that needs the open network when there is none; command 50 gives the same.
+LnsError noOpenNetwork()
+{
+    return LnsError(91, QStringLiteral("No network is open; set networkName first"), LNSPlugInAPI::Source());
+}
+} // namespace
 
 void CommandDispatch::Dispatch(const LNSPlugInAPI::DispatchRequest &request)
 {
     Session &session = Session::instance();
     session.CurrentObjectName = request.objectName;
     session.ObjectPath = SplitObjectPath(request.objectName);
+    // Without an open network there is nothing to look an object up in: the director is told that, not
+    // that the object is missing.
+    if (!session.NetworkOpen || !session.TheSystem)
+        throw noOpenNetwork();
     const lns::AppDevicePtr target =
         ResolveTarget(session.TheSystem, session.ObjectPath, request.objectClassId);
     // An error of the session is the director's answer as it stands: number, source and description.
@@ -55,8 +68,14 @@ lns::AppDevicePtr CommandDispatch::ResolveTarget(const lns::SystemPtr &system, c
         const lns::SubsystemPtr subsystem =
             system->Subsystems()->ItemByName(PathElement(path, count - 1, true));
         return subsystem->AppDevices()->ItemByName(PathElement(path, count, true));
+    } catch (const LnsError &error) {
+        // A closed server, network or system is no missing object.
+        if (error.number() == lns::errors::ObjectServerNotOpen ||
+            error.number() == lns::errors::NetworkNotOpen || error.number() == lns::errors::SystemNotOpen)
+            throw noOpenNetwork();
+        return nullptr;
     } catch (const std::exception &) {
-        // Whatever fails here means the object is not there.
+        // Whatever else fails here means the object is not there.
         return nullptr;
     }
 }

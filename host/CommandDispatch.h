@@ -25,7 +25,8 @@ public:
     // followed by text (blanks trimmed) stands for that text.
     static QString PathElement(const QStringList &path, int n, bool afterColon);
     // The target in the open system: for class 7 the device named by the last element in the
-    // subsystem named by the one before it. Any failure, and any other class, gives no target.
+    // subsystem named by the one before it. A lookup that fails, and any other class, gives no target;
+    // a server, network or system that is not open throws 91 "No network is open".
     static lns::AppDevicePtr ResolveTarget(const lns::SystemPtr &system, const QStringList &path,
                                            int objectClassId);
     // Hands the target to the main window: 20005 without a target; entries of other classes do nothing.

@@ -275,6 +275,10 @@ void LNSPlugInAPI::setRemote(bool remote)
     Session &session = Session::instance();
     lns::ObjectServer &server = objectServer();
     session.ObjectServerOpen = server.IsOpen();
+    // The server and its network are shared by every director: a set that changes nothing leaves them
+    // open, so another director's network is not closed under it.
+    if (remote == server.RemoteFlag())
+        return;
     if (!session.ObjectServerOpen) {
         server.setRemoteFlag(remote);
         return;

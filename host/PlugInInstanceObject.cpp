@@ -104,6 +104,25 @@ QDBusMessage errorReply(const QDBusMessage &message, const LnsError &error)
                                     error.source() + QStringLiteral(": ") + error.description());
 }
 
+// The refusal of the first string argument (or string in a variant) longer than LnsError::MaxName,
+// checked before any argument reaches the plug-in's code; an invalid message when there is none.
+QDBusMessage tooLongNameReply(const QDBusMessage &message)
+{
+    const QList<QVariant> args = message.arguments();
+    for (const QVariant &argument : args) {
+        const QVariant value = argument.userType() == qMetaTypeId<QDBusVariant>()
+                                   ? argument.value<QDBusVariant>().variant()
+                                   : argument;
+        if (value.userType() != QMetaType::QString)
+            continue;
+        const qsizetype length = value.toString().size();
+        if (length > LnsError::MaxName)
+            return message.createErrorReply(PlugInInstanceObject::errorName(5),
+                                            QStringLiteral("ZX01: ") + LnsError::nameTooLongText(length));
+    }
+    return {};
+}
+
 // Runs an automation call and turns what it throws into the D-Bus answer.
 QDBusMessage guarded(const QDBusMessage &message, const std::function<QDBusMessage()> &call)
 {
@@ -137,8 +156,10 @@ bool PlugInInstanceObject::handleMessage(const QDBusMessage &message, const QDBu
         return false;
     const QString interface = message.interface();
     const QString member = message.member();
-    QDBusMessage reply;
-    if (interface == kPropertiesInterface) {
+    QDBusMessage reply = tooLongNameReply(message);
+    if (reply.type() != QDBusMessage::InvalidMessage) {
+        // refused as it came in
+    } else if (interface == kPropertiesInterface) {
         if (member == QLatin1String("Get"))
             reply = getProperty(message);
         else if (member == QLatin1String("Set"))

@@ -85,7 +85,10 @@ void PlugInService::withdraw(std::function<void(bool endNow)> done)
     }
     // The bus delivered every call sent before the release ahead of its answer, so they wait in the event
     // queue ahead of this: they are served first, and a CreateInstance among them keeps the plug-in.
-    QTimer::singleShot(0, this, [this, done = std::move(done)] { done(m_withdrawn); });
+    QTimer::singleShot(0, this, [this, done = std::move(done)] {
+        m_ending = m_withdrawn;
+        done(m_withdrawn);
+    });
 }
 
 bool PlugInService::handleMessage(const QDBusMessage &message, const QDBusConnection &connection)
@@ -95,7 +98,9 @@ bool PlugInService::handleMessage(const QDBusMessage &message, const QDBusConnec
     if (message.interface() == kIntrospectableInterface)
         return false; // the connection builds the document from introspect()
     QDBusMessage reply;
-    if (!message.interface().isEmpty() && message.interface() != QLatin1String(FactoryInterface))
+    if (m_ending)
+        reply = endingReply(message);
+    else if (!message.interface().isEmpty() && message.interface() != QLatin1String(FactoryInterface))
         reply = message.createErrorReply(QDBusError::UnknownInterface,
                                          QStringLiteral("No such interface: ") +
                                              LnsError::nameInText(message.interface()));
@@ -121,9 +126,7 @@ QDBusMessage PlugInService::createInstance(const QDBusMessage &message)
         // A director that reached the plug-in as it was about to end: it stays for the director if it can
         // have its name back; otherwise another plug-in has it, and the director is to try again there.
         if (!m_connection.registerService(QLatin1String(ServiceName)))
-            return message.createErrorReply(PlugInInstanceObject::errorName(LNSPlugInAPI::BusyError),
-                                            LNSPlugInAPI::Source() +
-                                                QStringLiteral(": Plug-in is ending; try again"));
+            return endingReply(message);
         m_withdrawn = false;
     }
     const QString path = QLatin1String(FactoryPath) + QLatin1Char('/') + QString::number(m_next++);
@@ -142,6 +145,24 @@ QDBusMessage PlugInService::createInstance(const QDBusMessage &message)
     if (!message.service().isEmpty())
         m_owners->addWatchedService(message.service());
     return message.createReply(QVariant::fromValue(QDBusObjectPath(path)));
+}
+
+QDBusMessage PlugInService::endingReply(const QDBusMessage &message) const
+{
+    return message.createErrorReply(PlugInInstanceObject::errorName(LNSPlugInAPI::BusyError),
+                                    LNSPlugInAPI::Source() +
+                                        QStringLiteral(": Plug-in is ending; try again"));
+}
+
+void PlugInService::endOnBus()
+{
+    m_ending = true;
+    m_connectionCheck->stop();
+    for (auto it = m_instances.constBegin(); it != m_instances.constEnd(); ++it) {
+        m_connection.unregisterObject(it.key());
+        delete it->object;
+    }
+    m_instances.clear();
 }
 
 QDBusMessage PlugInService::release(const QDBusMessage &message)

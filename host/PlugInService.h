@@ -42,6 +42,12 @@ public:
     // with true when the name is still given up, with false when a director took it back.
     void withdraw(std::function<void(bool endNow)> done);
     bool withdrawn() const { return m_withdrawn; }
+    // True once the withdrawal has agreed to the end: from then on every call to the factory, even one
+    // sent to the process's unique name, is answered "Plug-in is ending; try again".
+    bool ending() const { return m_ending; }
+    // The process's last step on the bus: releases every instance and leaves the factory answering
+    // "Plug-in is ending" until the bus connection closes, so no late call meets "No such object path".
+    void endOnBus();
 
     int instanceCount() const { return static_cast<int>(m_instances.size()); }
 
@@ -56,6 +62,7 @@ private:
     };
 
     QDBusMessage createInstance(const QDBusMessage &message);
+    QDBusMessage endingReply(const QDBusMessage &message) const;
     QDBusMessage release(const QDBusMessage &message);
     void releaseInstance(const QString &path);
     void ownerGone(const QString &owner);
@@ -69,4 +76,5 @@ private:
     QString m_error;
     bool m_withdrawn = false;   // the bus name was given up for the end of the plug-in
     bool m_withdrawing = false; // this service is the shutdown's withdrawal
+    bool m_ending = false;      // the withdrawal agreed to the end; the name is not taken back
 };

@@ -305,15 +305,23 @@ int ProcessEntry::runAutomation()
 {
     // The process lives for its automation objects; windows closing do not end it.
     QApplication::setQuitOnLastWindowClosed(false);
-    PlugInService service(QDBusConnection::sessionBus());
-    if (!service.start()) {
-        err() << "zx01: " << service.errorText() << Qt::endl;
+    // The service outlives this function: its factory answers late callers until the process's bus
+    // connection closes at exit, which is after every object here is gone.
+    static PlugInService *service = nullptr;
+    service = new PlugInService(QDBusConnection::sessionBus());
+    if (!service->start()) {
+        err() << "zx01: " << service->errorText() << Qt::endl;
+        delete service;
+        service = nullptr;
         return 1;
     }
-    service.endWithConnection(true);
+    service->endWithConnection(true);
     // When the plug-in ends, its bus name goes before anything is torn down.
-    service.withdrawBeforeEnd(true);
-    return QApplication::exec();
+    service->withdrawBeforeEnd(true);
+    const int exitCode = QApplication::exec();
+    service->withdrawBeforeEnd(false);
+    service->endOnBus();
+    return exitCode;
 }
 
 int ProcessEntry::runRegistrationSwitch(const CommandLine &command)

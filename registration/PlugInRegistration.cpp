@@ -5,13 +5,19 @@
 #include "RegistrationTexts.h"
 #include "platform/core/LnsError.h"
 #include "platform/registry/CRegistry.h"
+#include "platform/registry/RegistryStore.h"
 #include "platform/ui/PromptService.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QProcess>
+#include <QtEndian>
+#include <algorithm>
 #include <functional>
+#include <signal.h>
 #include <stdexcept>
+#include <sys/prctl.h>
+#include <unistd.h>
 
 bool PlugInRegistration::ShowProgress = false;
 
@@ -59,6 +65,78 @@ qint16 leadingNumber(const QString &text)
     return static_cast<qint16>(value);
 }
 
+// A record as it stood before a run changed it: whether its key was there, and its values in order.
+struct Record
+{
+    bool existed = false;
+    QList<RegistryStore::Value> values;
+};
+
+Record recordOf(const QString &key)
+{
+    RegistryStore store;
+    return {store.keyExists(RegistryStore::LocalMachine, key),
+            store.values(RegistryStore::LocalMachine, key)};
+}
+
+// Puts a record back as it was, in one update of the store, when the step that had to follow its change
+// failed: the values it had get their type and data again (in their old places), the others go, and a
+// key that was not there goes (unless something else has come below it). False with the reason when the
+// store refuses.
+bool putBack(const QString &key, const Record &record, QString &error)
+{
+    RegistryStore store;
+    const auto failed = [&] {
+        error = store.errorText();
+        store.rollback();
+        return false;
+    };
+    if (!store.begin())
+        return failed();
+    for (const RegistryStore::Value &value : store.values(RegistryStore::LocalMachine, key)) {
+        const bool had = std::any_of(record.values.cbegin(), record.values.cend(), [&](const auto &old) {
+            return old.name.compare(value.name, Qt::CaseInsensitive) == 0;
+        });
+        if (!had && !store.deleteValue(RegistryStore::LocalMachine, key, value.name))
+            return failed();
+    }
+    for (const RegistryStore::Value &value : record.values) {
+        bool written = false;
+        switch (value.type) {
+        case RegistryStore::Type::String:
+            written =
+                store.setString(RegistryStore::LocalMachine, key, value.name, QString::fromUtf8(value.data));
+            break;
+        case RegistryStore::Type::DWord:
+            written =
+                value.data.size() == 4 && store.setDWord(RegistryStore::LocalMachine, key, value.name,
+                                                         qFromLittleEndian<quint32>(value.data.constData()));
+            break;
+        case RegistryStore::Type::Binary:
+            written = store.setBinary(RegistryStore::LocalMachine, key, value.name, value.data);
+            break;
+        }
+        if (!written)
+            return failed();
+    }
+    if (!record.existed && store.keyExists(RegistryStore::LocalMachine, key) &&
+        store.subkeys(RegistryStore::LocalMachine, key).isEmpty() &&
+        !store.deleteKey(RegistryStore::LocalMachine, key))
+        return failed();
+    return store.commit() || failed();
+}
+
+// "; its commands were removed from the network Lab2 already" for a failure that came after networks
+// were cleaned, so the user knows what was done; empty when none was.
+QString alreadyDone(const QStringList &cleaned)
+{
+    if (cleaned.isEmpty())
+        return QString();
+    return QStringLiteral("; its commands were removed from the network") +
+           (cleaned.size() == 1 ? QStringLiteral(" ") : QStringLiteral("s ")) +
+           cleaned.join(QStringLiteral(", ")) + QStringLiteral(" already");
+}
+
 } // namespace
 
 PlugInRegistration::PlugInRegistration(RegistrationContext &context) : m_context(context) {}
@@ -97,6 +175,14 @@ bool PlugInRegistration::runSelf(const QString &switchText, QString &error) cons
     process.setArguments({switchText});
     process.setStandardInputFile(QProcess::nullDevice());
     process.setStandardOutputFile(QProcess::nullDevice());
+    // The run ends with this process: killed, it leaves no run behind that changes the activation file
+    // after the record has been decided.
+    const pid_t parent = ::getpid();
+    process.setChildProcessModifier([parent] {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent)
+            ::_exit(127);
+    });
     process.start();
     if (!process.waitForStarted(SelfRunTimeoutMs)) {
         error = run + QStringLiteral(" could not be started: ") + process.errorString();
@@ -151,10 +237,14 @@ PlugInRegistration::Outcome PlugInRegistration::RegisterPlugIn(bool showMessages
         }
     }
 
-    // All or nothing: the ten values are one update of the store, kept only when the automation server's
-    // registration has succeeded as well. A kill at any point leaves the record as it was.
+    // All or nothing: the ten values are one update of the store, and the automation server is
+    // registered once they are committed; when that fails, the record is put back as it was. A kill at
+    // any point leaves the whole record or the one before it, and never an activation file without the
+    // record that names it.
     if (!registry.beginUpdate())
         return fail(Outcome::StoreFailed, registry.errorText(), showMessages, notRegistered);
+    // Read while the update holds the store: nobody else can change it meanwhile.
+    const Record before = recordOf(key);
     const QList<QPair<QString, QString>> values = {
         {QString(), RegistrationTexts::programIdentifier()},
         {QStringLiteral("Name"), RegistrationTexts::plugInName()},
@@ -176,25 +266,19 @@ PlugInRegistration::Outcome PlugInRegistration::RegisterPlugIn(bool showMessages
         }
     }
 
-    const bool selfRegistration = !m_context.commandLine().isEmpty();
-    if (selfRegistration) {
+    if (!registry.commitUpdate())
+        return fail(Outcome::StoreFailed, registry.errorText(), showMessages, notRegistered);
+
+    if (!m_context.commandLine().isEmpty()) {
         QString error;
         if (!runSelf(QStringLiteral("/regserver"), error)) {
-            registry.cancelUpdate();
-            return fail(Outcome::SelfRegistrationFailed,
-                        QStringLiteral("the automation server could not be registered: ") + error,
-                        showMessages,
+            QString text = QStringLiteral("the automation server could not be registered: ") + error;
+            if (QString undo; !putBack(key, before, undo))
+                text += QStringLiteral("; the record stays written, as it could not be put back: ") + undo;
+            return fail(Outcome::SelfRegistrationFailed, text, showMessages,
                         QStringLiteral("Plug-in ") + RegistrationTexts::programIdentifier() +
                             QStringLiteral(" registration as COM server failed"));
         }
-    }
-    if (!registry.commitUpdate()) {
-        const QString reason = registry.errorText();
-        // The automation server registered by this run alone goes again with the record it belongs to.
-        QString ignored;
-        if (selfRegistration && !earlier)
-            runSelf(QStringLiteral("/unregserver"), ignored);
-        return fail(Outcome::StoreFailed, reason, showMessages, notRegistered);
     }
 
     if (showMessages)
@@ -209,12 +293,20 @@ void PlugInRegistration::DeregisterPlugIn(int mode, bool showProgress)
 {
     m_failures.clear();
     ShowProgress = showProgress;
+    // The store is taken for writing before any network is touched: a store that cannot be written stops
+    // the run while nothing has changed yet, which is what the user is then told.
+    CRegistry registry;
+    if (!registry.beginUpdate()) {
+        storeFailed(registry.errorText(), true);
+        return;
+    }
+    QStringList cleaned;
     if (mode == CompleteMode || mode == ExhaustiveMode)
-        DeregisterAllNetworks(mode == ExhaustiveMode);
-    RemoveWindowsRegistration(true);
+        cleaned = DeregisterAllNetworks(mode == ExhaustiveMode);
+    removeRecord(registry, true, cleaned);
 }
 
-void PlugInRegistration::DeregisterAllNetworks(bool exhaustive)
+QStringList PlugInRegistration::DeregisterAllNetworks(bool exhaustive)
 {
     const auto status = [&](const std::function<QString()> &text) {
         if (ShowProgress)
@@ -226,6 +318,7 @@ void PlugInRegistration::DeregisterAllNetworks(bool exhaustive)
     }
     const QString notRemoved = QStringLiteral("the plug-in's commands were not removed from ");
     QStringList skipped;
+    QStringList cleaned;
 
     lns::ObjectServer *server = nullptr;
     QString failure = passOver([&] { server = &m_context.objectServer(); });
@@ -304,6 +397,7 @@ void PlugInRegistration::DeregisterAllNetworks(bool exhaustive)
             if (systemOpen) {
                 status([] { return QStringLiteral("Deregister commands..."); });
                 CommandRegistration(m_context).DeregisterCommands(exhaustive, index == 1);
+                cleaned.append(name);
             } else {
                 skipped.append(notRemoved + QStringLiteral("the network ") + name +
                                QStringLiteral(": its system could not be opened (") + problem +
@@ -330,35 +424,51 @@ void PlugInRegistration::DeregisterAllNetworks(bool exhaustive)
                          QStringLiteral(" could not be removed from every network:\r") +
                          skipped.join(QLatin1Char('\r')),
                      RegistrationTexts::applicationTitle(), PromptIcon::Warning);
+    return cleaned;
+}
+
+void PlugInRegistration::storeFailed(const QString &reason, bool showMessages)
+{
+    m_failures.append(reason);
+    if (showMessages)
+        Prompt::tell(QStringLiteral("Plug-in ") + RegistrationTexts::plugInName() +
+                         QStringLiteral(" could not be deregistered\r") + reason,
+                     RegistrationTexts::applicationTitle(), PromptIcon::Error);
 }
 
 void PlugInRegistration::RemoveWindowsRegistration(bool showMessages)
 {
-    const QString notDeregistered = QStringLiteral("Plug-in ") + RegistrationTexts::plugInName() +
-                                    QStringLiteral(" could not be deregistered");
-    const auto storeFailed = [&](const QString &reason) {
-        m_failures.append(reason);
-        if (showMessages)
-            Prompt::tell(notDeregistered + QLatin1Char('\r') + reason, RegistrationTexts::applicationTitle(),
-                         PromptIcon::Error);
-    };
-    // The record and the automation server go together or not at all: the deletion is one update of
-    // the store, kept once "/unregserver" has succeeded.
     CRegistry registry;
     if (!registry.beginUpdate()) {
-        storeFailed(registry.errorText());
+        storeFailed(registry.errorText(), showMessages);
         return;
     }
+    removeRecord(registry, showMessages, QStringList());
+}
+
+void PlugInRegistration::removeRecord(CRegistry &registry, bool showMessages, const QStringList &cleaned)
+{
+    const QString done = alreadyDone(cleaned);
+    // The record and the automation server go together or not at all: the deletion of the record is
+    // committed first and put back should "/unregserver" fail. A kill in between leaves an activation
+    // file that no director finds a record for, never a record whose server cannot be started.
+    const Record before = recordOf(plugInKey());
     const bool deleted = registry.DeleteMachineKey(plugInKey());
     if (!deleted && registry.deletionFailed()) {
         const QString reason = registry.errorText();
         registry.cancelUpdate();
-        storeFailed(reason);
+        storeFailed(reason + done, showMessages);
+        return;
+    }
+    if (!registry.commitUpdate()) {
+        storeFailed(registry.errorText() + done, showMessages);
         return;
     }
     QString error;
     if (!runSelf(QStringLiteral("/unregserver"), error)) {
-        registry.cancelUpdate();
+        if (QString undo; deleted && !putBack(plugInKey(), before, undo))
+            error += QStringLiteral("; the record is removed, as it could not be put back: ") + undo;
+        error += done;
         m_failures.append(QStringLiteral("the automation server could not be deregistered: ") + error);
         if (showMessages)
             Prompt::tell(QStringLiteral("Plug-in ") + RegistrationTexts::programIdentifier() +
@@ -366,10 +476,6 @@ void PlugInRegistration::RemoveWindowsRegistration(bool showMessages)
                                             "instances running\r") +
                              error,
                          RegistrationTexts::applicationTitle(), PromptIcon::Error);
-        return;
-    }
-    if (!registry.commitUpdate()) {
-        storeFailed(registry.errorText());
         return;
     }
     if (showMessages)

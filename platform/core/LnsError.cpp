@@ -12,6 +12,13 @@ QString LnsError::nameInText(const QString &name)
     return name.left(MaxNameInText) + QStringLiteral("... (cut, %1 characters in all)").arg(name.size());
 }
 
+QString LnsError::nameTooLongText(qsizetype length)
+{
+    return QStringLiteral("Invalid procedure call or argument: a name of %1 characters (at most %2)")
+        .arg(length)
+        .arg(MaxName);
+}
+
 QString LnsError::describeCurrent()
 {
     try {

@@ -23,6 +23,12 @@ public:
     // MaxNameInText characters marked as cut, so a huge name never makes a huge error reply.
     static QString nameInText(const QString &name);
 
+    // Longest name (a network, an object path, a property, an interface) the program takes from
+    // outside. A longer one is refused where it comes in, before anything copies or searches it.
+    static constexpr int MaxName = 4096;
+    // The refusal of such a name: its length, never the name itself.
+    static QString nameTooLongText(qsizetype length);
+
     // Inside a catch block: the description of the exception being handled, whatever its type.
     static QString describeCurrent();
 

@@ -377,9 +377,13 @@ TEST_F(LNSPlugInAPITest, RemoteReopensAnOpenObjectServerOnly)
 
     api.setNetworkName(QStringLiteral("Lab2"));
     server()->log.calls.clear();
+    // Opening without an interface went back to local access: the same again changes nothing.
     api.setRemote(false);
+    EXPECT_EQ(server()->log.calls, QStringList());
+    EXPECT_EQ(api.networkName(), QStringLiteral("Lab2"));
+    api.setRemote(true);
     EXPECT_EQ(server()->log.calls,
-              QStringList({QStringLiteral("server.Close"), QStringLiteral("server.RemoteFlag=0"),
+              QStringList({QStringLiteral("server.Close"), QStringLiteral("server.RemoteFlag=1"),
                            QStringLiteral("server.Open")}));
     EXPECT_TRUE(Session::instance().ObjectServerOpen);
 }
@@ -478,10 +482,10 @@ TEST_F(LNSPlugInAPITest, MatchedCommandGoesToTheDispatcherAndItsErrorsReachTheDi
 TEST_F(LNSPlugInAPITest, MatchedCommandGoesToTheDeviceSessionByDefault)
 {
     LNSPlugInAPI api;
-    // No network is open, so the device session finds no object.
+    // No network is open: the command says so instead of reporting the object missing.
     const LnsError error = raised([&] { api.SendCommand(13, 7, QStringLiteral("Lab2/Floor3/Hood7")); });
-    EXPECT_EQ(error.number(), 20005);
-    EXPECT_EQ(error.description(), QStringLiteral("Object not found"));
+    EXPECT_EQ(error.number(), 91);
+    EXPECT_EQ(error.description(), QStringLiteral("No network is open; set networkName first"));
     EXPECT_EQ(Session::instance().CurrentObjectName, QStringLiteral("Lab2/Floor3/Hood7"));
 }
 

@@ -1,4 +1,5 @@
 // The plug-in as directors see it: zx01 started with -Embedding on the test's session bus.
+#include "platform/core/LnsError.h"
 #include "platform/registry/RegistryStore.h"
 #include "tests/support/TempLnsRoot.h"
 
@@ -10,9 +11,11 @@
 #include <QDBusServiceWatcher>
 #include <QDBusVariant>
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QXmlStreamReader>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -298,8 +301,9 @@ TEST_F(PlugInBusTest, WrongTypesAndUnknownNamesAreRefused)
 TEST_F(PlugInBusTest, HugeOutsideNamesAreCutInErrorReplies)
 {
     director.create();
-    const QString huge = QStringLiteral("H") + QString(4 * 1024 * 1024, QLatin1Char('x'));
-    const QString cut = huge.left(256) + QStringLiteral("... (cut, 4194305 characters in all)");
+    // The longest name the plug-in takes: a longer one is refused before anything reads it.
+    const QString huge = QStringLiteral("H") + QString(LnsError::MaxName - 1, QLatin1Char('x'));
+    const QString cut = huge.left(256) + QStringLiteral("... (cut, 4096 characters in all)");
     EXPECT_TRUE(isError(director.set(QStringLiteral("networkName"), huge),
                         QStringLiteral("ZX01.LNSPlugInAPI.E20006"),
                         QStringLiteral("KELM Zephyrax01: Cannot open the network ") + cut));
@@ -308,6 +312,59 @@ TEST_F(PlugInBusTest, HugeOutsideNamesAreCutInErrorReplies)
     EXPECT_EQ(property.errorMessage(), QStringLiteral("No such property: ") + cut);
     const QDBusMessage interface = director.call(kProperties, QStringLiteral("GetAll"), {huge});
     EXPECT_EQ(interface.errorMessage(), QStringLiteral("No such interface: ") + cut);
+}
+
+// A memory figure of the plug-in's process in KiB from /proc/<pid>/status ("VmRSS", "VmHWM").
+qint64 processMemoryKiB(qint64 pid, const char *field)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray prefix = QByteArray(field) + ':';
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(prefix))
+            return line.mid(prefix.size()).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
+TEST_F(PlugInBusTest, NamesTooLongAreRefusedBeforeThePlugInCopiesThem)
+{
+    director.create();
+    constexpr qsizetype kLength = 50 * 1000 * 1000;
+    const QString huge = QStringLiteral("H") + QString(kLength - 1, QLatin1Char('x'));
+    const QString refused = QStringLiteral("ZX01.LNSPlugInAPI.E5");
+    struct Case
+    {
+        const char *what;
+        std::function<QDBusMessage()> call;
+    };
+    const QList<Case> cases = {
+        {"SendCommand object name", [&] { return director.sendCommand(13, 7, huge); }},
+        {"networkName", [&] { return director.set(QStringLiteral("networkName"), huge); }},
+        {"NetworkInterfaceName", [&] { return director.set(QStringLiteral("NetworkInterfaceName"), huge); }},
+        {"property name",
+         [&] {
+             return director.call(kProperties, QStringLiteral("Get"), {kInterface, huge});
+         }},
+        {"interface name", [&] { return director.call(kProperties, QStringLiteral("GetAll"), {huge}); }},
+    };
+    const qint64 pid = process.processId();
+    const qint64 before = processMemoryKiB(pid, "VmRSS");
+    ASSERT_GT(before, 0);
+    for (const Case &c : cases) {
+        const QDBusMessage reply = c.call();
+        EXPECT_EQ(reply.errorName(), QStringLiteral("ZX01.LNSPlugInAPI.E5")) << c.what;
+        EXPECT_EQ(reply.errorMessage(), QStringLiteral("ZX01: Invalid procedure call or argument: a name of "
+                                                       "50000000 characters (at most 4096)"))
+            << c.what;
+    }
+    // The bus library's copy of the message and Qt's decoded string (about 150 MiB) cannot be helped;
+    // a copy made by the plug-in's code would show as another 100 MiB or more.
+    const qint64 peak = processMemoryKiB(pid, "VmHWM");
+    EXPECT_LT(peak - before, 256 * 1024)
+        << "peak " << peak / 1024 << " MiB, before " << before / 1024 << " MiB";
+    EXPECT_EQ(process.state(), QProcess::Running);
 }
 
 TEST_F(PlugInBusTest, LastReleaseWithHiddenWindowEndsTheProcess)

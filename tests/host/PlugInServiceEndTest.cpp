@@ -33,7 +33,9 @@ protected:
         ASSERT_TRUE(QDBusConnection::sessionBus().isConnected()) << "the tests need a session bus";
         ASSERT_FALSE(QDBusConnection::sessionBus().interface()->isServiceRegistered(kService).value())
             << "another plug-in owns the name";
-        service = std::make_unique<PlugInService>(connect(QStringLiteral("service")));
+        const QDBusConnection own = connect(QStringLiteral("service"));
+        serviceUniqueName = own.baseService();
+        service = std::make_unique<PlugInService>(own);
         ASSERT_TRUE(service->start()) << qPrintable(service->errorText());
         // As the automation runtime's start has it; the end of the event loop is only noted here, and the
         // test tears the service down afterwards as the process would.
@@ -59,9 +61,9 @@ protected:
 
     // A call to the factory, answered while the test's event loop serves the plug-in.
     static QDBusPendingCall callFactory(QDBusConnection &bus, const QString &member,
-                                        const QVariantList &args = {})
+                                        const QVariantList &args = {}, const QString &to = kService)
     {
-        QDBusMessage message = QDBusMessage::createMethodCall(kService, kFactory, kFactoryInterface, member);
+        QDBusMessage message = QDBusMessage::createMethodCall(to, kFactory, kFactoryInterface, member);
         message.setArguments(args);
         // Nothing is to be started by the bus here: an unowned name must show as one.
         message.setAutoStartService(false);
@@ -83,6 +85,7 @@ protected:
     }
 
     std::unique_ptr<PlugInService> service;
+    QString serviceUniqueName;
     QStringList connections;
     int ended = 0;
 };
@@ -141,4 +144,41 @@ TEST_F(PlugInServiceEndTest, ADirectorThatCameBeforeTheNameWentIsServedAndThePlu
               QDBusMessage::ReplyMessage);
     ZX_TRY_VERIFY(ended == 1, kCallMs);
     EXPECT_FALSE(second.interface()->isServiceRegistered(kService).value());
+}
+
+TEST_F(PlugInServiceEndTest, TheFactoryAnswersLateCallsAsEndingUntilTheConnectionCloses)
+{
+    QDBusConnection director = connect(QStringLiteral("director"));
+    const QString instance = instanceOf(wait(callFactory(director, QStringLiteral("CreateInstance"))));
+    ASSERT_EQ(wait(callFactory(director, QStringLiteral("Release"), pathArgument(instance))).type(),
+              QDBusMessage::ReplyMessage);
+    ZX_TRY_VERIFY(ended == 1, kCallMs);
+    EXPECT_TRUE(service->ending());
+
+    // A director that kept the unique name of the plug-in reaches it while it winds down, and again once
+    // it has released its instances for the end of the process.
+    struct Case
+    {
+        const char *member;
+        QVariantList args;
+    };
+    const QList<Case> cases = {
+        {"CreateInstance", {}}, {"Release", pathArgument(instance)}, {"NoSuchMember", {}}};
+    const QString endingName = QStringLiteral("ZX01.LNSPlugInAPI.E%1").arg(LNSPlugInAPI::BusyError);
+    for (const char *stage : {"winding down", "instances released"}) {
+        if (QLatin1String(stage) == QLatin1String("instances released"))
+            service->endOnBus();
+        for (const Case &c : cases) {
+            const QDBusMessage late =
+                wait(callFactory(director, QLatin1String(c.member), c.args, serviceUniqueName));
+            EXPECT_EQ(late.errorName(), endingName)
+                << stage << ' ' << c.member << ": "
+                << qPrintable(late.errorName() + QLatin1Char(' ') + late.errorMessage());
+            EXPECT_TRUE(late.errorMessage().endsWith(QStringLiteral("Plug-in is ending; try again")))
+                << stage << ' ' << c.member;
+        }
+        // The end is agreed: a late CreateInstance does not take the name back.
+        EXPECT_FALSE(director.interface()->isServiceRegistered(kService).value()) << stage;
+        EXPECT_EQ(service->instanceCount(), 0) << stage;
+    }
 }

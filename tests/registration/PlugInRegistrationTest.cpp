@@ -365,6 +365,49 @@ TEST_F(DeregistrationTest, ExhaustiveModeFromTheCommandLineAsksNothing)
     EXPECT_EQ(admin().templates(QStringLiteral("Lab3")).size(), 1);
 }
 
+TEST_F(DeregistrationTest, AStoreInUseStopsTheRunBeforeAnyNetworkIsTouched)
+{
+    const QStringList lab2 = apps(QStringLiteral("Lab2"));
+    const QStringList lab3 = apps(QStringLiteral("Lab3"));
+    // Another program holds the store's write lock.
+    RegistryStore holder;
+    ASSERT_TRUE(holder.begin());
+    PlugInRegistration run = registration();
+    run.DeregisterPlugIn(PlugInRegistration::CompleteMode, true);
+    holder.rollback();
+
+    ASSERT_EQ(run.failures().size(), 1);
+    EXPECT_TRUE(run.failures()[0].contains(QStringLiteral("is in use by another program")))
+        << qPrintable(run.failures()[0]);
+    EXPECT_EQ(promptTexts(),
+              QStringList({QStringLiteral("Plug-in KELM Zephyrax01 could not be deregistered\r") +
+                           run.failures()[0]}));
+    EXPECT_EQ(context->progressShown, 0);
+    EXPECT_TRUE(context->sessions.isEmpty());
+    EXPECT_EQ(apps(QStringLiteral("Lab2")), lab2);
+    EXPECT_EQ(apps(QStringLiteral("Lab3")), lab3);
+    EXPECT_EQ(machineValue(kKey, QString()), QStringLiteral("ZX01.LNSPlugInAPI"));
+}
+
+TEST_F(DeregistrationTest, AFailureAfterTheNetworksWereCleanedNamesThem)
+{
+    context->program = root.file(QStringLiteral("missing/zx01"));
+    PlugInRegistration run = registration();
+    run.DeregisterPlugIn(PlugInRegistration::CompleteMode, false);
+
+    EXPECT_FALSE(apps(QStringLiteral("Lab2")).contains(ours));
+    EXPECT_FALSE(apps(QStringLiteral("Lab3")).contains(ours));
+    const QString failure =
+        QStringLiteral("the automation server could not be deregistered: the file ") + context->program +
+        QStringLiteral(" was not found; its commands were removed from the networks Lab2, "
+                       "Lab3 already");
+    EXPECT_EQ(run.failures(), QStringList({failure}));
+    ASSERT_EQ(prompts.requests().size(), 1);
+    EXPECT_TRUE(prompts.requests()[0].text.endsWith(failure.mid(failure.indexOf(QStringLiteral("the file")))))
+        << qPrintable(prompts.requests()[0].text);
+    EXPECT_EQ(machineValue(kKey, QString()), QStringLiteral("ZX01.LNSPlugInAPI")) << "the record stays";
+}
+
 TEST_F(PlugInRegistrationTest, AnObjectServerWithoutNetworksLeavesOnlyTheRegistrationToRemove)
 {
     registration().RegisterPlugIn(false);

@@ -1,7 +1,8 @@
 // Registration that cannot be done, as an installer meets it: zx01 /regplugin and /deregplugin run as
-// processes against a registry store or a data folder that refuses them. Nothing is half written, one
-// line on standard error names the cause, and the exit code says it failed. A registration killed at any
-// moment leaves the whole record or none of it.
+// processes against a registry store or a data folder that refuses them, as a whole or in one step.
+// Nothing is half written, an earlier installation keeps its record and its activation file, one line on
+// standard error names the cause, and the exit code says it failed. A registration killed at any moment
+// leaves the whole record or none of it, and never an activation file without the record.
 #include "platform/core/LnsPaths.h"
 #include "platform/registry/RegistryStore.h"
 #include "tests/support/TempLnsRoot.h"
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <signal.h>
+#include <sqlite3.h>
 
 namespace {
 
@@ -54,6 +56,36 @@ QByteArray fileBytes(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// Runs SQL on the store behind its interface's back, for faults only the file itself can hold.
+void storeSql(const QString &sql)
+{
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(LnsPaths::registryFile()).constData(), &db), SQLITE_OK);
+    char *message = nullptr;
+    const int result = sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &message);
+    const QString reason = QString::fromUtf8(message ? message : "");
+    sqlite3_free(message);
+    sqlite3_close(db);
+    ASSERT_EQ(result, SQLITE_OK) << qPrintable(reason);
+}
+
+// Takes out what storeSql put into the store: every trigger and the table a commit trips over.
+void removeStoreFaults()
+{
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(LnsPaths::registryFile()).constData(), &db), SQLITE_OK);
+    QStringList drops{QStringLiteral("DROP TABLE IF EXISTS commit_guard")};
+    sqlite3_stmt *triggers = nullptr;
+    sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type = 'trigger'", -1, &triggers, nullptr);
+    while (sqlite3_step(triggers) == SQLITE_ROW)
+        drops.append(
+            QStringLiteral("DROP TRIGGER \"%1\"")
+                .arg(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(triggers, 0)))));
+    sqlite3_finalize(triggers);
+    sqlite3_close(db);
+    storeSql(drops.join(QStringLiteral("; ")));
+}
+
 class RegistrationFailureTest : public ::testing::Test
 {
 protected:
@@ -62,9 +94,13 @@ protected:
         ASSERT_EQ(ToolRun::run(QStringLiteral("lns"), {QStringLiteral("setup")}).exitCode, 0);
     }
 
-    // An earlier registration of version 0.9, as another installation left it.
-    void olderRecord()
+    // An earlier registration of version 0.9 with its activation file, as another installation left it.
+    void olderInstallation()
     {
+        const ToolRun server =
+            ToolRun::runIn(installer(), QStringLiteral("zx01"), {QStringLiteral("/regserver")});
+        ASSERT_EQ(server.exitCode, 0) << qPrintable(server.errText());
+        ASSERT_TRUE(QFile::exists(activationFile(installer())));
         const ToolRun set = ToolRun::run(
             QStringLiteral("lns"), {QStringLiteral("reg"), QStringLiteral("set"), QStringLiteral("HKLM"),
                                     kKey, QStringLiteral("Version"), QStringLiteral("0.9")});
@@ -123,6 +159,27 @@ TEST_F(RegistrationFailureTest, ARefusedRegistrationWritesNothingAndSaysWhy)
              environment.insert(QStringLiteral("XDG_DATA_HOME"), QStringLiteral("/proc/zx01-no-data"));
          },
          "the automation server could not be registered: cannot create the folder /proc/zx01-no-data", false},
+        // One value of the record is refused, the others would go in: none of them may stay.
+        {"store that refuses the Version value",
+         [](QProcessEnvironment &, std::unique_ptr<RegistryStore> &) {
+             for (const char *event : {"INSERT", "UPDATE"})
+                 storeSql(QStringLiteral("CREATE TRIGGER refuse_version_%1 BEFORE %1 ON reg_value "
+                                         "WHEN NEW.folded = 'version' "
+                                         "BEGIN SELECT RAISE(ABORT, 'the Version value is refused'); END")
+                              .arg(QLatin1String(event)));
+         },
+         "the Version value is refused", false},
+        // Every write goes through and the commit fails: a deferred reference that nothing satisfies.
+        {"store that refuses the commit",
+         [](QProcessEnvironment &, std::unique_ptr<RegistryStore> &) {
+             storeSql(QStringLiteral("CREATE TABLE commit_guard(key INTEGER REFERENCES reg_key(id) "
+                                     "DEFERRABLE INITIALLY DEFERRED)"));
+             for (const char *event : {"INSERT", "UPDATE"})
+                 storeSql(QStringLiteral("CREATE TRIGGER break_commit_%1 AFTER %1 ON reg_value "
+                                         "BEGIN INSERT INTO commit_guard VALUES (-1); END")
+                              .arg(QLatin1String(event)));
+         },
+         "FOREIGN KEY constraint failed", false},
     };
     for (const Refusal &refusal : refusals) {
         for (const bool earlier : {false, true}) {
@@ -130,12 +187,15 @@ TEST_F(RegistrationFailureTest, ARefusedRegistrationWritesNothingAndSaysWhy)
             ASSERT_TRUE(QFile::setPermissions(store, QFile::ReadOwner | QFile::WriteOwner));
             ToolRun::run(QStringLiteral("lns"),
                          {QStringLiteral("reg"), QStringLiteral("delete"), QStringLiteral("HKLM"), kKey});
+            QFile::remove(activationFile(installer()));
             if (earlier)
-                olderRecord();
+                olderInstallation();
             const QStringList before = record();
             QProcessEnvironment environment = installer();
             std::unique_ptr<RegistryStore> holder;
             refusal.arrange(environment, holder);
+            const bool activationBefore = QFile::exists(activationFile(environment));
+            const QByteArray activationBytesBefore = fileBytes(activationFile(environment));
             // Read only when no store is open here: closing a file of the store in this process would
             // drop the locks the process holds on it.
             const QByteArray bytesBefore = refusal.corrupt ? fileBytes(store) : QByteArray();
@@ -148,7 +208,8 @@ TEST_F(RegistrationFailureTest, ARefusedRegistrationWritesNothingAndSaysWhy)
                 << qPrintable(reg.errText());
             EXPECT_TRUE(reg.errText().contains(QLatin1String(refusal.cause))) << qPrintable(reg.errText());
             EXPECT_TRUE(reg.outText().isEmpty()) << qPrintable(reg.outText());
-            EXPECT_FALSE(QFile::exists(activationFile(environment)));
+            EXPECT_EQ(QFile::exists(activationFile(environment)), activationBefore);
+            EXPECT_TRUE(fileBytes(activationFile(environment)) == activationBytesBefore);
             if (refusal.corrupt) {
                 EXPECT_TRUE(fileBytes(store) == bytesBefore) << "the file was written";
             }
@@ -176,6 +237,7 @@ TEST_F(RegistrationFailureTest, ARefusedRegistrationWritesNothingAndSaysWhy)
             } else {
                 EXPECT_EQ(record(), before);
             }
+            removeStoreFaults();
         }
     }
 }
@@ -209,6 +271,7 @@ TEST_F(RegistrationFailureTest, AKilledRegistrationLeavesTheWholeRecordOrNone)
               0);
     const qint64 span = timer.elapsed();
     ASSERT_EQ(record().size(), kRecordSize);
+    ASSERT_TRUE(QFile::exists(activationFile(environment)));
     const QStringList whole = record();
 
     constexpr int Runs = 40;
@@ -216,6 +279,7 @@ TEST_F(RegistrationFailureTest, AKilledRegistrationLeavesTheWholeRecordOrNone)
         SCOPED_TRACE(run);
         ToolRun::run(QStringLiteral("lns"),
                      {QStringLiteral("reg"), QStringLiteral("delete"), QStringLiteral("HKLM"), kKey});
+        QFile::remove(activationFile(environment));
         QProcess process;
         process.setProcessEnvironment(environment);
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -234,5 +298,9 @@ TEST_F(RegistrationFailureTest, AKilledRegistrationLeavesTheWholeRecordOrNone)
         if (!after.isEmpty() && after != whole)
             ADD_FAILURE() << "a record of " << after.size()
                           << " values: " << qPrintable(after.join(QLatin1Char(' ')));
+        // The bus could start a plug-in that no director finds; a run of the killed registration that
+        // outlived it would write the file later still.
+        if (QFile::exists(activationFile(environment)) && after != whole)
+            ADD_FAILURE() << "an activation file without the record";
     }
 }

@@ -22,6 +22,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QDirIterator>
 #include <QLabel>
@@ -587,6 +590,52 @@ TEST_F(DeviceSessionTest, AnotherDeviceNeverShowsThePreviousDevicesValues)
         EXPECT_EQ(pages->modeLabel(r)->palette().color(QPalette::Window),
                   pages->modeLabel(r)->palette().color(QPalette::Button))
             << r;
+}
+
+TEST_F(DeviceSessionTest, ADeviceWhoseReadFailsShowsNothingOfThePreviousDevice)
+{
+    DevicePages *pages = window().SSTab1();
+    // The bit controls that show a value: an option chosen, a mode row picked, a box checked or clear.
+    const auto controlsWithAValue = [pages] {
+        QStringList shown;
+        for (QButtonGroup *group : {pages->groupDi1(), pages->groupDi2()}) {
+            if (group->checkedButton())
+                shown.append(group->checkedButton()->objectName());
+        }
+        for (int r = 0; r < DevicePages::ModeChangeCount; ++r) {
+            if (pages->comModeChange(r)->currentIndex() >= 0)
+                shown.append(pages->comModeChange(r)->objectName());
+        }
+        QList<QCheckBox *> boxes = {pages->chkAutomatic(), pages->check_LockAO()};
+        for (int j = 0; j < DevicePages::AlarmTransCount; ++j)
+            boxes.append(pages->chkAlarmTrans(j));
+        for (int j = 0; j < DevicePages::ObserveCount; ++j)
+            boxes.append(pages->chkObserve(j));
+        for (QCheckBox *box : std::as_const(boxes)) {
+            if (box->checkState() != Qt::PartiallyChecked)
+                shown.append(box->objectName());
+        }
+        return shown;
+    };
+    startSession();
+    const QString hood7Vmax = window().txtCp(30)->text();
+    ASSERT_FALSE(controlsWithAValue().isEmpty()) << "Hood7's bit fields set the controls";
+
+    // Hood8's first property read fails and the user aborts: nothing of Hood8 is read.
+    prompts.addAnswer(PromptAnswer::Abort);
+    server().faults().arm(QStringLiteral("ConfigProperty.Value"), 4713, QStringLiteral("No value"));
+    EXPECT_FALSE(send(QStringLiteral("Lab2/Floor3/Hood8")));
+    server().faults().clear();
+    const QStringList kept = controlsWithAValue();
+    EXPECT_TRUE(kept.isEmpty()) << "still showing a value: " << qPrintable(kept.join(QStringLiteral(", ")));
+
+    // An edit cancelled goes back to what Hood8 gave, which is nothing: never Hood7's value.
+    QTest::keyClick(window().txtCp(30), Qt::Key_5);
+    ASSERT_TRUE(window().cmdCancel()->isEnabled());
+    window().cmdCancel()->click();
+    EXPECT_NE(window().txtCp(30)->text(), hood7Vmax) << qPrintable(hood7Vmax);
+    EXPECT_NE(pages->txtMyNVCP(FieldTable::fieldOfDataPoint(NvCpTable::indexOfCp(30)))->text(), hood7Vmax)
+        << qPrintable(hood7Vmax);
 }
 
 TEST_F(DeviceSessionTest, AStoredFlowUnitWithoutANameShowsLitresPerSecondAndSaysSo)

@@ -344,6 +344,26 @@ TEST_F(ReentryTest, RemoteAfterOpenReopensTheNetworkWhenItIsNamedAgain)
     EXPECT_EQ(window().StatusBar1Panel(1)->text(), kHood7);
 }
 
+TEST_F(ReentryTest, ARemoteSetThatChangesNothingLeavesAnotherDirectorsNetworkOpen)
+{
+    // Director A works on Lab2; director B, with an instance of its own, sets Remote to what it is.
+    ASSERT_FALSE(open());
+    ASSERT_FALSE(send(kHood7));
+    LNSPlugInAPI other;
+    other.setRemote(false);
+    EXPECT_EQ(api().networkName(), QStringLiteral("Lab2"));
+    const std::optional<LnsError> again = send(kHood7);
+    EXPECT_FALSE(again) << again->number() << " " << again->description().toStdString();
+
+    // A set that changes the access closes the network: A's next command says so, not that the device
+    // is missing.
+    other.setRemote(true);
+    const std::optional<LnsError> closed = send(kHood7);
+    ASSERT_TRUE(closed);
+    EXPECT_EQ(closed->number(), 91);
+    EXPECT_EQ(closed->description(), QStringLiteral("No network is open; set networkName first"));
+}
+
 TEST_F(ReentryTest, FailedReopenInRemoteLeavesTheServerToBeOpenedByTheNextNetworkName)
 {
     ASSERT_FALSE(open());

@@ -7,6 +7,7 @@
 #include "platform/core/LnsPaths.h"
 #include "platform/lns/simulation/SimulationEngine.h"
 #include "platform/profile/ProfileFile.h"
+#include "tests/support/Loopback.h"
 #include "tests/support/ToolRun.h"
 #include "tests/support/WaitFor.h"
 #include "tools/ParameterFileTool.h"
@@ -21,7 +22,9 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTreeWidget>
 
 namespace {
@@ -178,6 +181,53 @@ TEST_F(SnapshotCompareSessionTest, TheCommandSaysWhyItCannotCompare)
         EXPECT_TRUE(run.errText().contains(QString::fromUtf8(c.says))) << run.errText().toStdString();
         EXPECT_TRUE(run.out.isEmpty()) << c.says;
     }
+}
+
+TEST_F(SnapshotCompareSessionTest, AnOutputTheDeviceCannotReadIsShownAndTheRestDecides)
+{
+    // Lab2's hoods answer over a LonTalk/IP channel, as devices of their own: a device whose velocity
+    // sensor fails answers the poll of nvoVeloc_act without a value, and every other value as before.
+    const quint32 network = Loopback::randomNetwork();
+    ASSERT_TRUE(runTool(QStringLiteral("lns"),
+                        {QStringLiteral("db"), QStringLiteral("channel"), QStringLiteral("Lab2"),
+                         QStringLiteral("lonip"), QStringLiteral("--address"),
+                         Loopback::host(network, 1).toString(), QStringLiteral("--devices"),
+                         Loopback::prefix(network), QStringLiteral("--budget"), QStringLiteral("1000")}));
+    QProcess serving;
+    serving.start(ToolRun::program(QStringLiteral("lns")),
+                  {QStringLiteral("sim"), QStringLiteral("serve"), QStringLiteral("Lab2"),
+                   QStringLiteral("--seconds"), QStringLiteral("120")});
+    ASSERT_TRUE(serving.waitForReadyRead(30000)) << serving.readAllStandardError().toStdString();
+    const auto stopServing = qScopeGuard([&serving] {
+        serving.terminate();
+        serving.waitForFinished(10000);
+    });
+    server().channelMonitoring().setInterval(50);
+    liveOn();
+    saveVmaxSnapshot();
+
+    ASSERT_TRUE(runTool(QStringLiteral("lns"), {QStringLiteral("sim"), QStringLiteral("set"), kHood7,
+                                                QStringLiteral("velocity-sensor"), QStringLiteral("1")}));
+    const lns::NetworkVariablePtr velocity = window().DeviceNvs->ItemByName(QStringLiteral("nvoVeloc_act"));
+    const auto unreadable = [&] {
+        try {
+            velocity->Value();
+        } catch (const LnsError &) {
+            return true;
+        }
+        return false;
+    };
+    ZX_TRY_VERIFY(unreadable(), 10000);
+
+    const ToolRun run = compare({hood7(), QStringLiteral("VMAX"), kHood7});
+    EXPECT_EQ(run.exitCode, 0) << run.errText().toStdString();
+    EXPECT_TRUE(run.outText().contains(QStringLiteral("No value differs ("))) << run.outText().toStdString();
+    const QStringList lines = run.outText().split(QLatin1Char('\n'));
+    const auto shown = std::find_if(lines.cbegin(), lines.cend(), [](const QString &line) {
+        return line.contains(QStringLiteral("nvoVeloc_act"));
+    });
+    ASSERT_NE(shown, lines.cend()) << run.outText().toStdString();
+    EXPECT_TRUE(shown->contains(QStringLiteral("(not read: "))) << shown->toStdString();
 }
 
 TEST_F(SnapshotCompareSessionTest, TheFieldsTellTheRangesOfTheDevicesResourceSet)
