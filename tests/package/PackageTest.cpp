@@ -158,7 +158,7 @@ TEST(Package, HoldsTheProgramsTheirDataAndTheirDocuments)
     EXPECT_EQ(programs,
               QStringList({QStringLiteral("XIF32BIN"), QStringLiteral("lns"), QStringLiteral("zx01")}));
     // The modules loaded when first needed, in <libdir>/zx01.
-    for (const char *module : {"zx01_diagram.so", "zx01_siteserver.so"}) {
+    for (const char *module : {"zx01_diagram.so", "zx01_siteserver.so", "zx01_lonip.so"}) {
         const QRegularExpression place(QStringLiteral("^\\./usr/lib/([^/]+/)?zx01/") +
                                        QRegularExpression::escape(QLatin1String(module)) + QLatin1Char('$'));
         EXPECT_FALSE(files.filter(place).isEmpty()) << module;
