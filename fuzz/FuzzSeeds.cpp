@@ -1,10 +1,12 @@
 // Writes the starting corpus of every harness from the repository's own files:
 //   fuzz_seeds <corpus folder> <repository folder>
-// xif: resources/Zx01.xif; xfb: its compiled form, whole and as a bare payload; resource: the
-// controller's type and profile files; profile: those files (LF and CRLF) as INI files with a key to
-// write; codec: every type of the controller's set with its default text and raw value; catalog: the
-// index that installing the resource files writes; lontalk: datagrams of a poll, an acknowledged update,
-// an NV fetch, a status query and a memory write with their answers.
+// xif: resources/Zx01.xif; xifid: that file, also with its program ID on line 5; parameters: the test
+// fixture's parameter file, a new file and a small one, each with a section and an nviMode to save; xfb: its
+// compiled form, whole and as a bare payload; resource: the controller's type and profile files; profile:
+// those files (LF and CRLF) as INI files with a key to write; codec: every type of the controller's set with
+// its default text and raw value; catalog: the index that installing the resource files writes; lontalk:
+// datagrams of a poll, an acknowledged update, an NV fetch, a status query and a memory write with their
+// answers.
 #include "platform/catalog/ResourceCatalog.h"
 #include "platform/catalog/ResourceInstaller.h"
 #include "platform/catalog/ValueCodec.h"
@@ -66,6 +68,17 @@ int main(int argc, char **argv)
 
     const QByteArray xif = fileContent(repo + QStringLiteral("/resources/Zx01.xif"));
     seed(QStringLiteral("xif"), QStringLiteral("Zx01.xif"), xif);
+    seed(QStringLiteral("xifid"), QStringLiteral("Zx01.xif"), xif);
+    QByteArray xifLine5 = xif;
+    xifLine5.insert(xifLine5.indexOf("90:"), "  \r\n");
+    seed(QStringLiteral("xifid"), QStringLiteral("blank-line-4"), xifLine5);
+    const QByteArray parameters =
+        fileContent(repo + QStringLiteral("/tests/fixtures/parameters/Lab2_Floor3_Hood7_1_12.txt"));
+    seed(QStringLiteral("parameters"), QStringLiteral("vmax-over-saved"), fields({"\x08", "3", parameters}));
+    seed(QStringLiteral("parameters"), QStringLiteral("customer-new-file"),
+         fields({"\x04", "1", QByteArray()}));
+    seed(QStringLiteral("parameters"), QStringLiteral("emergency-quoted"),
+         fields({"\x03", "\" 2 \"", QByteArray("[DEVICE]\nName=Hood7\n[---EMERGENCY---]\nnviMode=\n")}));
 
     const QByteArray xfb = XfbFile::encode(XifReader::parse(xif, QStringLiteral("Zx01.xif")));
     seed(QStringLiteral("xfb"), QStringLiteral("whole"), QByteArray(1, '\0') + xfb);

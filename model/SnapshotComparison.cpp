@@ -6,7 +6,7 @@
 #include "FlowUnit.h"
 #include "NvCpTable.h"
 #include "SnapshotError.h"
-#include "platform/profile/ProfileFile.h"
+#include "platform/profile/ProfileText.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -188,16 +188,18 @@ Snapshot SnapshotComparison::read(const QString &file, const QString &section)
 
     // A value that is not there reads as this text, which no value can be (it holds a line break).
     const QString missing = QStringLiteral("\n");
+    // Every key from the bytes checked above, parsed once: a read per key would read and parse the file
+    // 66 times, and could meet a file changed in between.
+    const ProfileText profile(bytes);
     Snapshot snapshot;
     snapshot.file = file;
     snapshot.section = section;
-    snapshot.dateTime =
-        ProfileFile::readString(file, section, QStringLiteral("DateTime"), QString(), kValueBuffer);
-    snapshot.deviceName = ProfileFile::readString(file, QStringLiteral("DEVICE"), QStringLiteral("Name"),
-                                                  QString(), kValueBuffer);
+    snapshot.dateTime = profile.read(section, QStringLiteral("DateTime"), QString(), kValueBuffer);
+    snapshot.deviceName =
+        profile.read(QStringLiteral("DEVICE"), QStringLiteral("Name"), QString(), kValueBuffer);
     QStringList lacking;
     for (const NvCpRecord &record : names()) {
-        const QString value = ProfileFile::readString(file, section, record.name, missing, kValueBuffer);
+        const QString value = profile.read(section, record.name, missing, kValueBuffer);
         if (value == missing)
             lacking.append(record.name);
         snapshot.values.append(value == missing ? QString() : value);

@@ -1,6 +1,7 @@
 #include "WalkDir.h"
 
 #include "XifLocator.h"
+#include "platform/core/FileError.h"
 
 #include <QFile>
 #include <QStringList>
@@ -9,11 +10,6 @@
 #include <sys/stat.h>
 
 namespace {
-
-// A candidate that could not be read; it ends the search.
-struct CandidateUnreadable
-{
-};
 
 struct Listing
 {
@@ -78,15 +74,20 @@ int modelOf(const QString &programId)
     return ok && programId.size() >= 2 ? model : -1;
 }
 
-QString search(const QString &folder, const QString &family, int wantedModel)
+QString search(const QString &folder, const QString &family, int wantedModel, QStringList &unreadable)
 {
     const Listing listing = list(folder);
     for (const QString &name : listing.xifFiles) {
         QString programId;
         try {
             programId = XifLocator::ReadXifProgramId(folder + name);
-        } catch (...) {
-            throw CandidateUnreadable{};
+        } catch (const FileError &error) {
+            // One broken file in a system folder must not hide the right one beside it.
+            unreadable.append(error.message());
+            continue;
+        } catch (const std::exception &error) {
+            unreadable.append(folder + name + QStringLiteral(": ") + QString::fromLocal8Bit(error.what()));
+            continue;
         }
         if (programId.left(14) != family)
             continue;
@@ -96,7 +97,7 @@ QString search(const QString &folder, const QString &family, int wantedModel)
             return folder + name;
     }
     for (const QString &name : listing.folders) {
-        const QString found = search(folder + name + QLatin1Char('/'), family, wantedModel);
+        const QString found = search(folder + name + QLatin1Char('/'), family, wantedModel, unreadable);
         if (!found.isEmpty())
             return found;
     }
@@ -105,7 +106,7 @@ QString search(const QString &folder, const QString &family, int wantedModel)
 
 } // namespace
 
-QString WalkDir::SearchXif(const QString &folder, QString &key)
+QString WalkDir::SearchXif(const QString &folder, QString &key, QStringList *unreadable)
 {
     key = key.toUpper();
     const QString family = key.left(14);
@@ -114,11 +115,11 @@ QString WalkDir::SearchXif(const QString &folder, QString &key)
     start.replace(QLatin1Char('\\'), QLatin1Char('/'));
     if (!start.endsWith(QLatin1Char('/')))
         start += QLatin1Char('/');
-    try {
-        return search(start, family, wantedModel);
-    } catch (const CandidateUnreadable &) {
-        return QString();
-    }
+    QStringList skipped;
+    const QString found = search(start, family, wantedModel, skipped);
+    if (unreadable)
+        *unreadable = skipped;
+    return found;
 }
 
 bool WalkDir::IsFolder(const QString &path)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // The depth-first search of a folder tree for the XIF of a program ID.
 class WalkDir
@@ -10,9 +11,9 @@ public:
     // ID (ReadXifProgramId) has the key's first 14 characters, exactly, and the key's model byte (its
     // last two characters) or a model in the accepted range 0x40..0x40. The XIF files of a folder, by
     // name, come before its subfolders, by name; names beginning with "." are not entered. The key is
-    // changed to upper case in place. A candidate that cannot be read ends the whole search: the result
-    // is then empty, as it is when nothing matches.
-    static QString SearchXif(const QString &folder, QString &key);
+    // changed to upper case in place. A candidate that cannot be read is passed over and the search goes
+    // on; each one is named in `unreadable` ("<file>:<line>: <reason>") when it is given.
+    static QString SearchXif(const QString &folder, QString &key, QStringList *unreadable = nullptr);
 
     // True when the path names a folder. A symbolic link is not one, so a link that points back up the
     // tree cannot make the search go round for ever.

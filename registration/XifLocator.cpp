@@ -37,7 +37,10 @@ QString XifLocator::FindXifInSystemFolder(const QString &key)
         if (XifSearchFolder.isEmpty())
             return QString();
         QString searchKey = key;
-        const QString found = WalkDir::SearchXif(XifSearchFolder + QLatin1Char('/'), searchKey);
+        QStringList unreadable;
+        const QString found = WalkDir::SearchXif(XifSearchFolder + QLatin1Char('/'), searchKey, &unreadable);
+        for (const QString &file : std::as_const(unreadable))
+            m_context.status(QStringLiteral("Passed over an unreadable XIF file: ") + file);
         return found.isEmpty() ? QString() : XifConverter::ConvertXif(found);
     } catch (...) {
         return QString();

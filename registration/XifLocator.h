@@ -17,7 +17,8 @@ public:
     // LocateXifByDialog.
     QString LocateXif(const QString &key);
     // Searches the open system's folder (kept in XifSearchFolder, unless the session is remote) and
-    // converts what it finds. Every error gives an empty result.
+    // converts what it finds; a XIF it could not read is named in a status line. Every error gives an
+    // empty result.
     QString FindXifInSystemFolder(const QString &key);
     // Asks for the file (DlgXIF) in XifSearchFolder and converts it.
     QString LocateXifByDialog(const QString &key);

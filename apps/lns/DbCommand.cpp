@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QTextStream>
+#include <algorithm>
 
 namespace {
 
@@ -358,7 +359,36 @@ private:
     lns::NetworkVariablePtr m_nv;
 };
 
-int valueCommand(lns::NetworkAdmin &admin, QStringList args)
+// The error with every long name from the command line cut as the plug-in's errors cut it: the object
+// server repeats a device path, its parts or a point name whole, however long.
+LnsError withNamesCut(const LnsError &error, QStringList names)
+{
+    // Longest first: a path holds its parts.
+    std::sort(names.begin(), names.end(),
+              [](const QString &a, const QString &b) { return a.size() > b.size(); });
+    QString text = error.description();
+    for (const QString &name : std::as_const(names)) {
+        if (name.size() > LnsError::MaxNameInText)
+            text.replace(name, LnsError::nameInText(name));
+    }
+    return LnsError(error.number(), text, error.source());
+}
+
+int dataPointCommand(lns::NetworkAdmin &admin, QStringList args);
+
+int valueCommand(lns::NetworkAdmin &admin, const QStringList &args)
+{
+    try {
+        return dataPointCommand(admin, args);
+    } catch (const LnsError &error) {
+        QStringList names = args.mid(1, 2);
+        if (!names.isEmpty())
+            names += names.first().split(QLatin1Char('/'));
+        throw withNamesCut(error, names);
+    }
+}
+
+int dataPointCommand(lns::NetworkAdmin &admin, QStringList args)
 {
     const QString verb = args.value(0);
     if (verb == QStringLiteral("get")) {

@@ -9,10 +9,15 @@
 QString ProfileFile::readString(const QString &file, const QString &section, const QString &key,
                                 const QString &defaultValue, int bufferSize)
 {
+    return read(file).read(section, key, defaultValue, bufferSize);
+}
+
+ProfileText ProfileFile::read(const QString &file)
+{
     QFile in(file);
     if (!in.open(QIODevice::ReadOnly))
-        return ProfileText().read(section, key, defaultValue, bufferSize);
-    return ProfileText(in.readAll()).read(section, key, defaultValue, bufferSize);
+        return ProfileText();
+    return ProfileText(in.readAll());
 }
 
 bool ProfileFile::writeString(const QString &file, const QString &section, const QString &key,

@@ -34,6 +34,10 @@ public:
 
     static QString readString(const QString &file, const QString &section, const QString &key,
                               const QString &defaultValue, int bufferSize = 255);
+    // The file read once for many keys (ProfileText::read gives what readString would); empty when the
+    // file is missing or cannot be read. A reader of many keys uses this: readString reads and parses
+    // the whole file for each key.
+    static ProfileText read(const QString &file);
     // True when the file now holds the value.
     static bool writeString(const QString &file, const QString &section, const QString &key,
                             const QString &value);

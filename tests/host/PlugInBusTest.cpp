@@ -2,6 +2,7 @@
 #include "platform/core/LnsError.h"
 #include "platform/registry/RegistryStore.h"
 #include "tests/support/TempLnsRoot.h"
+#include "tests/support/WaitFor.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -364,6 +365,8 @@ TEST_F(PlugInBusTest, NamesTooLongAreRefusedBeforeThePlugInCopiesThem)
     const qint64 peak = processMemoryKiB(pid, "VmHWM");
     EXPECT_LT(peak - before, 256 * 1024)
         << "peak " << peak / 1024 << " MiB, before " << before / 1024 << " MiB";
+    // Nor does the plug-in keep what the refused messages took.
+    ZX_TRY_VERIFY(processMemoryKiB(pid, "VmRSS") - before < 64 * 1024, kStartMs);
     EXPECT_EQ(process.state(), QProcess::Running);
 }
 

@@ -23,6 +23,19 @@ QByteArray fixtureBytes()
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// The bytes this process has read so far ("rchar" of /proc/self/io); -1 when it cannot be told.
+qint64 bytesReadSoFar()
+{
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : io.readAll().split('\n')) {
+        if (line.startsWith("rchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    }
+    return -1;
+}
+
 int indexOf(const char *name)
 {
     return theNvCpTable().indexOfName(QLatin1String(name));
@@ -62,6 +75,21 @@ TEST_F(SnapshotComparisonTest, ReadsTheSectionOfTheFile)
     EXPECT_EQ(saved.values.at(indexOf("UCPTmodeChange")).size(), 127) << "long values are read whole";
     // Section names compare without regard to case, as the profile functions do.
     EXPECT_EQ(SnapshotComparison::read(fixture(), QStringLiteral("---vmax---")).values, saved.values);
+}
+
+TEST_F(SnapshotComparisonTest, ASnapshotIsReadFromOneReadingOfTheFile)
+{
+    // Comment lines make the file large enough that each further reading of it shows.
+    QByteArray bytes = fixtureBytes();
+    for (int i = 0; i < 4000; ++i)
+        bytes += "; a comment line that the reader passes over, as a saved file may hold them\r\n";
+    const QString path = fileWith("large.txt", bytes);
+    const qint64 before = bytesReadSoFar();
+    ASSERT_GE(before, 0);
+    const Snapshot read = SnapshotComparison::read(path, QStringLiteral("---VMAX---"));
+    const qint64 readBytes = bytesReadSoFar() - before;
+    EXPECT_EQ(read.values, saved.values);
+    EXPECT_LT(readBytes, 2 * bytes.size()) << readBytes << " bytes read for a file of " << bytes.size();
 }
 
 TEST_F(SnapshotComparisonTest, TheSameValuesDifferNowhere)

@@ -36,6 +36,7 @@ TEST(WalkDirTest, SearchXifOverSmallTrees)
         QList<TreeFile> files;
         const char *found; // relative to the top, empty: nothing
         const char *key = "9000B3500A040440";
+        const char *unreadable = ""; // relative to the top: the candidate passed over
     };
     const QByteArray other = xifText(QStringLiteral("90:00:B3:50:0A:04:04:41"));
     const QByteArray matching = xifText(kMatching);
@@ -55,9 +56,11 @@ TEST(WalkDirTest, SearchXifOverSmallTrees)
         {"a text-form program ID never matches",
          {{"text.xif", xifText(QStringLiteral("39:30:30:30:42:33"))}},
          ""},
-        {"an unreadable candidate ends the whole search",
+        {"an unreadable candidate is named and the search goes on",
          {{"a.xif", QByteArrayLiteral("File: short.xif\r\nonly two lines\r\n")}, {"b.xif", matching}},
-         ""},
+         "b.xif",
+         "9000B3500A040440",
+         "a.xif"},
         {"hidden folders are not entered", {{".hidden/x.xif", matching}}, ""},
         {"a key with model 41 still accepts model 40 files",
          {{"x.xif", matching}},
@@ -73,8 +76,17 @@ TEST(WalkDirTest, SearchXifOverSmallTrees)
         for (const TreeFile &file : c.files)
             writeFile(top.filePath(QLatin1String(file.path)), file.content);
         QString key = QLatin1String(c.key);
-        const QString found = WalkDir::SearchXif(top.path() + QLatin1Char('/'), key);
+        QStringList unreadable;
+        const QString found = WalkDir::SearchXif(top.path() + QLatin1Char('/'), key, &unreadable);
         EXPECT_EQ(found, *c.found ? top.path() + QLatin1Char('/') + QLatin1String(c.found) : QString());
+        if (*c.unreadable) {
+            ASSERT_EQ(unreadable.size(), 1) << unreadable.join(QLatin1Char('\n')).toStdString();
+            EXPECT_TRUE(
+                unreadable.first().startsWith(top.path() + QLatin1Char('/') + QLatin1String(c.unreadable)))
+                << unreadable.first().toStdString();
+        } else {
+            EXPECT_TRUE(unreadable.isEmpty()) << unreadable.join(QLatin1Char('\n')).toStdString();
+        }
         EXPECT_EQ(key, key.toUpper());
     }
 }
