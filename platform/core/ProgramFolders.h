@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
+#include <QtGlobal>
 
 // Where the programs find the files that come with them (the controller's interface file and its
 // compiled form): beside the executable, as in the build tree or a copy such as the demo's, else in the
@@ -19,5 +21,10 @@ QString findFile(const QString &name);
 // folder ("<bindir>/../lib/<arch>/zx01"), the build tree's lib/zx01 and the program's own folder (a
 // copy such as the demo's), each once, in this order.
 QStringList moduleFolders();
+// The addresses of the symbols in the first module of that file name in moduleFolders() that exports
+// them all, loaded for good (never unloaded: what it makes may live until the process ends). Empty with
+// the reason (each file tried and why, or the folders looked in) when none does.
+QList<QFunctionPointer> resolveInModule(const QString &fileName, const QList<const char *> &symbols,
+                                        QString *reason);
 
 } // namespace ProgramFolders

@@ -5,10 +5,6 @@
 #include "platform/core/ProgramFolders.h"
 #include "platform/lns/ObjectServerErrors.h"
 
-#include <QDir>
-#include <QFileInfo>
-#include <QLibrary>
-
 namespace lns {
 
 namespace {
@@ -25,28 +21,16 @@ const Entry &entry()
     static Entry loaded;
     if (loaded.open)
         return loaded;
-    QStringList tried;
-    for (const QString &folder : SiteServerModule::folders()) {
-        const QString file = QDir(folder).filePath(SiteServerModule::fileName());
-        if (!QFileInfo(file).isFile())
-            continue;
-        QLibrary library(file);
-        library.setLoadHints(QLibrary::PreventUnloadHint);
-        const auto open = reinterpret_cast<SiteServerOpenFunction>(library.resolve(SiteServerOpenSymbol));
-        const auto rejection =
-            reinterpret_cast<SiteServerRejectionFunction>(library.resolve(SiteServerRejectionSymbol));
-        if (open && rejection) {
-            loaded = {open, rejection};
-            return loaded;
-        }
-        tried.append(file + QStringLiteral(": ") + library.errorString());
-    }
-    throw LnsError(errors::DatabaseError,
-                   QStringLiteral("The site server module %1 cannot be loaded (%2)")
-                       .arg(SiteServerModule::fileName(),
-                            tried.isEmpty() ? QStringLiteral("looked in ") +
-                                                  SiteServerModule::folders().join(QStringLiteral(", "))
-                                            : tried.join(QStringLiteral("; "))));
+    QString reason;
+    const QList<QFunctionPointer> symbols = ProgramFolders::resolveInModule(
+        SiteServerModule::fileName(), {SiteServerOpenSymbol, SiteServerRejectionSymbol}, &reason);
+    if (symbols.isEmpty())
+        throw LnsError(errors::DatabaseError,
+                       QStringLiteral("The site server module %1 cannot be loaded (%2)")
+                           .arg(SiteServerModule::fileName(), reason));
+    loaded = {reinterpret_cast<SiteServerOpenFunction>(symbols.at(0)),
+              reinterpret_cast<SiteServerRejectionFunction>(symbols.at(1))};
+    return loaded;
 }
 
 } // namespace

@@ -4,9 +4,7 @@
 #include "platform/lns/ObjectServerErrors.h"
 #include "platform/lns/ServerCore.h"
 
-#include <QDir>
-#include <QFileInfo>
-#include <QLibrary>
+#include <QHash>
 
 namespace lns {
 
@@ -18,26 +16,15 @@ DeviceLinkCreateFunction createFunction(const QString &fileName)
     static QHash<QString, DeviceLinkCreateFunction> loaded;
     if (const auto it = loaded.constFind(fileName); it != loaded.cend())
         return *it;
-    QStringList tried;
-    const QStringList folders = ProgramFolders::moduleFolders();
-    for (const QString &folder : folders) {
-        const QString file = QDir(folder).filePath(fileName);
-        if (!QFileInfo(file).isFile())
-            continue;
-        QLibrary library(file);
-        library.setLoadHints(QLibrary::PreventUnloadHint);
-        if (const auto create =
-                reinterpret_cast<DeviceLinkCreateFunction>(library.resolve(DeviceLinkCreateSymbol))) {
-            loaded.insert(fileName, create);
-            return create;
-        }
-        tried.append(file + QStringLiteral(": ") + library.errorString());
-    }
-    throw LnsError(errors::ChannelFailed,
-                   QStringLiteral("The module %1 cannot be loaded (%2)")
-                       .arg(fileName, tried.isEmpty()
-                                          ? QStringLiteral("looked in ") + folders.join(QStringLiteral(", "))
-                                          : tried.join(QStringLiteral("; "))));
+    QString reason;
+    const QList<QFunctionPointer> symbols =
+        ProgramFolders::resolveInModule(fileName, {DeviceLinkCreateSymbol}, &reason);
+    if (symbols.isEmpty())
+        throw LnsError(errors::ChannelFailed,
+                       QStringLiteral("The module %1 cannot be loaded (%2)").arg(fileName, reason));
+    const auto create = reinterpret_cast<DeviceLinkCreateFunction>(symbols.first());
+    loaded.insert(fileName, create);
+    return create;
 }
 
 } // namespace
