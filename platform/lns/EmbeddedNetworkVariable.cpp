@@ -23,6 +23,11 @@ QString EmbeddedNetworkVariable::Value() const
         // The device's own value, where its link has one. Events may run meanwhile, so the formats are
         // looked up only afterwards (a nested open starts them afresh).
         if (DeviceLink *link = core.link(m_context.deviceId)) {
+            // An input read from the device is a read all the same: a write after it is refused when
+            // another user's write came in between. Noted before asking, so a write that lands during
+            // the wait refuses ours rather than being overwritten.
+            if (!m_meta.output)
+                noteStoredVersion();
             if (const std::optional<QByteArray> raw = link->readNv(m_context.deviceId, address()))
                 return core.codec(m_context.programId).format(m_meta.type, *raw);
         }
@@ -122,6 +127,17 @@ void EmbeddedNetworkVariable::monitorsChanged()
 NvAddress EmbeddedNetworkVariable::address() const
 {
     return {m_meta.index, m_meta.name, m_meta.size, m_meta.output, m_context.programId};
+}
+
+void EmbeddedNetworkVariable::noteStoredVersion() const
+{
+    ServerCore &core = *m_context.core;
+    auto statement = core.db().prepare(
+        "SELECT row_version FROM datapoint_values WHERE device_id = ? AND kind = ? AND key = ?");
+    statement.bind(m_context.deviceId).bind(int(NvValue)).bind(m_meta.index);
+    const qint64 version = statement.next() ? statement.integer(0) : 0; // no row of its own: version 0
+    statement.exec();
+    core.noteVersion({VersionedRow::DataPoint, m_context.deviceId, NvValue, m_meta.index}, version);
 }
 
 QByteArray EmbeddedNetworkVariable::currentRaw(const ValueCodec &codec, bool note) const

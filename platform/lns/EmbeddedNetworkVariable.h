@@ -36,6 +36,8 @@ private:
     // The value now: a simulated output's, else the stored one, else the type's default. With note, the
     // version of the stored value is what a later write of this process starts from.
     QByteArray currentRaw(const ValueCodec &codec, bool note) const;
+    // Notes the version of the stored value as read, without the value.
+    void noteStoredVersion() const;
 
     InterfaceContext m_context;
     Meta m_meta;

@@ -2,11 +2,14 @@
 // its simulated hoods served in this process by the same code `lns sim serve` runs.
 #include "LnsTestSite.h"
 
+#include "platform/lns/database/NetworkDatabase.h"
 #include "platform/lns/lonip/LonIpDirectory.h"
 #include "platform/lns/lonip/LonIpMonitor.h"
 #include "platform/lns/lonip/LonIpServer.h"
 #include "platform/lns/simulation/ControllerModel.h"
 #include "platform/lontalk/CnipPacket.h"
+#include "platform/lontalk/LonIpChannel.h"
+#include "platform/lontalk/ManagementMessage.h"
 #include "platform/lontalk/NvMessage.h"
 #include "tests/support/Loopback.h"
 #include "tests/support/ToolRun.h"
@@ -19,6 +22,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QUdpSocket>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace lns;
@@ -87,13 +91,228 @@ protected:
         server->reload();
     }
 
+    // One transaction with a device, from a tool of its own on the channel (as any host may send).
+    lontalk::LonIpChannel::Result ask(const LonIpDevice::Spec &spec, lontalk::LonIpChannel::Service service,
+                                      const QByteArray &apdu)
+    {
+        if (!tool) {
+            lontalk::LonIpChannel::Settings settings;
+            settings.address = Loopback::host(network, 2);
+            settings.domain = spec.domain;
+            settings.budget = 1000;
+            settings.attemptTimeoutMs = 200;
+            tool = std::make_unique<lontalk::LonIpChannel>(settings);
+            EXPECT_TRUE(tool->open());
+        }
+        return tool->transact({spec.address, spec.port, spec.subnet, spec.node}, service, apdu);
+    }
+
     quint32 network = Loopback::randomNetwork();
     LnsTestSite site;
     std::unique_ptr<LonIpServer> server;
     LnsTestSite::Session session;
+    std::unique_ptr<lontalk::LonIpChannel> tool;
+};
+
+// A device at a hood's address whose answers are the right ones changed as the test says.
+class DamagingDevice
+{
+public:
+    using Damage = std::function<QByteArray(const lontalk::LonFrame &request)>;
+
+    explicit DamagingDevice(const LonIpDevice::Spec &spec)
+    {
+        EXPECT_TRUE(m_socket.bind(spec.address, spec.port)) << m_socket.errorString().toStdString();
+        QObject::connect(&m_socket, &QUdpSocket::readyRead, &m_socket, [this] {
+            while (m_socket.hasPendingDatagrams()) {
+                const QNetworkDatagram datagram = m_socket.receiveDatagram();
+                const auto packets = lontalk::CnipPacket::parseDatagram(datagram.data());
+                if (!packets)
+                    continue;
+                for (const lontalk::CnipPacket &packet : *packets) {
+                    lontalk::CnipPacket reply;
+                    reply.frame = packet.frame.answer(
+                        lontalk::LonFrame::response(packet.frame.transaction, answer(packet.frame)));
+                    m_socket.writeDatagram(reply.encode(), datagram.senderAddress(),
+                                           quint16(datagram.senderPort()));
+                }
+            }
+        });
+    }
+    Damage answer;
+
+private:
+    QUdpSocket m_socket;
 };
 
 } // namespace
+
+TEST_F(LonIpTest, DamagedAnswersAreNeverTakenAsValues)
+{
+    // The right values, as the simulated hood answers them; then a device at its address that answers
+    // each read with one thing wrong.
+    using lontalk::ManagementMessage;
+    using lontalk::NvMessage;
+    const int setpoint = 15; // nvoV_set, polled
+    const int mode = 3;      // nviMode, fetched
+    const auto nvs = session.device(QStringLiteral("Hood7"))->Interface()->NetworkVariables();
+    const auto setpointNv = nvs->ItemByKey(setpoint);
+    const auto modeNv = nvs->ItemByKey(mode);
+    const QString setpointText = setpointNv->Value();
+    const QString modeText = modeNv->Value();
+    const LonIpDevice::Spec spec = device(QStringLiteral("Hood7")).spec();
+    const QByteArray setpointRaw = *device(QStringLiteral("Hood7")).value(setpoint);
+    const QByteArray modeRaw = *device(QStringLiteral("Hood7")).value(mode);
+    ASSERT_EQ(setpointRaw.size(), 2);
+    ASSERT_EQ(modeRaw.size(), 2);
+    server.reset();
+    DamagingDevice hood7(spec);
+
+    const auto poll = [](const lontalk::LonFrame &request) { return NvMessage::parse(request.apdu); };
+    const auto pollAnswer = [poll](int selectorShift, const QByteArray &value) {
+        return [poll, selectorShift, value](const lontalk::LonFrame &request) {
+            const auto asked = poll(request);
+            if (!asked)
+                return QByteArray();
+            NvMessage answer = asked->pollResponse(value);
+            answer.selector -= selectorShift;
+            return answer.encode();
+        };
+    };
+    const auto fetchAnswer = [](int indexShift, const QByteArray &value, bool failure = false) {
+        return [indexShift, value, failure](const lontalk::LonFrame &request) {
+            const auto asked = ManagementMessage::parse(request.apdu);
+            if (!asked || !asked->fetchIndex())
+                return QByteArray();
+            if (failure)
+                return ManagementMessage::failure(asked->code).encode();
+            return ManagementMessage::nvFetchResponse(*asked->fetchIndex() + indexShift, value).encode();
+        };
+    };
+    const struct
+    {
+        const char *what;
+        lns::NetworkVariablePtr nv;
+        DamagingDevice::Damage answer;
+        QString value; // empty: refused as unreadable (4241)
+    } rows[] = {
+        {"poll answered right", setpointNv, pollAnswer(0, setpointRaw), setpointText},
+        {"poll answered for another variable", setpointNv, pollAnswer(1, setpointRaw), QString()},
+        {"poll answered one byte short", setpointNv, pollAnswer(0, setpointRaw.left(1)), QString()},
+        {"poll answered one byte long", setpointNv, pollAnswer(0, setpointRaw + '\x01'), QString()},
+        {"poll answered without a value", setpointNv, pollAnswer(0, QByteArray()), QString()},
+        {"fetch answered right", modeNv, fetchAnswer(0, modeRaw), modeText},
+        {"fetch answered for another index", modeNv, fetchAnswer(1, modeRaw), QString()},
+        {"fetch answered one byte short", modeNv, fetchAnswer(0, modeRaw.left(1)), QString()},
+        {"fetch answered one byte long", modeNv, fetchAnswer(0, modeRaw + '\x01'), QString()},
+        {"fetch refused", modeNv, fetchAnswer(0, modeRaw, true), QString()},
+    };
+    for (const auto &row : rows) {
+        hood7.answer = row.answer;
+        if (row.value.isEmpty()) {
+            EXPECT_EQ(errorNumber([&] { row.nv->Value(); }), 4241) << row.what;
+        } else {
+            EXPECT_EQ(row.nv->Value(), row.value) << row.what;
+        }
+    }
+}
+
+TEST_F(LonIpTest, AnotherUsersChangeOfADeviceReachesAnOpenSession)
+{
+    // Moved to an address where nothing answers, then back, then taken offline: the open session follows
+    // each change that another process commits.
+    const auto hood7 = session.device(QStringLiteral("Hood7"));
+    const auto vmax = hood7->Interface()->ConfigProperties()->ItemByKey(0x1000001e);
+    EXPECT_EQ(hood7->Test(), 0);
+    NetworkAdmin other(site.lonWorks());
+    const qint64 hood7Id = other.findDevice(QStringLiteral("Lab2/Floor3/Hood7")).deviceId;
+    LonIpDirectory(other.db()).setDeviceAddress(hood7Id, Loopback::host(network, 200).toString(), 1628);
+    EXPECT_EQ(hood7->Test(), 1) << "asked at the new address";
+    LonIpDirectory(other.db()).setDeviceAddress(hood7Id, QString(), 0);
+    EXPECT_EQ(hood7->Test(), 0) << "back at the channel's rule";
+    vmax->setValue(QStringLiteral("320"));
+    EXPECT_EQ(device(QStringLiteral("Hood7")).statistics().updates, 1u);
+    other.setDeviceState(other.findDevice(QStringLiteral("Lab2/Floor3/Hood7")), StateConfiguredOffline);
+    vmax->setValue(QStringLiteral("330"));
+    EXPECT_EQ(vmax->Value(), QStringLiteral("330"));
+    EXPECT_EQ(device(QStringLiteral("Hood7")).statistics().updates, 1u) << "an offline device is not written";
+}
+
+TEST_F(LonIpTest, TheDeviceTakesOnlyWhatFitsItsValues)
+{
+    // Updates of an input take its size exactly; memory writes stay inside the value file, up to and
+    // including its last byte, so the property of the highest key can be written too.
+    using lontalk::LonIpChannel;
+    using lontalk::ManagementMessage;
+    using lontalk::NvMessage;
+    LonIpDevice &hood7 = device(QStringLiteral("Hood7"));
+    const int mode = 3; // nviMode, two bytes
+    const QByteArray modeBefore = *hood7.value(mode);
+    const struct
+    {
+        const char *what;
+        QByteArray value;
+        bool taken;
+    } updates[] = {
+        {"one byte short", QByteArray("\x01", 1), false},
+        {"one byte long", QByteArray("\x00\x10\x00", 3), false},
+        {"its size", QByteArray("\x00\x10", 2), true},
+    };
+    for (const auto &c : updates) {
+        const quint64 before = hood7.statistics().updates;
+        const LonIpChannel::Result result =
+            ask(hood7.spec(), LonIpChannel::Service::Acknowledged,
+                NvMessage::update(NvMessage::unboundSelector(mode), c.value).encode());
+        EXPECT_EQ(result.outcome, LonIpChannel::Outcome::Answered) << c.what << ": acknowledged all the same";
+        EXPECT_EQ(hood7.statistics().updates - before, c.taken ? 1u : 0u) << c.what;
+        EXPECT_EQ(*hood7.value(mode), c.taken ? c.value : modeBefore) << c.what;
+    }
+
+    const int size = int(hood7.valueFile().size());
+    ASSERT_GT(size, 2);
+    const struct
+    {
+        const char *what;
+        int offset;
+        int count;
+        bool taken;
+    } writes[] = {
+        {"the first byte", 0, 1, true},         {"the last two bytes", size - 2, 2, true},
+        {"the last byte", size - 1, 1, true},   {"one byte across the end", size - 1, 2, false},
+        {"just after the end", size, 1, false},
+    };
+    for (const auto &c : writes) {
+        const QByteArray bytes(c.count, '\x2A');
+        const LonIpChannel::Result result =
+            ask(hood7.spec(), LonIpChannel::Service::Request,
+                ManagementMessage::writeMemory(ManagementMessage::Absolute,
+                                               LonIpDevice::valueFileAddress + c.offset, bytes,
+                                               ManagementMessage::ConfigChecksum)
+                    .encode());
+        ASSERT_EQ(result.outcome, LonIpChannel::Outcome::Answered) << c.what;
+        const auto answer = ManagementMessage::parse(result.reply.apdu);
+        ASSERT_TRUE(answer) << c.what;
+        EXPECT_EQ(answer->code == ManagementMessage::successCode(ManagementMessage::WriteMemory), c.taken)
+            << c.what;
+        EXPECT_EQ(hood7.valueFile().size(), size) << c.what;
+    }
+
+    // The property of the highest key ends the value file: written through the object server.
+    const auto cps = session.device(QStringLiteral("Hood7"))->Interface()->ConfigProperties();
+    const auto version = cps->ItemByKey(0x10000024); // UCPTversion
+    const quint64 before = hood7.statistics().updates;
+    version->setValue(QStringLiteral("1.09"));
+    EXPECT_EQ(version->Value(), QStringLiteral("1.09"));
+    EXPECT_EQ(hood7.statistics().updates, before + 1);
+    auto stored =
+        site.admin().db().prepare("SELECT raw FROM datapoint_values WHERE device_id = ? AND key = ?");
+    stored.bind(hood7.spec().deviceId).bind(qint64(0x10000024));
+    ASSERT_TRUE(stored.next());
+    const QByteArray raw = stored.blob(0);
+    stored.exec();
+    EXPECT_FALSE(raw.isEmpty());
+    EXPECT_TRUE(hood7.valueFile().endsWith(raw)) << hood7.valueFile().toHex().constData();
+}
 
 TEST_F(LonIpTest, EveryHoodAnswersAtItsOwnAddress)
 {
@@ -236,6 +455,26 @@ TEST_F(LonIpTest, MonitoringStaysWithinTheBudget)
     const quint64 sent = session.server->channelStatistics().sent - sentBefore;
     EXPECT_LE(sent, quint64(20 * seconds + 3));   // the budget may hold up to three in hand
     EXPECT_GE(sent, quint64(20 * seconds * 0.7)); // and uses it
+}
+
+TEST_F(LonIpTest, MonitoringAfterAnIdleSpellStaysWithinTheBudget)
+{
+    // The channel opened, then a long spell without work: what the budget saved is a few transactions,
+    // not the whole spell's, when monitoring starts.
+    session = {};
+    putOnChannel(20);
+    openSession();
+    const auto hood7 = session.device(QStringLiteral("Hood7"));
+    EXPECT_EQ(hood7->Test(), 0);
+    QTest::qWait(1500);
+    const quint64 sentBefore = session.server->channelStatistics().sent;
+    QElapsedTimer clock;
+    clock.start();
+    LnsTestSite::monitorAll(hood7);
+    QTest::qWait(400);
+    const quint64 sent = session.server->channelStatistics().sent - sentBefore;
+    EXPECT_LE(sent, quint64(20 * clock.elapsed() / 1000.0 + 3)) << sent << " in " << clock.elapsed() << " ms";
+    EXPECT_GE(sent, 3u);
 }
 
 TEST_F(LonIpTest, WithLostDatagramsValuesStayTrue)

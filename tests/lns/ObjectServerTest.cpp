@@ -1,11 +1,18 @@
 #include "LnsTestSite.h"
 
 #include "platform/lns/ObjectServerErrors.h"
+#include "platform/lns/database/NetworkDatabase.h"
+#include "platform/lns/lonip/LonIpDirectory.h"
+#include "platform/lontalk/LonIpChannel.h"
+#include "platform/lontalk/ManagementMessage.h"
 #include "platform/xif/XfbFile.h"
 #include "platform/xif/XifReader.h"
+#include "tests/support/Loopback.h"
+#include "tests/support/ToolRun.h"
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
 #include <functional>
 #include <gtest/gtest.h>
@@ -357,9 +364,140 @@ TEST_P(ObjectServerTest, ImportNeedsTheCompiledFileBesideTheXif)
     EXPECT_EQ(added->Interface()->NetworkVariables()->Count(), 16);
 }
 
-TEST_P(ObjectServerTest, AWriteThatStartedFromAnOlderValueIsRefusedAndTheFirstStays)
+TEST_P(ObjectServerTest, HostileNamesAndValuesStayData)
 {
-    // Two technicians' object servers on one site: each reads a value, then both write it.
+    const QStringList texts = {QStringLiteral("Robert'); DROP TABLE devices; --"),
+                               QStringLiteral("x' OR '1'='1"), QStringLiteral("$1 ?1 ? \\x00 \"quoted\" ;"),
+                               QStringLiteral("Ünïcödé — 中文")};
+    auto session = site.open();
+    const auto apps = session.system->componentApps();
+    for (const QString &text : texts) {
+        const auto added = apps->Add(text, text, 7);
+        added->setDescription(text);
+        added->setVersion(text);
+        site.admin().ensureNetworkInterface(text);
+    }
+    ASSERT_EQ(apps->Count(), texts.size());
+    for (const QString &text : texts) {
+        const auto found = apps->Item(text);
+        EXPECT_EQ(found->Name(), text);
+        EXPECT_EQ(found->ProgramIdentifier(), text);
+        EXPECT_EQ(found->Description(), text);
+        EXPECT_EQ(found->Version(), text);
+        EXPECT_EQ(session.server->NetworkInterfaces()->Item(text)->Name(), text);
+    }
+    EXPECT_TRUE(site.admin().networkInterfaces().contains(texts.first()));
+    // A value that is not one of the type's is refused as such, and the tables are all still there.
+    const auto cp =
+        session.device(QStringLiteral("Hood7"))->Interface()->ConfigProperties()->ItemByKey(cpKey(30));
+    EXPECT_NE(errorOf([&] { cp->setValue(texts.first()); }).number(), errors::DatabaseError);
+    EXPECT_EQ(site.admin().devices(QStringLiteral("Lab2")).size(), 3);
+    cp->setValue(QStringLiteral("333"));
+    EXPECT_EQ(cp->Value(), QStringLiteral("333"));
+}
+
+namespace {
+
+// How values reach the devices: the embedded simulation computes them from the database (on either
+// engine), or the devices answer on a LonTalk/IP channel, served by `lns sim serve` in a process of its
+// own. A write to an online device on a channel reaches the device before the database keeps it.
+enum class Road { Simulation, LonIpChannel };
+struct RoadSetting
+{
+    LnsTestSite::Engine engine;
+    Road road;
+    const char *name;
+};
+
+void PrintTo(const RoadSetting &setting, std::ostream *out)
+{
+    *out << setting.name;
+}
+
+class RoadTest : public ::testing::TestWithParam<RoadSetting>
+{
+protected:
+    void SetUp() override
+    {
+        if (GetParam().road != Road::LonIpChannel)
+            return;
+        LonIpDirectory::Channel channel;
+        channel.networkId = site.admin().networkId(QStringLiteral("Lab2"));
+        channel.address = Loopback::host(network, 1).toString();
+        channel.devicePrefix = Loopback::prefix(network);
+        channel.budget = 1000;
+        channel.timeoutMs = 300;
+        LonIpDirectory(site.admin().db()).setChannel(channel);
+        serving.start(ToolRun::program(QStringLiteral("lns")),
+                      {QStringLiteral("sim"), QStringLiteral("serve"), QStringLiteral("Lab2"),
+                       QStringLiteral("--seconds"), QStringLiteral("600")});
+        ASSERT_TRUE(serving.waitForReadyRead(30000)) << serving.readAllStandardError().toStdString();
+    }
+    void TearDown() override
+    {
+        if (serving.state() == QProcess::NotRunning)
+            return;
+        serving.terminate();
+        serving.waitForFinished(10000);
+    }
+    // A configuration property's bytes as the device holds them in its value file, asked by a memory
+    // read on the channel as any tool on the network may; empty on the simulation road, whose devices
+    // hold what the database keeps.
+    QByteArray onDevice(const QString &device, int key)
+    {
+        if (GetParam().road != Road::LonIpChannel)
+            return QByteArray();
+        NetworkDatabase &db = site.admin().db();
+        const qint64 deviceId = site.admin().findDevice(QStringLiteral("Lab2/Floor3/") + device).deviceId;
+        auto place = db.prepare("SELECT COALESCE(SUM(CASE WHEN c.cp_key < ?1 THEN c.size ELSE 0 END), 0), "
+                                "MAX(CASE WHEN c.cp_key = ?1 THEN c.size ELSE 0 END) FROM template_cps c "
+                                "JOIN devices d ON d.template_id = c.template_id WHERE d.id = ?2");
+        place.bind(qint64(key)).bind(deviceId);
+        if (!place.next())
+            return QByteArray("no such property");
+        const int offset = int(place.integer(0));
+        const int size = int(place.integer(1));
+        place.exec();
+        const auto endpoint = LonIpDirectory(db).endpoint(deviceId);
+        if (!endpoint)
+            return QByteArray("not on the channel");
+        lontalk::LonIpChannel::Settings settings;
+        settings.address = Loopback::host(network, 3);
+        settings.domain = endpoint->domain;
+        lontalk::LonIpChannel tool(settings);
+        if (!tool.open())
+            return QByteArray("no tool channel");
+        const auto result =
+            tool.transact({endpoint->address, endpoint->port, endpoint->subnet, endpoint->node},
+                          lontalk::LonIpChannel::Service::Request,
+                          lontalk::ManagementMessage::readMemory(lontalk::ManagementMessage::Absolute,
+                                                                 LonIpDevice::valueFileAddress + offset, size)
+                              .encode());
+        const auto answer = lontalk::ManagementMessage::parse(result.reply.apdu);
+        if (result.outcome != lontalk::LonIpChannel::Outcome::Answered || !answer ||
+            answer->code != lontalk::ManagementMessage::successCode(lontalk::ManagementMessage::ReadMemory))
+            return QByteArray("no answer");
+        return answer->data;
+    }
+
+    LnsTestSite site{GetParam().engine};
+    quint32 network = Loopback::randomNetwork();
+    QProcess serving;
+};
+
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(
+    Roads, RoadTest,
+    ::testing::Values(RoadSetting{LnsTestSite::Engine::EmbeddedFile, Road::Simulation, "EmbeddedFile"},
+                      RoadSetting{LnsTestSite::Engine::SiteServer, Road::Simulation, "SiteServer"},
+                      RoadSetting{LnsTestSite::Engine::EmbeddedFile, Road::LonIpChannel, "LonIpChannel"}),
+    [](const ::testing::TestParamInfo<RoadSetting> &info) { return std::string(info.param.name); });
+
+TEST_P(RoadTest, AWriteThatStartedFromAnOlderValueIsRefusedAndTheFirstStays)
+{
+    // Two technicians' object servers on one site: each reads a value, then both write it. On a channel
+    // the refused write never reaches the device either: it keeps the first value.
     auto first = site.open();
     auto second = site.open();
     using Session = LnsTestSite::Session;
@@ -394,6 +532,7 @@ TEST_P(ObjectServerTest, AWriteThatStartedFromAnOlderValueIsRefusedAndTheFirstSt
         std::function<void(const Session &, const QString &)> write;
         QString firstValue;
         QString secondValue;
+        std::function<QByteArray()> device = [] { return QByteArray(); };
     };
     const QString modeA = QStringLiteral("0,0,0,1,0,0,0,0,0,0,0,0,0,0,0,0");
     const QString modeB = QStringLiteral("0,0,0,0,1,0,0,0,0,0,0,0,0,0,0,0");
@@ -404,7 +543,8 @@ TEST_P(ObjectServerTest, AWriteThatStartedFromAnOlderValueIsRefusedAndTheFirstSt
         {"device CP still at the template's default",
          [&](const Session &s) { return deviceCp("Hood7")(s)->Value(); },
          [&](const Session &s, const QString &v) { deviceCp("Hood7")(s)->setValue(v); },
-         QStringLiteral("410"), QStringLiteral("510")},
+         QStringLiteral("410"), QStringLiteral("510"),
+         [&] { return onDevice(QStringLiteral("Hood7"), cpKey(30)); }},
         {"input network variable", [&](const Session &s) { return mode(s)->Value(); },
          [&](const Session &s, const QString &v) { mode(s)->setValue(v); }, modeA, modeB},
         {"template default", [&](const Session &s) { return templateCp(s)->Value(); },
@@ -418,6 +558,7 @@ TEST_P(ObjectServerTest, AWriteThatStartedFromAnOlderValueIsRefusedAndTheFirstSt
         p.read(first);
         p.read(second);
         p.write(first, p.firstValue);
+        const QByteArray deviceHas = p.device();
         const LnsError refused = errorOf([&] { p.write(second, p.secondValue); });
         EXPECT_EQ(refused.number(), errors::ChangedByAnotherUser) << p.what;
         EXPECT_TRUE(refused.description().contains(QStringLiteral("another user changed")))
@@ -425,6 +566,7 @@ TEST_P(ObjectServerTest, AWriteThatStartedFromAnOlderValueIsRefusedAndTheFirstSt
         EXPECT_TRUE(refused.description().endsWith(p.firstValue))
             << p.what << ": " << qPrintable(refused.description());
         EXPECT_EQ(p.read(first), p.firstValue) << p.what << ": the first write stays";
+        EXPECT_EQ(p.device(), deviceHas) << p.what << ": the device keeps the first write";
         // Having read the value now, the second technician may write over it.
         EXPECT_EQ(p.read(second), p.firstValue) << p.what;
         p.write(second, p.secondValue);
@@ -434,38 +576,6 @@ TEST_P(ObjectServerTest, AWriteThatStartedFromAnOlderValueIsRefusedAndTheFirstSt
     auto third = site.open();
     deviceCp("Hood8")(third)->setValue(QStringLiteral("600"));
     EXPECT_EQ(deviceCp("Hood8")(first)->Value(), QStringLiteral("600"));
-}
-
-TEST_P(ObjectServerTest, HostileNamesAndValuesStayData)
-{
-    const QStringList texts = {QStringLiteral("Robert'); DROP TABLE devices; --"),
-                               QStringLiteral("x' OR '1'='1"), QStringLiteral("$1 ?1 ? \\x00 \"quoted\" ;"),
-                               QStringLiteral("Ünïcödé — 中文")};
-    auto session = site.open();
-    const auto apps = session.system->componentApps();
-    for (const QString &text : texts) {
-        const auto added = apps->Add(text, text, 7);
-        added->setDescription(text);
-        added->setVersion(text);
-        site.admin().ensureNetworkInterface(text);
-    }
-    ASSERT_EQ(apps->Count(), texts.size());
-    for (const QString &text : texts) {
-        const auto found = apps->Item(text);
-        EXPECT_EQ(found->Name(), text);
-        EXPECT_EQ(found->ProgramIdentifier(), text);
-        EXPECT_EQ(found->Description(), text);
-        EXPECT_EQ(found->Version(), text);
-        EXPECT_EQ(session.server->NetworkInterfaces()->Item(text)->Name(), text);
-    }
-    EXPECT_TRUE(site.admin().networkInterfaces().contains(texts.first()));
-    // A value that is not one of the type's is refused as such, and the tables are all still there.
-    const auto cp =
-        session.device(QStringLiteral("Hood7"))->Interface()->ConfigProperties()->ItemByKey(cpKey(30));
-    EXPECT_NE(errorOf([&] { cp->setValue(texts.first()); }).number(), errors::DatabaseError);
-    EXPECT_EQ(site.admin().devices(QStringLiteral("Lab2")).size(), 3);
-    cp->setValue(QStringLiteral("333"));
-    EXPECT_EQ(cp->Value(), QStringLiteral("333"));
 }
 
 TEST(ObjectServerFormats, DeviceTypesNeedTheResourceFiles)

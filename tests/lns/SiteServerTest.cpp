@@ -10,6 +10,8 @@
 #include "tests/support/WaitFor.h"
 
 #include <QDeadlineTimer>
+#include <QFileInfo>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThread>
@@ -167,6 +169,44 @@ TEST(SiteServerTest, OneProcessComputesASimulatedDeviceAndEveryWindowShowsItsVal
     EXPECT_EQ(watcher.run(holders.constData()), QStringLiteral("1"));
 }
 
+TEST(SiteServerScriptTest, StartsWithoutSbinOnThePathAndAFailedStartLeavesNoFolder)
+{
+    const QString script = TempLnsRoot::sourceDir() + QStringLiteral("/scripts/site-server");
+    QTemporaryDir scratch;
+    // A service's or a user's PATH without /usr/sbin, where runuser lives.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PATH"), QStringLiteral("/usr/bin:/bin"));
+    const auto run = [&](const QStringList &args, QString *errors = nullptr) {
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        process.start(script, args);
+        const bool finished = process.waitForFinished(180000);
+        if (errors)
+            *errors = QString::fromLocal8Bit(process.readAllStandardError());
+        return finished && process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    };
+
+    const QString record = scratch.filePath(QStringLiteral("record"));
+    QString errors;
+    ASSERT_EQ(run({QStringLiteral("start"), QStringLiteral("--record"), record}, &errors), 0)
+        << qPrintable(errors);
+    QFile recorded(record);
+    ASSERT_TRUE(recorded.open(QIODevice::ReadOnly));
+    const QString folder = QString::fromLocal8Bit(recorded.readAll()).trimmed();
+    EXPECT_EQ(run({QStringLiteral("status"), folder}), 0);
+    EXPECT_EQ(run({QStringLiteral("stop"), QStringLiteral("--record"), record}, &errors), 0)
+        << qPrintable(errors);
+    EXPECT_FALSE(QFileInfo::exists(folder));
+
+    // A folder whose socket path would be too long: refused, and the folders made for it are gone.
+    const QString made = scratch.filePath(QStringLiteral("new"));
+    const QString tooLong = made + QLatin1Char('/') + QString(90, QLatin1Char('x'));
+    EXPECT_EQ(run({QStringLiteral("start"), tooLong}, &errors), 1);
+    EXPECT_TRUE(errors.contains(QStringLiteral("too long"))) << qPrintable(errors);
+    EXPECT_FALSE(QFileInfo::exists(made));
+    EXPECT_TRUE(QFileInfo::exists(scratch.path())) << "what was there before stays";
+}
+
 TEST(SiteServerTest, ALockHeldPastTheLockTimeoutFailsWithADatabaseErrorThatSaysSo)
 {
     LnsTestSite site(LnsTestSite::Engine::SiteServer);
@@ -178,8 +218,12 @@ TEST(SiteServerTest, ALockHeldPastTheLockTimeoutFailsWithADatabaseErrorThatSaysS
     RawConnection other(site.server()->connectionString());
     other.run("BEGIN; SELECT raw FROM datapoint_values WHERE kind = 1 AND key = 268435486 FOR UPDATE");
     const LnsError row = errorOf([&] { cp->setValue(QStringLiteral("310")); });
+    // The product's own sentence, not only the server's words ("canceling statement due to lock timeout").
+    const QString lockSentence =
+        QStringLiteral("another user's change holds a lock on this data, and the lock "
+                       "timeout ran out; nothing was changed");
     EXPECT_EQ(row.number(), errors::DatabaseError);
-    EXPECT_TRUE(row.description().contains(QStringLiteral("lock timeout"))) << qPrintable(row.description());
+    EXPECT_TRUE(row.description().contains(lockSentence)) << qPrintable(row.description());
     other.run("ROLLBACK");
 
     // A change that is a transaction waits for the writers' lock just as long.
@@ -188,8 +232,7 @@ TEST(SiteServerTest, ALockHeldPastTheLockTimeoutFailsWithADatabaseErrorThatSaysS
     const LnsError transaction =
         errorOf([&] { session.system->componentApps()->Add(QStringLiteral("A"), QStringLiteral("P.A"), 7); });
     EXPECT_EQ(transaction.number(), errors::DatabaseError);
-    EXPECT_TRUE(transaction.description().contains(QStringLiteral("lock timeout")))
-        << qPrintable(transaction.description());
+    EXPECT_TRUE(transaction.description().contains(lockSentence)) << qPrintable(transaction.description());
     other.run("ROLLBACK");
 
     // Once the other lets go, both go through, and nothing of the failed ones was written.
@@ -222,7 +265,8 @@ TEST(SiteServerTest, ADeadlockWithAnotherChangeFailsWithADatabaseErrorThatSaysSo
     const LnsError deadlock = errorOf([&] { admin.setNetworkMode(QStringLiteral("Lab2"), 1); });
     cycle.join();
     EXPECT_EQ(deadlock.number(), errors::DatabaseError);
-    EXPECT_TRUE(deadlock.description().contains(QStringLiteral("deadlock")))
+    EXPECT_TRUE(deadlock.description().contains(
+        QStringLiteral("deadlock with another user's change; this change was undone")))
         << qPrintable(deadlock.description());
     other.run("ROLLBACK");
     EXPECT_EQ(admin.networkMode(QStringLiteral("Lab2")), 0) << "the change was undone";

@@ -188,6 +188,86 @@ TEST_F(LonIpChannelTest, OnlyTheAnswerToTheTransactionInFlightIsTaken)
     EXPECT_EQ(stats.answered, 1u);
 }
 
+TEST_F(LonIpChannelTest, AnAnswerWrongInAnyFieldIsNotTaken)
+{
+    // A LonTalk/IP router serves several nodes behind one address: every field of an answer must match,
+    // not its sender's address alone. Each row's device sends only the changed answer, so the
+    // transaction must end unanswered; the last row, unchanged, is answered.
+    ScriptedDevice hood(Loopback::host(network, 12), 12);
+    LonIpChannel::Settings s = settings(1000, 40);
+    s.retries = 0;
+    LonIpChannel channel(s);
+    ASSERT_TRUE(channel.open());
+    using Change = std::function<void(LonFrame &)>;
+    const struct
+    {
+        const char *what;
+        Change change;
+        LonIpChannel::Outcome outcome;
+    } rows[] = {
+        {"another transaction number", [](LonFrame &f) { f.transaction = f.transaction % 15 + 1; },
+         LonIpChannel::Outcome::NoAnswer},
+        {"another source node", [](LonFrame &f) { f.sourceNode = 13; }, LonIpChannel::Outcome::NoAnswer},
+        {"another source subnet", [](LonFrame &f) { f.sourceSubnet = 2; }, LonIpChannel::Outcome::NoAnswer},
+        {"another destination node", [](LonFrame &f) { f.destinationNode = 40; },
+         LonIpChannel::Outcome::NoAnswer},
+        {"another destination subnet", [](LonFrame &f) { f.destinationSubnet = 2; },
+         LonIpChannel::Outcome::NoAnswer},
+        {"another domain", [](LonFrame &f) { f.domain = QByteArray("\x02", 1); },
+         LonIpChannel::Outcome::NoAnswer},
+        {"a longer domain", [](LonFrame &f) { f.domain = QByteArray("\x01\x00\x00", 3); },
+         LonIpChannel::Outcome::NoAnswer},
+        {"no domain", [](LonFrame &f) { f.domain.clear(); }, LonIpChannel::Outcome::NoAnswer},
+        {"an ACK to a request",
+         [](LonFrame &f) {
+             LonFrame ack = LonFrame::ack(f.transaction);
+             ack.sourceSubnet = f.sourceSubnet;
+             ack.sourceNode = f.sourceNode;
+             ack.destinationSubnet = f.destinationSubnet;
+             ack.destinationNode = f.destinationNode;
+             ack.domain = f.domain;
+             f = ack;
+         },
+         LonIpChannel::Outcome::NoAnswer},
+        {"unchanged", [](LonFrame &) {}, LonIpChannel::Outcome::Answered},
+    };
+    for (const auto &row : rows) {
+        hood.script = [&row](const LonFrame &request, int) {
+            LonFrame reply = request.answer(LonFrame::response(request.transaction, QByteArray("\x31", 1)));
+            row.change(reply);
+            CnipPacket packet;
+            packet.frame = reply;
+            return QList<QByteArray>{packet.encode()};
+        };
+        const LonIpChannel::Result result = channel.transact(hood.device(), LonIpChannel::Service::Request,
+                                                             ManagementMessage::queryStatus().encode());
+        EXPECT_EQ(result.outcome, row.outcome) << row.what;
+    }
+}
+
+TEST_F(LonIpChannelTest, TransactionNumbersWrapWithinFourBits)
+{
+    // More transactions to one device than there are numbers: every one is sent and answered, each with
+    // a number of the header's four bits and another than the one before.
+    ScriptedDevice hood(Loopback::host(network, 12), 12);
+    LonIpChannel channel(settings(1000, 60));
+    ASSERT_TRUE(channel.open());
+    for (int i = 0; i < 33; ++i) {
+        const auto service = i % 2 ? LonIpChannel::Service::Acknowledged : LonIpChannel::Service::Request;
+        const QByteArray apdu = i % 2 ? NvMessage::update(0x3FFA, "\x4E\x20").encode() : pollApdu(14);
+        EXPECT_EQ(channel.transact(hood.device(), service, apdu).outcome, LonIpChannel::Outcome::Answered)
+            << "transaction " << i + 1;
+    }
+    ASSERT_EQ(hood.received.size(), 33);
+    for (qsizetype i = 0; i < hood.received.size(); ++i) {
+        const int number = hood.received[i].frame.transaction;
+        EXPECT_TRUE(number >= 0 && number <= 15) << i << ": " << number;
+        if (i > 0) {
+            EXPECT_NE(number, hood.received[i - 1].frame.transaction) << i;
+        }
+    }
+}
+
 TEST_F(LonIpChannelTest, PacingKeepsToTheBudgetAndSharesItAmongDevices)
 {
     std::vector<std::unique_ptr<ScriptedDevice>> hoods;
@@ -251,6 +331,66 @@ TEST_F(LonIpChannelTest, ForegroundWorkGoesBeforeTheMonitoringQueue)
     // The caller did not wait for the next 50 ms slot: the budget kept one transaction in hand.
     EXPECT_LT(clock.elapsed(), 25);
     EXPECT_LE(other.received.size(), 7);
+}
+
+TEST_F(LonIpChannelTest, AnIdleSpellSavesNoMoreThanTheBucket)
+{
+    // After a second of nothing to do, a queue of monitoring work still leaves at the budget's pace:
+    // what an idle channel saves up is three transactions, never the whole second's budget at once.
+    std::vector<std::unique_ptr<ScriptedDevice>> hoods;
+    for (int node = 10; node < 13; ++node)
+        hoods.push_back(std::make_unique<ScriptedDevice>(Loopback::host(network, node), node));
+    LonIpChannel channel(settings(40));
+    ASSERT_TRUE(channel.open());
+    ASSERT_EQ(channel.transact(hoods[0]->device(), LonIpChannel::Service::Request, pollApdu(1)).outcome,
+              LonIpChannel::Outcome::Answered);
+    QTest::qWait(1000);
+    int done = 0;
+    for (const auto &hood : hoods) {
+        for (int i = 0; i < 6; ++i)
+            channel.send(hood->device(), LonIpChannel::Service::Request, pollApdu(i),
+                         LonIpChannel::Urgency::Background,
+                         [&done](const LonIpChannel::Result &) { ++done; });
+    }
+    QElapsedTimer clock;
+    clock.start();
+    ZX_TRY_COMPARE(done, 18, 5000);
+    // 18 at 40 per second, at most three of them saved up: no less than 15 intervals of 25 ms.
+    EXPECT_GE(clock.elapsed(), 15 * 25 - 5);
+    // A caller's call after the spell goes at once, then leaves at the pace too.
+    QTest::qWait(1000);
+    clock.restart();
+    for (int i = 0; i < 13; ++i)
+        ASSERT_EQ(channel.transact(hoods[1]->device(), LonIpChannel::Service::Request, pollApdu(i)).outcome,
+                  LonIpChannel::Outcome::Answered);
+    EXPECT_GE(clock.elapsed(), 10 * 25 - 5);
+}
+
+TEST_F(LonIpChannelTest, ACallerNeverWaitsForMonitoringAtAnyPhaseOfThePacer)
+{
+    // Monitoring work runs at the budget; calls come at phases spread over the budget's interval (125 ms),
+    // each a full interval after the one before, so the token kept in hand is back. None waits for a slot.
+    ScriptedDevice hood(Loopback::host(network, 12), 12);
+    ScriptedDevice other(Loopback::host(network, 14), 14);
+    constexpr int intervalMs = 125;
+    LonIpChannel channel(settings(1000.0 / intervalMs));
+    ASSERT_TRUE(channel.open());
+    for (int i = 0; i < 200; ++i)
+        channel.send(other.device(), LonIpChannel::Service::Request, pollApdu(i % 16),
+                     LonIpChannel::Urgency::Background, [](const LonIpChannel::Result &) {});
+    QList<qint64> waits;
+    for (int phase = 0; phase < 10; ++phase) {
+        QTest::qWait(intervalMs + phase * intervalMs / 10 + 3);
+        QElapsedTimer clock;
+        clock.start();
+        const LonIpChannel::Result status = channel.transact(hood.device(), LonIpChannel::Service::Request,
+                                                             ManagementMessage::queryStatus().encode());
+        waits.append(clock.elapsed());
+        EXPECT_EQ(status.outcome, LonIpChannel::Outcome::Answered) << phase;
+    }
+    EXPECT_GT(other.received.size(), 5) << "the monitoring queue ran meanwhile";
+    for (qsizetype i = 0; i < waits.size(); ++i)
+        EXPECT_LT(waits[i], intervalMs / 2) << "phase " << i;
 }
 
 TEST_F(LonIpChannelTest, WaitingKeepsEventsRunningAndEndsWhenTheChannelCloses)

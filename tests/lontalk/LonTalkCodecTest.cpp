@@ -148,6 +148,20 @@ TEST(LonTalkCodecTest, ManagementCodesAndLongIndexes)
         EXPECT_EQ(ManagementMessage::successCode(c.request), c.success);
         EXPECT_EQ(ManagementMessage::failureCode(c.request), c.failure);
     }
+    // Index 255 is the escape byte itself: from there on the index follows in two bytes.
+    const struct
+    {
+        int index;
+        const char *hex;
+    } indexes[] = {{0, "7300"}, {254, "73fe"}, {255, "73ff00ff"}, {256, "73ff0100"}, {300, "73ff012c"}};
+    for (const auto &c : indexes) {
+        const ManagementMessage fetch = ManagementMessage::nvFetch(c.index);
+        EXPECT_EQ(fetch.encode().toHex(), QByteArray(c.hex)) << c.index;
+        EXPECT_EQ(fetch.fetchIndex(), c.index) << c.index;
+        const ManagementMessage answer = ManagementMessage::nvFetchResponse(c.index, "v");
+        EXPECT_EQ(answer.fetchIndex(), c.index) << c.index;
+        EXPECT_EQ(answer.fetchedValue(), QByteArray("v")) << c.index;
+    }
     const ManagementMessage far = ManagementMessage::nvFetch(300);
     EXPECT_EQ(far.encode().toHex(), QByteArray("73ff012c"));
     EXPECT_EQ(far.fetchIndex(), 300);
@@ -202,6 +216,7 @@ TEST(LonTalkCodecTest, RefusesWhatIsBrokenOrNotSpoken)
         {"frame without its address", poll.left(20) + QByteArray::fromHex("0019"), CodecError::Truncated},
         {"broadcast address", reframed(1, 0x11), CodecError::Unsupported},
         {"group address 2b", reframed(3, 0x7E), CodecError::Unsupported},
+        {"destination without the 2a flag", reframed(5, 0x0C), CodecError::Unsupported},
         {"protocol version 1", reframed(1, 0x59), CodecError::Unsupported},
         {"authenticated transaction", reframed(7, char(0x83)), CodecError::Unsupported},
         {"reminder", reframed(7, 0x43), CodecError::Unsupported},
@@ -219,6 +234,45 @@ TEST(LonTalkCodecTest, RefusesWhatIsBrokenOrNotSpoken)
     LonFrame request = addressed(LonFrame::request(1, QByteArray()), false);
     EXPECT_TRUE(request.encode().isEmpty());
 
+    // Frames at the edges of what the header can carry: built and read back, or neither built nor read.
+    // A request's frame is 2 + 4 + 1 (domain) + 1 (transaction header) + data + 2 (CRC) bytes.
+    const qsizetype largestData = LonFrame::maxSize - 10;
+    const struct
+    {
+        const char *what;
+        LonFrame frame;
+        bool spoken;
+    } edges[] = {
+        {"transaction 15", addressed(LonFrame::request(15, QByteArray("\x80\x0E", 2)), false), true},
+        {"transaction 16", addressed(LonFrame::request(16, QByteArray("\x80\x0E", 2)), false), false},
+        {"transaction -1", addressed(LonFrame::request(-1, QByteArray("\x80\x0E", 2)), false), false},
+        {"frame of the largest size", addressed(LonFrame::request(1, QByteArray(largestData, 'x')), false),
+         true},
+        {"frame one byte over", addressed(LonFrame::request(1, QByteArray(largestData + 1, 'x')), false),
+         false},
+    };
+    for (const auto &c : edges) {
+        const QByteArray encoded = c.frame.encode();
+        EXPECT_EQ(!encoded.isEmpty(), c.spoken) << c.what;
+        if (c.spoken) {
+            const auto parsed = LonFrame::parse(encoded);
+            ASSERT_TRUE(parsed) << c.what;
+            EXPECT_EQ(*parsed, c.frame) << c.what;
+        }
+    }
+    // The largest frame that is read, and one byte more (its CRC right, so only the size is judged).
+    QByteArray largest = addressed(LonFrame::request(1, QByteArray(largestData, 'x')), false).encode();
+    ASSERT_EQ(largest.size(), LonFrame::maxSize);
+    EXPECT_TRUE(LonFrame::parse(largest));
+    QByteArray overByOne = largest.first(largest.size() - 2) + 'x';
+    const quint16 overCrc = Crc16::of(overByOne);
+    overByOne += char(overCrc >> 8);
+    overByOne += char(overCrc & 0xFF);
+    ASSERT_EQ(overByOne.size(), LonFrame::maxSize + 1);
+    CodecError overError = CodecError::None;
+    EXPECT_FALSE(LonFrame::parse(overByOne, &overError));
+    EXPECT_EQ(overError, CodecError::Oversized);
+
     // A frame over the largest size is neither built nor read.
     LonFrame big = addressed(LonFrame::request(1, QByteArray(LonFrame::maxSize, 'x')), false);
     EXPECT_TRUE(big.encode().isEmpty());
@@ -229,18 +283,40 @@ TEST(LonTalkCodecTest, RefusesWhatIsBrokenOrNotSpoken)
 
 TEST(LonTalkCodecTest, NeverReadsPastTheEnd)
 {
-    // Every cut of every vector is refused, and the bytes after the cut never change the outcome.
-    for (const LonTalkVector &vector : lonTalkVectors()) {
-        const QByteArray whole = vectorBytes(vector);
-        for (qsizetype cut = 0; cut < whole.size(); ++cut) {
-            QByteArray buffer = whole;
+    // Every cut of every vector, and of datagrams of two packets (a request and its answer), is refused
+    // as truncated, whatever bytes lie after the cut in memory; only a cut between the packets leaves a
+    // whole datagram of the first.
+    struct Datagram
+    {
+        std::string name;
+        QByteArray bytes;
+        qsizetype firstPacket;
+    };
+    std::vector<Datagram> datagrams;
+    const QList<LonTalkVector> &vectors = lonTalkVectors();
+    for (qsizetype i = 0; i < vectors.size(); ++i) {
+        const QByteArray one = vectorBytes(vectors[i]);
+        datagrams.push_back({vectors[i].name, one, one.size()});
+        if (i + 1 < vectors.size())
+            datagrams.push_back({std::string(vectors[i].name) + " + " + vectors[i + 1].name,
+                                 one + vectorBytes(vectors[i + 1]), one.size()});
+    }
+    for (const Datagram &datagram : datagrams) {
+        for (qsizetype cut = 0; cut < datagram.bytes.size(); ++cut) {
+            QByteArray buffer = datagram.bytes;
             for (const char filler : {'\0', '\xFF'}) {
                 for (qsizetype i = cut; i < buffer.size(); ++i)
                     buffer[i] = filler;
                 CodecError error = CodecError::None;
-                EXPECT_FALSE(CnipPacket::parseDatagram(QByteArrayView(buffer.constData(), cut), &error))
-                    << vector.name << " cut at " << cut;
-                EXPECT_NE(error, CodecError::None);
+                const auto packets =
+                    CnipPacket::parseDatagram(QByteArrayView(buffer.constData(), cut), &error);
+                if (cut == datagram.firstPacket) {
+                    EXPECT_TRUE(packets && packets->size() == 1)
+                        << datagram.name << " cut between its packets";
+                    continue;
+                }
+                EXPECT_FALSE(packets) << datagram.name << " cut at " << cut;
+                EXPECT_EQ(error, CodecError::Truncated) << datagram.name << " cut at " << cut;
             }
         }
     }

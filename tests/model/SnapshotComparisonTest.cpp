@@ -274,6 +274,10 @@ TEST_F(SnapshotComparisonTest, AFileThatCannotBeComparedSaysWhy)
 {
     QByteArray truncated = fixtureBytes();
     truncated.truncate(truncated.indexOf("UCPTsetVmax="));
+    // One line short: only UCPTsetVmin is missing.
+    QByteArray lackingOne = fixtureBytes();
+    const qsizetype vminLine = lackingOne.indexOf("UCPTsetVmin=");
+    lackingOne.remove(vminLine, lackingOne.indexOf('\n', vminLine) + 1 - vminLine);
     QByteArray withNul = fixtureBytes();
     withNul.insert(40, '\0');
     QByteArray notUtf8 = fixtureBytes();
@@ -297,6 +301,9 @@ TEST_F(SnapshotComparisonTest, AFileThatCannotBeComparedSaysWhy)
         {fileWith("truncated.txt", truncated), QStringLiteral("---VMAX---"),
          QStringLiteral(" is damaged: section [---VMAX---] lacks the values of 7 of the 53 data points "
                         "(UCPTsetVmax, UCPTsetVmin, UCPTsetVreduced, UCPTsetVemerg, UCPTvEmergResTm, …)")},
+        {fileWith("lacking-one.txt", lackingOne), QStringLiteral("---VMAX---"),
+         QStringLiteral(" is damaged: section [---VMAX---] lacks the values of 1 of the 53 data points "
+                        "(UCPTsetVmin)")},
         {fileWith("nul.txt", withNul), QStringLiteral("---VMAX---"),
          QStringLiteral(" is damaged: it is not a text file (a NUL byte at offset 40)")},
         {fileWith("latin.txt", notUtf8), QStringLiteral("---VMAX---"),

@@ -9,6 +9,7 @@
 #include "window/PendingFrame.h"
 
 #include <QApplication>
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QImage>
@@ -133,6 +134,56 @@ TEST_F(ApplyCancelTest, TheControlsTheUserChangedShowTheMarkUntilCancelled)
                                           pages->comModeChange(1), pages->check_LockAO()})
         EXPECT_FALSE(PendingFrame::shows(control)) << control->objectName().toStdString();
     EXPECT_NE(field(41)->palette().color(QPalette::Base), PendingFrame::tint());
+}
+
+TEST_F(ApplyCancelTest, ShowingNoDeviceDropsTheEditsTheValuesKeptForCancelAndTheBitControls)
+{
+    // The window between two devices: the edits made for the first, the values a cancel would bring
+    // back, and what the bit controls show all go, as the session does when another device is chosen.
+    const QString vmax = cp(30)->text();
+    const QString vmaxShown = field(42)->text();
+    field(41)->setText(QStringLiteral("500"));
+    pages->optDi1(4)->click();
+    pages->check_LockAO()->click();
+    ASSERT_TRUE(pending().ChangesPending());
+
+    binding->showNoDeviceValues();
+    EXPECT_FALSE(pending().ChangesPending());
+    EXPECT_FALSE(cmdApply->isEnabled());
+    EXPECT_FALSE(cmdCancel->isEnabled());
+    for (int position : {30, 31, BitFieldSettings::ConfigDi1, BitFieldSettings::ConfigControl})
+        EXPECT_FALSE(ApplyCancel::showsMark(cp(position))) << position;
+    EXPECT_TRUE(state.WindowLive);
+
+    QStringList showing;
+    for (QButtonGroup *group : {pages->groupDi1(), pages->groupDi2()}) {
+        if (group->checkedButton())
+            showing.append(group->checkedButton()->objectName());
+    }
+    for (int r = 0; r < DevicePages::ModeChangeCount; ++r) {
+        if (pages->comModeChange(r)->currentIndex() >= 0)
+            showing.append(pages->comModeChange(r)->objectName());
+    }
+    QList<QCheckBox *> boxes = {pages->chkAutomatic(), pages->check_LockAO()};
+    for (int j = 0; j < DevicePages::AlarmTransCount; ++j)
+        boxes.append(pages->chkAlarmTrans(j));
+    for (int j = 0; j < DevicePages::ObserveCount; ++j)
+        boxes.append(pages->chkObserve(j));
+    for (QCheckBox *box : std::as_const(boxes)) {
+        if (box->checkState() != Qt::PartiallyChecked)
+            showing.append(box->objectName());
+    }
+    EXPECT_TRUE(showing.isEmpty()) << "still showing a value: "
+                                   << qPrintable(showing.join(QStringLiteral(", ")));
+    EXPECT_EQ(window.palette().color(QPalette::Window), QApplication::palette().color(QPalette::Button))
+        << "the lock's red went with it";
+
+    // An edit cancelled now has nothing of the first device to go back to.
+    QTest::keyClick(cp(30), Qt::Key_5);
+    ASSERT_TRUE(cmdCancel->isEnabled());
+    cmdCancel->click();
+    EXPECT_NE(cp(30)->text(), vmax);
+    EXPECT_NE(field(42)->text(), vmaxShown);
 }
 
 TEST_F(ApplyCancelTest, AMarkedRawFieldReadsOnItsGround)
