@@ -58,6 +58,9 @@ public:
     // those that bring a schema of an older version one version up (null: not possible).
     virtual const char *schema() const = 0;
     virtual const char *upgrade(int fromVersion) const = 0;
+    // The schema's version when every part of the newest schema is there, found without a write lock;
+    // 0 when it is missing or incomplete, or when the engine cannot tell: then schema() runs under one.
+    virtual qint64 schemaVersion() = 0;
 
     // Changes whenever another connection commits a change; asking costs no disk access.
     virtual qint64 dataVersion() = 0;

@@ -29,6 +29,8 @@ public:
     void rollback() override;
     const char *schema() const override;
     const char *upgrade(int fromVersion) const override;
+    // Always 0: the file is opened under its write lock, which on one machine is short.
+    qint64 schemaVersion() override { return 0; }
     qint64 dataVersion() override;
     void setChangeListener(std::function<void()>) override {}
     void setConnectionListener(std::function<void(bool, const QString &)>) override {}
