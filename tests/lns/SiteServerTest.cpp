@@ -129,11 +129,11 @@ TEST(SiteServerTest, OneProcessComputesASimulatedDeviceAndEveryWindowShowsItsVal
         monitor(session->device(QStringLiteral("Hood7")), "nvoV_act", flowTag);
         spies.push_back(std::make_unique<QSignalSpy>(session->server.get(), &ObjectServer::OnNvUpdate));
     }
-    // Which connections hold the device's lease (the simulation's advisory lock).
+    // Which processes hold the device's lease and beat lately.
     RawConnection watcher(site.server()->connectionString());
     const qint64 device = site.admin().findDevice(hood7).deviceId;
-    const QByteArray holders = "SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' AND granted AND "
-                               "classid = 5920769 AND objid = " +
+    const QByteArray holders = "SELECT count(*) FROM sim_leases WHERE beat > clock_timestamp() - interval "
+                               "'2 s' AND device_id = " +
                                QByteArray::number(device);
 
     // Once both deliver, whatever one shows the other has shown: one model, computed once.

@@ -74,9 +74,14 @@ public:
     // Whether other machines share the database, so that a simulated device must be computed by one
     // process only: the one holding its lease, which publishes what it computes.
     virtual bool sharesSimulation() const = 0;
-    // Takes the lease of a simulated device unless another process holds it; true when this connection
-    // holds it. Leases end with the connection.
-    virtual bool tryLease(qint64 id) = 0;
+    // Who computes a simulated device: this process, another that was heard from lately, or another
+    // that has been silent for a while, whose published values are therefore stale.
+    enum class Lease { Held, Other, Silent };
+    // Takes (or keeps) the lease of a simulated device unless another process holds it and is not
+    // silent for long; taking it again is the holder's heartbeat, which the others see. A holder that
+    // goes silent (gone, or cut off from the server) loses its lease to the next one who asks after a
+    // few seconds.
+    virtual Lease tryLease(qint64 id) = 0;
     virtual void releaseLease(qint64 id) = 0;
 
     // What the database is, for people ("embedded file ...", "PostgreSQL site server ...").

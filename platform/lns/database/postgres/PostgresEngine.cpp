@@ -8,6 +8,7 @@
 #include <QDeadlineTimer>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <QUuid>
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
@@ -197,6 +198,13 @@ IF to_regclass('meta') IS NULL THEN
     CREATE TRIGGER announce AFTER INSERT OR UPDATE OR DELETE ON faults
         FOR EACH ROW EXECUTE FUNCTION lns_announce();
 END IF;
+-- Who computes each simulated device, and when it was last heard from (added to sites made before).
+IF to_regclass('sim_leases') IS NULL THEN
+    CREATE TABLE sim_leases(
+        device_id bigint PRIMARY KEY REFERENCES devices(id) ON DELETE CASCADE,
+        holder text NOT NULL,
+        beat timestamptz NOT NULL);
+END IF;
 -- Networks on a LonTalk/IP channel and their devices' addresses (added to sites made before them).
 IF to_regclass('lonip_channels') IS NULL THEN
     CREATE TABLE lonip_channels(
@@ -223,9 +231,19 @@ $schema$;
 )SQL";
 
 const char *const channel = "lns_changes";
-// The class of the simulation leases (two 32-bit keys: class and device); the schema's lock is one
-// 64-bit key, and the two key spaces do not overlap.
-constexpr int leaseClass = 0x5A5801;
+// A lease holder not heard from for this long is silent (its values are stale); after 5 s (in leaseSql)
+// the next process that asks takes the lease over. The holder beats on every tick of its simulation
+// (twice a second).
+constexpr int silentMs = 2000;
+// Takes the lease, keeps it (the heartbeat) or takes it over from a silent holder, in one statement;
+// the holder's silence as it was before, in milliseconds.
+const char *const leaseSql =
+    "WITH taken AS (INSERT INTO sim_leases(device_id, holder, beat) VALUES(?1, ?2, clock_timestamp()) "
+    "ON CONFLICT(device_id) DO UPDATE SET holder = excluded.holder, beat = excluded.beat "
+    "WHERE sim_leases.holder = excluded.holder OR sim_leases.beat < clock_timestamp() - interval '5 s' "
+    "RETURNING holder) "
+    "SELECT (SELECT count(*) FROM taken), "
+    "(SELECT extract(epoch FROM clock_timestamp() - beat) * 1000 FROM sim_leases WHERE device_id = ?1)";
 // While the connection is down, a new one is tried at most this often.
 constexpr int retryMs = 1000;
 // How long an answer may take beyond the session's statement_timeout (the server's own bound) before
@@ -268,7 +286,10 @@ QString errorText(const char *message)
 } // namespace
 
 PostgresEngine::PostgresEngine(const QString &connectionString)
-    : m_connectionString(connectionString.toUtf8())
+    : m_connectionString(connectionString.toUtf8()),
+      m_holder(QStringLiteral("%1/%2")
+                   .arg(QCoreApplication::applicationPid())
+                   .arg(QUuid::createUuid().toString(QUuid::WithoutBraces)))
 {
     m_lastAttempt.start();
     connect();
@@ -457,7 +478,6 @@ void PostgresEngine::connectionLost(const QString &reason)
     m_up = false;
     m_lostReason = reason;
     m_notifier.reset();
-    m_leases.clear(); // the server released them with the session
     if (m_inTransaction)
         m_transactionLost = true;
     m_lastAttempt.invalidate(); // the first new attempt may come at once
@@ -495,7 +515,7 @@ void PostgresEngine::ensureConnected()
         m_lostReason = errorText(PQerrorMessage(m_conn));
         throwDatabaseError(QStringLiteral("no connection to the site server (%1)").arg(m_lostReason));
     }
-    // Prepared statements and leases belonged to the old session.
+    // Prepared statements belonged to the old session.
     ++m_generation;
     m_up = true;
     try {
@@ -660,7 +680,8 @@ qint64 PostgresEngine::schemaVersion()
     try {
         pg_result *result =
             exchange(PQsendQuery(m_conn, "SELECT value FROM meta WHERE key = 'schema_version' "
-                                         "AND to_regclass('lonip_addresses') IS NOT NULL"),
+                                         "AND to_regclass('lonip_addresses') IS NOT NULL "
+                                         "AND to_regclass('sim_leases') IS NOT NULL"),
                      false);
         const qint64 version = PQntuples(result) == 1 ? std::atoll(PQgetvalue(result, 0, 0)) : 0;
         PQclear(result);
@@ -694,23 +715,25 @@ void PostgresEngine::setConnectionListener(std::function<void(bool, const QStrin
     m_connectionListener = std::move(listener);
 }
 
-bool PostgresEngine::tryLease(qint64 id)
+DatabaseEngine::Lease PostgresEngine::tryLease(qint64 id)
 {
-    if (m_leases.contains(id))
-        return true;
-    SqlStatement statement(*this, "SELECT pg_try_advisory_lock(?, ?)");
-    statement.bind(leaseClass).bind(id);
-    if (!statement.next() || statement.integer(0) == 0)
-        return false;
-    m_leases.insert(id);
-    return true;
+    SqlStatement statement(*this, leaseSql);
+    statement.bind(id).bind(m_holder);
+    if (!statement.next())
+        return Lease::Other;
+    if (statement.integer(0) == 1)
+        return Lease::Held;
+    return statement.real(1) >= silentMs ? Lease::Silent : Lease::Other;
 }
 
 void PostgresEngine::releaseLease(qint64 id)
 {
-    if (!m_leases.remove(id) || !m_up)
-        return;
-    SqlStatement(*this, "SELECT pg_advisory_unlock(?, ?)").bind(leaseClass).bind(id).exec();
+    if (!m_up)
+        return; // a silent holder: the others take it over
+    SqlStatement(*this, "DELETE FROM sim_leases WHERE device_id = ? AND holder = ?")
+        .bind(id)
+        .bind(m_holder)
+        .exec();
 }
 
 QString PostgresEngine::description() const

@@ -5,7 +5,6 @@
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QObject>
-#include <QSet>
 #include <QString>
 #include <memory>
 #include <string>
@@ -57,7 +56,7 @@ public:
     void setChangeListener(std::function<void()> listener) override;
     void setConnectionListener(std::function<void(bool connected, const QString &text)> listener) override;
     bool sharesSimulation() const override { return true; }
-    bool tryLease(qint64 id) override;
+    Lease tryLease(qint64 id) override;
     void releaseLease(qint64 id) override;
     QString description() const override;
 
@@ -98,7 +97,8 @@ private:
     QString m_lostReason;
     QElapsedTimer m_lastAttempt;
     std::unordered_map<std::string, std::unique_ptr<PostgresStatement>> m_statements;
-    QSet<qint64> m_leases;
+    // This process as a lease holder, the same across reconnections.
+    QString m_holder;
 
     qint64 m_changes = 0;
     qint64 m_changesAnnounced = 0;

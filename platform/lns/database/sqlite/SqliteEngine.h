@@ -36,7 +36,7 @@ public:
     void setConnectionListener(std::function<void(bool, const QString &)>) override {}
     // One machine: every process computes its own simulation, as it always did.
     bool sharesSimulation() const override { return false; }
-    bool tryLease(qint64) override { return true; }
+    Lease tryLease(qint64) override { return Lease::Held; }
     void releaseLease(qint64) override {}
     QString description() const override;
 
