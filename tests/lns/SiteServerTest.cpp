@@ -475,4 +475,15 @@ TEST(SiteSetupTest, SetupPointsTheMachineAtTheServerAndBackWithoutEverKeepingAPa
     ASSERT_EQ(back.exitCode, 0) << qPrintable(back.errText());
     EXPECT_TRUE(setting().contains(QStringLiteral("network database: embedded file")))
         << qPrintable(setting());
+
+    // Neither a string that cannot be read nor a setting written by hand repeats a password.
+    const ToolRun unreadable = setup(QStringLiteral("host='dbhost password=secret"));
+    EXPECT_EQ(unreadable.exitCode, 2);
+    EXPECT_FALSE(unreadable.errText().contains(QStringLiteral("secret"))) << qPrintable(unreadable.errText());
+    TestSiteServer::selectServer(server.connectionString(QStringLiteral("password=secret")));
+    const ToolRun info = runLns({QStringLiteral("db"), QStringLiteral("info")});
+    EXPECT_EQ(info.exitCode, 0) << qPrintable(info.errText());
+    EXPECT_FALSE(info.outText().contains(QStringLiteral("secret")) ||
+                 info.errText().contains(QStringLiteral("secret")))
+        << qPrintable(info.outText());
 }
