@@ -606,15 +606,22 @@ void DeviceSession::RefreshConfigProperties()
     if (!m_window.WindowLive || !m_window.TheDevice || ExclusiveWork::busy())
         return;
     const ExclusiveWork::Scope working;
-    const ApplyCancel &pending = m_window.binding().applyCancel();
+    ApplyCancel &pending = m_window.binding().applyCancel();
     NvCpTable &table = theNvCpTable();
     try {
         const lns::ConfigPropertiesPtr properties = device()->Interface()->ConfigProperties();
         for (int index = NvCpTable::FirstCp; index < NvCpTable::Count; ++index) {
             NvCpRecord &record = table[index];
-            if (record.kind != NvCpKind::Cp || !record.rawField || pending.isMarked(index))
+            const bool readAgain = pending.mustReadAgain(index);
+            if (record.kind != NvCpKind::Cp || !record.rawField || (pending.isMarked(index) && !readAgain))
                 continue;
             const QString value = properties->ItemByKey(record.lnsKey)->Value();
+            if (readAgain) {
+                // A write whose answer never came: what the device holds now is what it shows.
+                pending.takeOverStored(index, value);
+                m_window.binding().fields().refreshFromRaw(index);
+                continue;
+            }
             if (value == record.lastValue)
                 continue;
             // As a session's read does: the raw value, then the field that shows it; no pending mark.

@@ -6,7 +6,7 @@
 #include "model/ErrorList.h"
 #include "model/ValueError.h"
 #include "platform/core/LnsError.h"
-#include "platform/lns/ObjectServerErrors.h"
+#include "platform/lns/ChangeOutcome.h"
 #include "platform/ui/EventLog.h"
 #include "platform/ui/Hourglass.h"
 #include "platform/ui/PromptService.h"
@@ -226,14 +226,20 @@ template <typename Point> void ApplyCancel::write(Point &point, QLineEdit *field
     try {
         point.setValue(field->text());
     } catch (const LnsError &refused) {
+        // Sent and never answered: the device may hold either value, so it is read again once the
+        // connection is back (RefreshConfigProperties).
+        if (lns::errors::isOutcomeUnknown(refused))
+            m_readAgain.insert(index);
         if (refused.number() != lns::errors::ChangedByAnotherUser)
             throw;
         // Another user changed the value since it was read: the field shows it as it is now, which is
-        // also what a cancel goes back to; the error still goes through the apply's error box.
+        // also what a cancel goes back to, and nothing of it is pending, whatever the user answers in
+        // the apply's error box, which the error still goes through.
         try {
             const QString current = point.Value();
             field->setText(current);
             m_table[index].lastValue = current;
+            setMark(index, false);
             emit rawTakenOver(index);
         } catch (const std::exception &) {
             // The value cannot be read either: the refusal is what the user is told.
@@ -300,8 +306,13 @@ bool ApplyCancel::apply()
         bool written = true;
         for (qsizetype s = 0; s < steps.size(); ++s) {
             const StepResult result = runStep(step.index, steps.at(s));
-            if (result == StepResult::Abort)
+            if (result == StepResult::Abort) {
+                // The marks not handled stay pending; with none left (a refused value now shows what
+                // the device holds) nothing is.
+                m_pending.finish();
+                showPendingState();
                 return false;
+            }
             if (result == StepResult::Skip && (s == 0 || s + 1 == steps.size()))
                 written = false;
             if (result == StepResult::Skip && s == 0)
@@ -319,6 +330,20 @@ bool ApplyCancel::apply()
     m_pending.finish();
     showPendingState();
     return true;
+}
+
+void ApplyCancel::takeOverStored(int index, const QString &value)
+{
+    QLineEdit *field = rawField(index);
+    m_readAgain.remove(index);
+    if (!field)
+        return;
+    field->setText(value);
+    m_table[index].lastValue = field->text();
+    setMark(index, false);
+    emit rawTakenOver(index);
+    m_pending.finish();
+    showPendingState();
 }
 
 void ApplyCancel::cancel()

@@ -9,6 +9,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 
 class QLineEdit;
 class QListWidget;
@@ -57,6 +58,11 @@ public:
     // value read from or written to the device.
     QString heldByDevice(int index) const;
     const PendingChanges &pending() const { return m_pending; }
+    // A data point whose write was sent and never answered: the device may hold the new value or the
+    // old, so it is to be read again, mark or not.
+    bool mustReadAgain(int index) const { return m_readAgain.contains(index); }
+    // Shows the value read again for such a data point, as what the device holds: not pending.
+    void takeOverStored(int index, const QString &value);
 
     // Adds a line to the error list, which keeps at most 151 lines (the oldest goes first), and selects it.
     static void addErrorListLine(QListWidget *list, const QString &text);
@@ -94,4 +100,5 @@ private:
     PendingChanges m_pending;
     // The visible controls that show each data point's pending edit.
     QHash<int, QList<QPointer<QWidget>>> m_shownIn;
+    QSet<int> m_readAgain;
 };

@@ -423,9 +423,14 @@ int infoCommand(const QStringList &args)
 {
     expectCount(args, 0);
     const QString server = lns::DatabaseLocation::serverSetting();
+    // A setting written by hand may name a password, which is never shown.
+    const QString shown =
+        server.isEmpty() || lns::DatabaseLocation::rejectionOf(server).isEmpty()
+            ? server
+            : QStringLiteral("(a connection string that cannot be used or names a password; not "
+                             "shown)");
     out() << "setting: " << lns::DatabaseLocation::settingName() << ' '
-          << (server.isEmpty() ? QStringLiteral("not set (the embedded file)")
-                               : QStringLiteral("= ") + server)
+          << (server.isEmpty() ? QStringLiteral("not set (the embedded file)") : QStringLiteral("= ") + shown)
           << '\n';
     out().flush();
     lns::NetworkAdmin admin;

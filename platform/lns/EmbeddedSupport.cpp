@@ -120,6 +120,15 @@ void writeDataPoint(const InterfaceContext &context, ValueKind kind, qint64 key,
         if (changed == 1)
             written = *seen + 1;
     }
+    if (!written && context.deviceId) {
+        // The stored value is already the one being written (typically this writer's own change,
+        // whose answer was lost, written again): taking it as written loses nobody's change.
+        SqlStatement stored = db.prepare(
+            "SELECT raw, row_version FROM datapoint_values WHERE device_id = ? AND kind = ? AND key = ?");
+        stored.bind(context.deviceId).bind(int(kind)).bind(key);
+        if (stored.next() && stored.blob(0) == raw)
+            written = stored.integer(1);
+    }
     if (!written)
         changedByAnotherUser(name, current());
     core.noteVersion(row, *written);

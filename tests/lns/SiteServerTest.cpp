@@ -73,9 +73,6 @@ private:
     PGconn *m_conn;
 };
 
-// The advisory lock every write transaction of the object server takes first.
-const char *const writerLock = "SELECT pg_advisory_xact_lock(5924013801)";
-
 void monitor(const AppDevicePtr &device, const char *name, int tag)
 {
     const auto nv = device->Interface()->NetworkVariables()->ItemByName(QLatin1String(name));
@@ -134,11 +131,11 @@ TEST(SiteServerTest, OneProcessComputesASimulatedDeviceAndEveryWindowShowsItsVal
         monitor(session->device(QStringLiteral("Hood7")), "nvoV_act", flowTag);
         spies.push_back(std::make_unique<QSignalSpy>(session->server.get(), &ObjectServer::OnNvUpdate));
     }
-    // Which connections hold the device's lease (the simulation's advisory lock).
+    // Which processes hold the device's lease and beat lately.
     RawConnection watcher(site.server()->connectionString());
     const qint64 device = site.admin().findDevice(hood7).deviceId;
-    const QByteArray holders = "SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' AND granted AND "
-                               "classid = 5920769 AND objid = " +
+    const QByteArray holders = "SELECT count(*) FROM sim_leases WHERE beat > clock_timestamp() - interval "
+                               "'2 s' AND device_id = " +
                                QByteArray::number(device);
 
     // Once both deliver, whatever one shows the other has shown: one model, computed once.
@@ -226,43 +223,93 @@ TEST(SiteServerTest, ALockHeldPastTheLockTimeoutFailsWithADatabaseErrorThatSaysS
     EXPECT_TRUE(row.description().contains(lockSentence)) << qPrintable(row.description());
     other.run("ROLLBACK");
 
-    // A change that is a transaction waits for the writers' lock just as long.
-    other.run("BEGIN");
-    other.run(writerLock);
-    const LnsError transaction =
-        errorOf([&] { session.system->componentApps()->Add(QStringLiteral("A"), QStringLiteral("P.A"), 7); });
+    // A change that is a transaction waits for a row lock just as long; one that changes other rows
+    // meanwhile does not wait at all.
+    NetworkAdmin admin(site.lonWorks());
+    other.run("BEGIN; UPDATE systems SET network_mode = network_mode");
+    const LnsError transaction = errorOf([&] { admin.setNetworkMode(QStringLiteral("Lab2"), 1); });
     EXPECT_EQ(transaction.number(), errors::DatabaseError);
     EXPECT_TRUE(transaction.description().contains(lockSentence)) << qPrintable(transaction.description());
+    session.system->componentApps()->Add(QStringLiteral("A"), QStringLiteral("P.A"), 7);
     other.run("ROLLBACK");
 
     // Once the other lets go, both go through, and nothing of the failed ones was written.
     EXPECT_EQ(cp->Value(), QStringLiteral("300"));
-    EXPECT_EQ(session.system->componentApps()->Count(), 0);
+    EXPECT_EQ(admin.networkMode(QStringLiteral("Lab2")), 0);
+    EXPECT_EQ(session.system->componentApps()->Count(), 1);
     cp->setValue(QStringLiteral("310"));
-    session.system->componentApps()->Add(QStringLiteral("A"), QStringLiteral("P.A"), 7);
+    admin.setNetworkMode(QStringLiteral("Lab2"), 1);
     EXPECT_EQ(cp->Value(), QStringLiteral("310"));
+    EXPECT_EQ(admin.networkMode(QStringLiteral("Lab2")), 1);
+}
+
+TEST(SiteServerTest, AWriterHoldsOnlyItsRowsAndATransactionItsClientLeftIdleEndsWithinSeconds)
+{
+    LnsTestSite site(LnsTestSite::Engine::SiteServer);
+    auto session = site.open();
+    const auto cp = vmaxOf(session);
+    cp->setValue(QStringLiteral("300")); // Hood7 gets a row of its own
+
+    // Another technician's change, its transaction still open, as when their link went silent in it.
+    NetworkDatabase other(DatabaseLocation::server(site.server()->connectionString()));
+    auto open = std::make_unique<NetworkDatabase::Transaction>(other);
+    other.execute("UPDATE datapoint_values SET row_version = row_version WHERE kind = 1 AND key = 268435486");
+
+    // It holds that row and nothing else: opening the database, and changing other rows, wait for
+    // nothing (a lock wait would end with the lock timeout's error, here after a second, well before
+    // the server ends the other's transaction).
+    site.server()->select(QStringLiteral("options='-c lock_timeout=1s'"));
+    auto second = site.open();
+    second.system->componentApps()->Add(QStringLiteral("A"), QStringLiteral("P.A"), 7);
+    EXPECT_EQ(session.system->componentApps()->Count(), 1);
+
+    // The server ends the idle transaction after a few seconds, well inside the lock timeout: the row
+    // can be written again, and the other's change is gone.
+    cp->setValue(QStringLiteral("310"));
+    EXPECT_EQ(vmaxOf(second)->Value(), QStringLiteral("310"));
+    const LnsError ended = errorOf([&] { open->commit(); });
+    EXPECT_EQ(ended.number(), errors::DatabaseError);
+    EXPECT_TRUE(ended.description().contains(QStringLiteral("site server")))
+        << qPrintable(ended.description());
+    open.reset();
+    // Its process connects again and goes on.
+    const auto readsAgain = [&] {
+        try {
+            return other.counter("schema_version") == NetworkDatabase::SchemaVersion;
+        } catch (const LnsError &) {
+            return false;
+        }
+    };
+    ZX_TRY_VERIFY(readsAgain(), 10000);
 }
 
 TEST(SiteServerTest, ADeadlockWithAnotherChangeFailsWithADatabaseErrorThatSaysSo)
 {
     LnsTestSite site(LnsTestSite::Engine::SiteServer);
-    site.server()->select(QStringLiteral("options='-c deadlock_timeout=100'"));
+    NetworkDatabase db(DatabaseLocation::server(
+        site.server()->connectionString(QStringLiteral("options='-c deadlock_timeout=100'"))));
     NetworkAdmin admin(site.lonWorks());
     RawConnection other(site.server()->connectionString());
     RawConnection watcher(site.server()->connectionString());
     other.run("BEGIN; UPDATE systems SET network_mode = network_mode");
 
-    // The other process asks for the writers' lock once our change waits for its row: a cycle.
+    // The other process asks for the network's row once our change, which holds it, waits for its row:
+    // a cycle.
     std::thread cycle([&] {
         const QDeadlineTimer deadline(20000);
         while (!deadline.hasExpired() &&
                watcher.run("SELECT count(*) FROM pg_locks WHERE NOT granted").toInt() == 0)
             QThread::msleep(10);
-        PQsendQuery(other.handle(), writerLock);
+        PQsendQuery(other.handle(), "UPDATE networks SET name = name");
         while (PGresult *result = PQgetResult(other.handle()))
             PQclear(result);
     });
-    const LnsError deadlock = errorOf([&] { admin.setNetworkMode(QStringLiteral("Lab2"), 1); });
+    const LnsError deadlock = errorOf([&] {
+        NetworkDatabase::Transaction transaction(db);
+        db.execute("UPDATE networks SET name = name");
+        db.execute("UPDATE systems SET network_mode = 1");
+        transaction.commit();
+    });
     cycle.join();
     EXPECT_EQ(deadlock.number(), errors::DatabaseError);
     EXPECT_TRUE(deadlock.description().contains(
@@ -472,4 +519,15 @@ TEST(SiteSetupTest, SetupPointsTheMachineAtTheServerAndBackWithoutEverKeepingAPa
     ASSERT_EQ(back.exitCode, 0) << qPrintable(back.errText());
     EXPECT_TRUE(setting().contains(QStringLiteral("network database: embedded file")))
         << qPrintable(setting());
+
+    // Neither a string that cannot be read nor a setting written by hand repeats a password.
+    const ToolRun unreadable = setup(QStringLiteral("host='dbhost password=secret"));
+    EXPECT_EQ(unreadable.exitCode, 2);
+    EXPECT_FALSE(unreadable.errText().contains(QStringLiteral("secret"))) << qPrintable(unreadable.errText());
+    TestSiteServer::selectServer(server.connectionString(QStringLiteral("password=secret")));
+    const ToolRun info = runLns({QStringLiteral("db"), QStringLiteral("info")});
+    EXPECT_EQ(info.exitCode, 0) << qPrintable(info.errText());
+    EXPECT_FALSE(info.outText().contains(QStringLiteral("secret")) ||
+                 info.errText().contains(QStringLiteral("secret")))
+        << qPrintable(info.outText());
 }

@@ -888,3 +888,64 @@ TEST_F(DeviceSessionTest, AValueAnotherUserAppliedIsShownAndAnEditInProgressIsKe
     EXPECT_EQ(vmin->text(), QStringLiteral("120")) << "the edit in progress stays";
     EXPECT_TRUE(pending.isMarked(setVmin));
 }
+
+// What the window shows after a write that did not go through is what the device holds: a value another
+// user changed meanwhile, whether the user answers the refusal with Ignore or Abort, and after a write
+// whose answer never came (the server may have saved it or not), the value read again once the server
+// answers. None of them stays pending, so each follows later changes.
+TEST_F(DeviceSessionTest, AfterARefusedOrUnansweredWriteTheFieldShowsWhatTheDeviceHoldsAndFollowsIt)
+{
+    startSession();
+    api().setVisible(true);
+    ZX_TRY_VERIFY(window().WindowLive, 10000);
+    server().simulation().setInterval(10);
+    ASSERT_TRUE(window().MonitoringOn);
+    server().simulation().tick();
+    constexpr int VmaxField = 42; // "volume flow max :"
+    QLineEdit *vmax = window().SSTab1()->txtMyNVCP(VmaxField);
+    const ApplyCancel &pending = window().binding().applyCancel();
+    const int setVmax = NvCpTable::indexOfCp(30);
+    const auto otherUserSets = [](const QString &value) {
+        return runTool(QStringLiteral("lns"),
+                       {QStringLiteral("db"), QStringLiteral("value"), QStringLiteral("set"), kHood7,
+                        QStringLiteral("UCPTsetVmax"), value});
+    };
+
+    struct Case
+    {
+        const char *name;
+        PromptAnswer answer;
+        bool unanswered; // the write's answer is lost, else another user changed the value first
+        QString shown;   // what the field shows afterwards
+    };
+    const Case cases[] = {
+        {"refused, ignored", PromptAnswer::Ignore, false, QStringLiteral("410")},
+        {"refused, aborted", PromptAnswer::Abort, false, QStringLiteral("420")},
+        {"unanswered, aborted", PromptAnswer::Abort, true, QStringLiteral("420")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.unanswered)
+            server().faults().arm(
+                QStringLiteral("ConfigProperty.setValue"), 4290,
+                QStringLiteral("Network database error: the connection to the site server was "
+                               "lost before it answered; the change may or may not have "
+                               "been saved (no answer within 20 s)"),
+                1);
+        else
+            ASSERT_TRUE(otherUserSets(c.shown));
+        vmax->setText(QStringLiteral("455"));
+        ASSERT_TRUE(pending.isMarked(setVmax));
+        prompts.addAnswer(c.answer);
+        window().cmdApply()->click();
+        if (c.unanswered)
+            emit server().OnRefresh(); // as when the connection is back
+        ZX_TRY_COMPARE(vmax->text(), c.shown, 10000);
+        EXPECT_FALSE(pending.isMarked(setVmax));
+        EXPECT_FALSE(pending.ChangesPending());
+        EXPECT_FALSE(window().cmdApply()->isEnabled());
+    }
+    // Nothing of it pending, the field follows the next change.
+    ASSERT_TRUE(otherUserSets(QStringLiteral("430")));
+    ZX_TRY_COMPARE(vmax->text(), QStringLiteral("430"), 10000);
+}

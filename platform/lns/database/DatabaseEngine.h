@@ -58,6 +58,9 @@ public:
     // those that bring a schema of an older version one version up (null: not possible).
     virtual const char *schema() const = 0;
     virtual const char *upgrade(int fromVersion) const = 0;
+    // The schema's version when every part of the newest schema is there, found without a write lock;
+    // 0 when it is missing or incomplete, or when the engine cannot tell: then schema() runs under one.
+    virtual qint64 schemaVersion() = 0;
 
     // Changes whenever another connection commits a change; asking costs no disk access.
     virtual qint64 dataVersion() = 0;
@@ -71,9 +74,14 @@ public:
     // Whether other machines share the database, so that a simulated device must be computed by one
     // process only: the one holding its lease, which publishes what it computes.
     virtual bool sharesSimulation() const = 0;
-    // Takes the lease of a simulated device unless another process holds it; true when this connection
-    // holds it. Leases end with the connection.
-    virtual bool tryLease(qint64 id) = 0;
+    // Who computes a simulated device: this process, another that was heard from lately, or another
+    // that has been silent for a while, whose published values are therefore stale.
+    enum class Lease { Held, Other, Silent };
+    // Takes (or keeps) the lease of a simulated device unless another process holds it and is not
+    // silent for long; taking it again is the holder's heartbeat, which the others see. A holder that
+    // goes silent (gone, or cut off from the server) loses its lease to the next one who asks after a
+    // few seconds.
+    virtual Lease tryLease(qint64 id) = 0;
     virtual void releaseLease(qint64 id) = 0;
 
     // What the database is, for people ("embedded file ...", "PostgreSQL site server ...").

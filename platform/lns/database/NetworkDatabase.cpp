@@ -25,6 +25,9 @@ sqlite3 *NetworkDatabase::handle() const
 
 void NetworkDatabase::createSchema()
 {
+    // An up-to-date database is opened without a write lock, so an open never waits for a writer.
+    if (m_engine->schemaVersion() == SchemaVersion)
+        return;
     Transaction transaction(*this);
     execute(m_engine->schema());
     qint64 version = counter("schema_version");

@@ -64,7 +64,7 @@ public:
 
     // The simulation leases of the engine (DatabaseEngine).
     bool sharesSimulation() const { return m_engine->sharesSimulation(); }
-    bool tryLease(qint64 id) { return m_engine->tryLease(id); }
+    DatabaseEngine::Lease tryLease(qint64 id) { return m_engine->tryLease(id); }
     void releaseLease(qint64 id) { m_engine->releaseLease(id); }
 
     // Runs the action once the change being made is committed: at once outside a transaction, else when

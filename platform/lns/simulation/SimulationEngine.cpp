@@ -243,7 +243,9 @@ void SimulationEngine::advance(DeviceSim &sim)
         step(sim);
         return;
     }
-    if (db.tryLease(sim.id)) {
+    const DatabaseEngine::Lease lease = db.tryLease(sim.id);
+    sim.holderSilent = lease == DatabaseEngine::Lease::Silent;
+    if (lease == DatabaseEngine::Lease::Held) {
         if (!sim.leased)
             sim.published.clear(); // taken over: publish everything once
         sim.shared.clear();
@@ -390,6 +392,12 @@ void SimulationEngine::tick()
                 QByteArray raw;
                 try {
                     m_core.faults().check("NetworkVariable.Update");
+                    // Published by a holder that has gone silent: nobody computes it now.
+                    if (sim.holderSilent && info.output)
+                        throw LnsError(errors::NvReadFailed,
+                                       QStringLiteral("%1: not being computed: the process that computes the "
+                                                      "simulated device has not been heard from")
+                                           .arg(info.name));
                     if (sim.simulated && sim.controller.model().inputs().faultVelocitySensor &&
                         info.name == QLatin1String("nvoVeloc_act"))
                         throw LnsError(

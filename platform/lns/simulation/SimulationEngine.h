@@ -93,6 +93,7 @@ private:
         bool exists = true;
         SimulatedController controller;
         bool leased = false;              // this process computes it for everyone (site server)
+        bool holderSilent = false;        // the process that computes it has gone silent
         QHash<int, QByteArray> published; // the outputs as last published
         QHash<int, QByteArray> shared;    // the outputs another process published (not leased)
     };

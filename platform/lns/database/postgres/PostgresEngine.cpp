@@ -1,25 +1,34 @@
 #include "PostgresEngine.h"
 
 #include "PostgresStatement.h"
-#include "platform/lns/ObjectServerErrors.h"
+#include "platform/lns/ChangeOutcome.h"
 #include "platform/lns/database/SqlStatement.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <QUuid>
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
 #include <libpq-fe.h>
+#include <poll.h>
 #include <vector>
 
 namespace lns {
 
 namespace {
 
-// The schema at its newest version, made in one go on an empty database. Names LNS compares without
+// The schema at its newest version, made in one go on an empty database. Whoever creates or upgrades it
+// first takes the schema's advisory lock for the rest of the transaction, so two first opens do not
+// race; nothing else takes that lock. Names LNS compares without
 // regard to case use the collation "nocase", so the statements the object server shares with the
 // embedded file ("name = ?", "COLLATE NOCASE") mean the same here. Rows people edit carry row_version.
 // Every committed change of a table other than meta and sim_outputs is announced on the channel
 // lns_changes as "<table> <row> <row_version>".
 const char *const schemaSql = R"SQL(
+SELECT pg_advisory_xact_lock(5924013801);
 DO $schema$
 BEGIN
 IF to_regclass('meta') IS NULL THEN
@@ -189,6 +198,13 @@ IF to_regclass('meta') IS NULL THEN
     CREATE TRIGGER announce AFTER INSERT OR UPDATE OR DELETE ON faults
         FOR EACH ROW EXECUTE FUNCTION lns_announce();
 END IF;
+-- Who computes each simulated device, and when it was last heard from (added to sites made before).
+IF to_regclass('sim_leases') IS NULL THEN
+    CREATE TABLE sim_leases(
+        device_id bigint PRIMARY KEY REFERENCES devices(id) ON DELETE CASCADE,
+        holder text NOT NULL,
+        beat timestamptz NOT NULL);
+END IF;
 -- Networks on a LonTalk/IP channel and their devices' addresses (added to sites made before them).
 IF to_regclass('lonip_channels') IS NULL THEN
     CREATE TABLE lonip_channels(
@@ -215,12 +231,47 @@ $schema$;
 )SQL";
 
 const char *const channel = "lns_changes";
-// The advisory lock every write transaction takes first (one 64-bit key), and the class of the
-// simulation leases (two 32-bit keys: class and device); the two key spaces do not overlap.
-const char *const beginSql = "BEGIN; SELECT pg_advisory_xact_lock(5924013801)";
-constexpr int leaseClass = 0x5A5801;
+// A lease holder not heard from for this long is silent (its values are stale); after 5 s (in leaseSql)
+// the next process that asks takes the lease over. The holder beats on every tick of its simulation
+// (twice a second).
+constexpr int silentMs = 2000;
+// Takes the lease, keeps it (the heartbeat) or takes it over from a silent holder, in one statement;
+// the holder's silence as it was before, in milliseconds.
+const char *const leaseSql =
+    "WITH taken AS (INSERT INTO sim_leases(device_id, holder, beat) VALUES(?1, ?2, clock_timestamp()) "
+    "ON CONFLICT(device_id) DO UPDATE SET holder = excluded.holder, beat = excluded.beat "
+    "WHERE sim_leases.holder = excluded.holder OR sim_leases.beat < clock_timestamp() - interval '5 s' "
+    "RETURNING holder) "
+    "SELECT (SELECT count(*) FROM taken), "
+    "(SELECT extract(epoch FROM clock_timestamp() - beat) * 1000 FROM sim_leases WHERE device_id = ?1)";
 // While the connection is down, a new one is tried at most this often.
 constexpr int retryMs = 1000;
+// How long an answer may take beyond the session's statement_timeout (the server's own bound) before
+// the connection is taken as lost: the time an answer needs to travel on a slow link.
+constexpr int answerGraceMs = 5000;
+// The bound on the answers that set up a session, before its statement_timeout is known.
+constexpr int setUpAnswerMs = 20000;
+
+// The session's own bounds, each unless the server or the connection string already sets one: a lock
+// wait, any statement, a transaction left open by a client that went silent (ours never wait on a
+// person, so a few seconds are plenty; the server then ends the session and its locks go), and the
+// server's side of the TCP link (keepalives, and how long sent data may stay unacknowledged). The TCP
+// settings read as 0 on a unix socket, where they do not apply and setting them does no harm. The last
+// statement gives the statement_timeout in force, in milliseconds.
+const char *const setUpSql =
+    "SELECT set_config(name, value, false) FROM (VALUES ('lock_timeout', '10s'), "
+    "('statement_timeout', '15s'), ('idle_in_transaction_session_timeout', '5s'), "
+    "('tcp_keepalives_idle', '5'), ('tcp_keepalives_interval', '2'), ('tcp_keepalives_count', '3'), "
+    "('tcp_user_timeout', '10000')) AS ours(name, value) WHERE current_setting(name, true) = '0'; "
+    "LISTEN lns_changes; "
+    "SELECT setting FROM pg_settings WHERE name = 'statement_timeout'";
+
+// Whether a statement may change data: anything but a query.
+bool changesData(const QByteArray &sql)
+{
+    const QByteArray word = sql.trimmed().left(6).toUpper();
+    return word != "SELECT" && word != "SHOW";
+}
 
 QString errorText(const char *message)
 {
@@ -235,7 +286,10 @@ QString errorText(const char *message)
 } // namespace
 
 PostgresEngine::PostgresEngine(const QString &connectionString)
-    : m_connectionString(connectionString.toUtf8())
+    : m_connectionString(connectionString.toUtf8()),
+      m_holder(QStringLiteral("%1/%2")
+                   .arg(QCoreApplication::applicationPid())
+                   .arg(QUuid::createUuid().toString(QUuid::WithoutBraces)))
 {
     m_lastAttempt.start();
     connect();
@@ -267,20 +321,85 @@ PostgresEngine::~PostgresEngine()
 
 void PostgresEngine::connect()
 {
-    // Ours come before the connection string, which may override them; the encoding comes after.
-    const char *keywords[] = {"connect_timeout",  "fallback_application_name",
-                              "keepalives_idle",  "keepalives_interval",
-                              "keepalives_count", "dbname",
-                              "client_encoding",  nullptr};
-    const char *values[] = {"5", "lns", "10", "5", "3", m_connectionString.constData(), "UTF8", nullptr};
+    // Ours come before the connection string, which may override them; the encoding comes after. A link
+    // that goes silent is noticed by the keepalives when nothing is being sent, and by tcp_user_timeout
+    // (milliseconds sent data may stay unacknowledged) when something is: keepalives do not run then.
+    const char *keywords[] = {"connect_timeout",
+                              "fallback_application_name",
+                              "keepalives_idle",
+                              "keepalives_interval",
+                              "keepalives_count",
+                              "tcp_user_timeout",
+                              "dbname",
+                              "client_encoding",
+                              nullptr};
+    const char *values[] = {"5",    "lns",  "5", "2", "3", "10000", m_connectionString.constData(),
+                            "UTF8", nullptr};
     m_conn = PQconnectdbParams(keywords, values, 1);
 }
 
 void PostgresEngine::setUpSession()
 {
-    // A lock wait ends after lock_timeout; the server's or the connection string's own setting holds.
-    PQclear(checked(PQexec(m_conn, "SELECT set_config('lock_timeout', '10s', false) "
-                                   "WHERE current_setting('lock_timeout') = '0'; LISTEN lns_changes")));
+    m_answerMs = setUpAnswerMs;
+    pg_result *result = exchange(PQsendQuery(m_conn, setUpSql), false);
+    const qint64 statementTimeout = PQntuples(result) == 1 ? std::atoll(PQgetvalue(result, 0, 0)) : 0;
+    PQclear(result);
+    m_answerMs = statementTimeout > 0 ? int(std::min<qint64>(statementTimeout, 3600000)) + answerGraceMs
+                                      : setUpAnswerMs;
+}
+
+PostgresEngine::Answer PostgresEngine::awaitAnswer(const QDeadlineTimer &deadline)
+{
+    for (;;) {
+        if (!PQconsumeInput(m_conn))
+            return Answer::Broken;
+        if (!PQisBusy(m_conn))
+            return Answer::Ready;
+        const qint64 left = deadline.remainingTime();
+        if (left == 0)
+            return Answer::Late;
+        pollfd socket{PQsocket(m_conn), POLLIN, 0};
+        if (::poll(&socket, 1, int(std::min<qint64>(left, 1000))) < 0 && errno != EINTR)
+            return Answer::Broken;
+    }
+}
+
+pg_result *PostgresEngine::exchange(int sent, bool change)
+{
+    if (!sent) // nothing went out: nothing was done
+        fail(nullptr, false);
+    const QDeadlineTimer deadline(m_answerMs);
+    pg_result *last = nullptr;
+    pg_result *failed = nullptr;
+    for (;;) {
+        const Answer answer = awaitAnswer(deadline);
+        if (answer != Answer::Ready) {
+            PQclear(last);
+            PQclear(failed);
+            const QString reason =
+                answer == Answer::Late
+                    ? QStringLiteral("no answer within %1 s").arg((m_answerMs + 999) / 1000)
+                    : errorText(PQerrorMessage(m_conn));
+            connectionLost(reason);
+            fail(nullptr, change);
+        }
+        pg_result *result = PQgetResult(m_conn);
+        if (!result)
+            break;
+        const ExecStatusType status = PQresultStatus(result);
+        if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK || failed) {
+            PQclear(last);
+            last = result;
+        } else {
+            failed = result;
+        }
+    }
+    if (failed) {
+        PQclear(last);
+        fail(failed, change);
+    }
+    drainNotifications();
+    return last;
 }
 
 void PostgresEngine::watchSocket()
@@ -359,7 +478,6 @@ void PostgresEngine::connectionLost(const QString &reason)
     m_up = false;
     m_lostReason = reason;
     m_notifier.reset();
-    m_leases.clear(); // the server released them with the session
     if (m_inTransaction)
         m_transactionLost = true;
     m_lastAttempt.invalidate(); // the first new attempt may come at once
@@ -397,7 +515,7 @@ void PostgresEngine::ensureConnected()
         m_lostReason = errorText(PQerrorMessage(m_conn));
         throwDatabaseError(QStringLiteral("no connection to the site server (%1)").arg(m_lostReason));
     }
-    // Prepared statements and leases belonged to the old session.
+    // Prepared statements belonged to the old session.
     ++m_generation;
     m_up = true;
     try {
@@ -415,24 +533,26 @@ void PostgresEngine::ensureConnected()
     queueAnnouncement();
 }
 
-pg_result *PostgresEngine::checked(pg_result *result)
-{
-    const ExecStatusType status = PQresultStatus(result);
-    if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) {
-        drainNotifications();
-        return result;
-    }
-    fail(result);
-}
-
-void PostgresEngine::fail(pg_result *result)
+void PostgresEngine::fail(pg_result *result, bool change)
 {
     const QByteArray state = result ? QByteArray(PQresultErrorField(result, PG_DIAG_SQLSTATE)) : QByteArray();
     const char *primary = result ? PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
-    const QString message = errorText(primary ? primary : PQerrorMessage(m_conn));
+    const QString message =
+        !m_up && !result ? m_lostReason : errorText(primary ? primary : PQerrorMessage(m_conn));
     PQclear(result);
-    if (PQstatus(m_conn) != CONNECTION_OK || state.startsWith("08") || state.startsWith("57P")) {
+    // 25P03: the server ended a transaction left idle too long, and with it the session.
+    if (!m_up || PQstatus(m_conn) != CONNECTION_OK || state.startsWith("08") || state.startsWith("57P") ||
+        state == "25P03") {
         connectionLost(message);
+        if (state == "25P03" || (m_inTransaction && !change))
+            throwDatabaseError(
+                QStringLiteral("the connection to the site server was lost (%1); the change was undone")
+                    .arg(message));
+        // A change was sent and no answer says what became of it.
+        if (change)
+            throwDatabaseError(QStringLiteral("the connection to the site server was lost before it "
+                                              "answered; the change %1 (%2)")
+                                   .arg(QLatin1String(errors::outcomeUnknown), message));
         throwDatabaseError(QStringLiteral("the connection to the site server was lost (%1)").arg(message));
     }
     if (state == "55P03")
@@ -483,25 +603,30 @@ pg_result *PostgresEngine::run(PostgresStatement &statement)
         formats[i] = parameters[i].binary ? 1 : 0;
     }
     const int count = static_cast<int>(parameters.size());
+    // Inside a transaction only the commit makes a change; outside, the statement itself may.
+    const bool change = !m_inTransaction && changesData(statement.sql());
     if (!statement.kept) {
         // A one-off (a nested use of a kept text): parsed for this run only.
-        return checked(PQexecParams(m_conn, statement.sql().constData(), count, nullptr, values.data(),
-                                    lengths.data(), formats.data(), 0));
+        return exchange(PQsendQueryParams(m_conn, statement.sql().constData(), count, nullptr, values.data(),
+                                          lengths.data(), formats.data(), 0),
+                        change);
     }
     if (statement.preparedGeneration != m_generation) {
         const QByteArray name = "zx" + QByteArray::number(++m_nextName);
-        PQclear(checked(PQprepare(m_conn, name.constData(), statement.sql().constData(), 0, nullptr)));
+        PQclear(exchange(PQsendPrepare(m_conn, name.constData(), statement.sql().constData(), 0, nullptr),
+                         false));
         statement.preparedName = name;
         statement.preparedGeneration = m_generation;
     }
-    return checked(PQexecPrepared(m_conn, statement.preparedName.constData(), count, values.data(),
-                                  lengths.data(), formats.data(), 0));
+    return exchange(PQsendQueryPrepared(m_conn, statement.preparedName.constData(), count, values.data(),
+                                        lengths.data(), formats.data(), 0),
+                    change);
 }
 
 void PostgresEngine::execute(const char *sql)
 {
     ensureConnected();
-    PQclear(checked(PQexec(m_conn, sql)));
+    PQclear(exchange(PQsendQuery(m_conn, sql), !m_inTransaction));
 }
 
 void PostgresEngine::begin()
@@ -510,7 +635,7 @@ void PostgresEngine::begin()
     m_inTransaction = true;
     m_transactionLost = false;
     try {
-        PQclear(checked(PQexec(m_conn, beginSql)));
+        PQclear(exchange(PQsendQuery(m_conn, "BEGIN"), false));
     } catch (...) {
         rollback();
         throw;
@@ -523,15 +648,7 @@ void PostgresEngine::commit()
         throwDatabaseError(
             QStringLiteral("the connection to the site server was lost (%1); the change was undone")
                 .arg(m_lostReason));
-    try {
-        PQclear(checked(PQexec(m_conn, "COMMIT")));
-    } catch (const LnsError &e) {
-        if (!m_up)
-            throwDatabaseError(QStringLiteral("the connection to the site server was lost while the change "
-                                              "was being committed; it may not have been saved (%1)")
-                                   .arg(m_lostReason));
-        throw;
-    }
+    PQclear(exchange(PQsendQuery(m_conn, "COMMIT"), true));
     m_inTransaction = false;
 }
 
@@ -541,7 +658,7 @@ void PostgresEngine::rollback()
     m_inTransaction = false;
     m_transactionLost = false;
     if (send)
-        PQclear(checked(PQexec(m_conn, "ROLLBACK")));
+        PQclear(exchange(PQsendQuery(m_conn, "ROLLBACK"), false));
 }
 
 const char *PostgresEngine::schema() const
@@ -553,6 +670,27 @@ const char *PostgresEngine::upgrade(int) const
 {
     // The site server's schema started at version 2.
     return nullptr;
+}
+
+qint64 PostgresEngine::schemaVersion()
+{
+    ensureConnected();
+    // On a database without the schema, meta does not exist and the statement fails: version 0, and
+    // the statements under the schema's lock say what is wrong, if anything is.
+    try {
+        pg_result *result =
+            exchange(PQsendQuery(m_conn, "SELECT value FROM meta WHERE key = 'schema_version' "
+                                         "AND to_regclass('lonip_addresses') IS NOT NULL "
+                                         "AND to_regclass('sim_leases') IS NOT NULL"),
+                     false);
+        const qint64 version = PQntuples(result) == 1 ? std::atoll(PQgetvalue(result, 0, 0)) : 0;
+        PQclear(result);
+        return version;
+    } catch (const LnsError &) {
+        if (!m_up)
+            throw;
+        return 0;
+    }
 }
 
 qint64 PostgresEngine::dataVersion()
@@ -577,23 +715,25 @@ void PostgresEngine::setConnectionListener(std::function<void(bool, const QStrin
     m_connectionListener = std::move(listener);
 }
 
-bool PostgresEngine::tryLease(qint64 id)
+DatabaseEngine::Lease PostgresEngine::tryLease(qint64 id)
 {
-    if (m_leases.contains(id))
-        return true;
-    SqlStatement statement(*this, "SELECT pg_try_advisory_lock(?, ?)");
-    statement.bind(leaseClass).bind(id);
-    if (!statement.next() || statement.integer(0) == 0)
-        return false;
-    m_leases.insert(id);
-    return true;
+    SqlStatement statement(*this, leaseSql);
+    statement.bind(id).bind(m_holder);
+    if (!statement.next())
+        return Lease::Other;
+    if (statement.integer(0) == 1)
+        return Lease::Held;
+    return statement.real(1) >= silentMs ? Lease::Silent : Lease::Other;
 }
 
 void PostgresEngine::releaseLease(qint64 id)
 {
-    if (!m_leases.remove(id) || !m_up)
-        return;
-    SqlStatement(*this, "SELECT pg_advisory_unlock(?, ?)").bind(leaseClass).bind(id).exec();
+    if (!m_up)
+        return; // a silent holder: the others take it over
+    SqlStatement(*this, "DELETE FROM sim_leases WHERE device_id = ? AND holder = ?")
+        .bind(id)
+        .bind(m_holder)
+        .exec();
 }
 
 QString PostgresEngine::description() const

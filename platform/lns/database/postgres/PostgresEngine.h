@@ -2,9 +2,9 @@
 
 #include "platform/lns/database/DatabaseEngine.h"
 
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QObject>
-#include <QSet>
 #include <QString>
 #include <memory>
 #include <string>
@@ -23,12 +23,17 @@ class PostgresStatement;
 // connection per process (libpq); the password, if the server wants one, comes from libpq's own
 // sources (~/.pgpass, PGPASSFILE, a service file), never from us.
 //
-// Writers are serialised as on the embedded file: a write transaction first takes one advisory lock.
-// Lock waits end after lock_timeout (10 s unless the server or the connection string sets one), and a
-// lock timeout or a deadlock fails with a database error that says so. Committed changes are announced
-// with NOTIFY by triggers; the connection's socket is watched on the event loop and other processes'
-// announcements reach the change listener. A lost connection is reported to the connection listener
-// and made again (at most once a second while it is down, never inside a transaction).
+// Writers do not wait for each other unless they change the same rows: a value write is checked
+// against the row's version and locks only its row; only creating or upgrading the schema takes a
+// site-wide (advisory) lock. Every wait is bounded: lock waits by lock_timeout (10 s), statements by
+// statement_timeout (15 s), a transaction its client left idle by idle_in_transaction_session_timeout
+// (5 s), each unless the server or the connection string sets one; the TCP link by keepalives and
+// tcp_user_timeout on both ends; and an answer that does not come within statement_timeout and a few
+// seconds counts as a lost connection. A lock timeout or a deadlock fails with a database error that
+// says so; a change whose answer never came says it may or may not have been saved. Committed changes are
+// announced with NOTIFY by triggers; the connection's socket is watched on the event loop and other
+// processes' announcements reach the change listener. A lost connection is reported to the connection
+// listener and made again (at most once a second while it is down, never inside a transaction).
 class PostgresEngine final : public DatabaseEngine
 {
 public:
@@ -46,11 +51,12 @@ public:
     void rollback() override;
     const char *schema() const override;
     const char *upgrade(int fromVersion) const override;
+    qint64 schemaVersion() override;
     qint64 dataVersion() override;
     void setChangeListener(std::function<void()> listener) override;
     void setConnectionListener(std::function<void(bool connected, const QString &text)> listener) override;
     bool sharesSimulation() const override { return true; }
-    bool tryLease(qint64 id) override;
+    Lease tryLease(qint64 id) override;
     void releaseLease(qint64 id) override;
     QString description() const override;
 
@@ -62,8 +68,14 @@ private:
     void connect();
     void setUpSession();
     void ensureConnected();
-    pg_result *checked(pg_result *result);
-    [[noreturn]] void fail(pg_result *result);
+    enum class Answer { Ready, Broken, Late };
+    // Waits until the answer in flight can be read, the connection breaks or the deadline passes.
+    Answer awaitAnswer(const QDeadlineTimer &deadline);
+    // Takes the answer to what was just sent (sent: the PQsend… call's result): the last result, or
+    // the failure as LnsError. An answer that does not come within the bound is a lost connection.
+    // change: the statement may have changed data on its own, so a lost answer leaves that open.
+    pg_result *exchange(int sent, bool change);
+    [[noreturn]] void fail(pg_result *result, bool change);
     void connectionLost(const QString &reason);
     void watchSocket();
     void readSocket();
@@ -76,6 +88,8 @@ private:
     QByteArray m_connectionString;
     pg_conn *m_conn = nullptr;
     bool m_up = false;
+    // How long an answer may take: the session's statement_timeout and the time to travel.
+    int m_answerMs = 20000;
     int m_generation = 0;
     quint64 m_nextName = 0;
     bool m_inTransaction = false;
@@ -83,7 +97,8 @@ private:
     QString m_lostReason;
     QElapsedTimer m_lastAttempt;
     std::unordered_map<std::string, std::unique_ptr<PostgresStatement>> m_statements;
-    QSet<qint64> m_leases;
+    // This process as a lease holder, the same across reconnections.
+    QString m_holder;
 
     qint64 m_changes = 0;
     qint64 m_changesAnnounced = 0;

@@ -18,7 +18,8 @@ extern "C" Q_DECL_EXPORT QString zx_site_server_rejection(const QString &connect
         const QString reason =
             message ? QString::fromUtf8(message).trimmed() : QStringLiteral("out of memory");
         PQfreemem(message);
-        return QStringLiteral("'%1' is not a connection string: %2").arg(connectionString, reason);
+        // Not repeated: whatever it is, it may hold a password.
+        return QStringLiteral("the connection string cannot be read: %1").arg(reason);
     }
     bool password = false;
     for (const PQconninfoOption *option = options; option->keyword; ++option) {

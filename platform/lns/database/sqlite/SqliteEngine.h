@@ -29,12 +29,14 @@ public:
     void rollback() override;
     const char *schema() const override;
     const char *upgrade(int fromVersion) const override;
+    // Always 0: the file is opened under its write lock, which on one machine is short.
+    qint64 schemaVersion() override { return 0; }
     qint64 dataVersion() override;
     void setChangeListener(std::function<void()>) override {}
     void setConnectionListener(std::function<void(bool, const QString &)>) override {}
     // One machine: every process computes its own simulation, as it always did.
     bool sharesSimulation() const override { return false; }
-    bool tryLease(qint64) override { return true; }
+    Lease tryLease(qint64) override { return Lease::Held; }
     void releaseLease(qint64) override {}
     QString description() const override;
 
