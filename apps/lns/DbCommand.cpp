@@ -344,12 +344,16 @@ public:
     }
 
     QString value() const { return m_cp ? m_cp->Value() : m_nv->Value(); }
-    void setValue(const QString &text)
+    // Writes the value; true when the device holds it although its acknowledgement was lost (it was
+    // read back).
+    bool setValue(const QString &text)
     {
+        const quint64 lostBefore = m_server.channelStatistics().lostAcknowledgements;
         if (m_cp)
             m_cp->setValue(text);
         else
             m_nv->setValue(text);
+        return m_server.channelStatistics().lostAcknowledgements != lostBefore;
     }
     QString name() const { return m_cp ? m_cp->Name() : m_nv->Name(); }
 
@@ -412,8 +416,15 @@ int dataPointCommand(lns::NetworkAdmin &admin, QStringList args)
                                QStringLiteral("%1: another user changed the value; it is now %2")
                                    .arg(point.name(), current));
         }
-        point.setValue(args[3]);
-        out() << args[1] << ' ' << point.name() << ": " << point.value() << '\n';
+        const bool acknowledgementLost = point.setValue(args[3]);
+        // An input on a channel is read from the device, which may not answer now: the write stands.
+        QString shown = args[3];
+        try {
+            shown = point.value();
+        } catch (const LnsError &) {
+        }
+        out() << args[1] << ' ' << point.name() << ": " << shown
+              << (acknowledgementLost ? " (applied; the acknowledgement was lost)" : "") << '\n';
         return 0;
     }
     throw UsageError(QStringLiteral("unknown value command '%1'").arg(verb));

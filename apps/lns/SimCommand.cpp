@@ -134,16 +134,27 @@ int serve(QStringList args)
         return value.isEmpty() ? QStringLiteral("?") : value;
     };
     const QString loss = take("--loss");
+    const QString lossIn = take("--loss-in");
+    const QString lossOut = take("--loss-out");
     const QString delay = take("--delay");
     const QString seconds = take("--seconds");
     if (args.size() != 1 || args[0].startsWith(QStringLiteral("--")))
         return usage(QStringLiteral("serve needs NETWORK or NETWORK/SUBSYSTEM/DEVICE"));
     lns::LonIpServer::Options options;
     bool ok = true;
-    if (!loss.isEmpty())
-        options.device.loss = loss.toDouble(&ok);
-    if (!ok || options.device.loss < 0 || options.device.loss > 1)
-        return usage(QStringLiteral("--loss must be a share from 0 to 1"));
+    // One figure for both directions, or each on its own.
+    const auto share = [&ok](const QString &text, double &into) {
+        if (text.isEmpty() || !ok)
+            return;
+        into = text.toDouble(&ok);
+        ok = ok && into >= 0 && into <= 1;
+    };
+    share(loss, options.device.loss);
+    share(loss, options.device.lossOut);
+    share(lossIn, options.device.loss);
+    share(lossOut, options.device.lossOut);
+    if (!ok)
+        return usage(QStringLiteral("--loss, --loss-in and --loss-out take a share from 0 to 1"));
     if (!delay.isEmpty())
         options.device.delayMs = delay.toInt(&ok);
     if (!ok || options.device.delayMs < 0)
@@ -193,11 +204,13 @@ QString simHelp()
         "                                object server answers it now\n"
         "  set NETWORK/SUBSYSTEM/DEVICE INPUT VALUE\n"
         "                                set an input to VALUE: 1 or 0 (also on/off, yes/no, true/false)\n"
-        "  serve NETWORK[/SUBSYSTEM/DEVICE] [--loss P] [--delay MS] [--seconds N]\n"
+        "  serve NETWORK[/SUBSYSTEM/DEVICE] [--loss P] [--loss-in P] [--loss-out P] [--delay MS]\n"
+        "        [--seconds N]\n"
         "                                the simulated hoods of a network on a LonTalk/IP channel (lns db\n"
         "                                channel) answer as devices, each at its own address on UDP port\n"
-        "                                1628, until Ctrl+C or N seconds; --loss drops that share (0..1)\n"
-        "                                of what they receive, --delay answers MS later\n"
+        "                                1628, until Ctrl+C or N seconds; --loss-in drops that share\n"
+        "                                (0..1) of what they receive, --loss-out of their answers, --loss\n"
+        "                                of both; --delay answers MS later\n"
         "\n"
         "  The inputs:\n"
         "\n"

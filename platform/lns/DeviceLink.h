@@ -28,6 +28,8 @@ struct LinkStatistics
     quint64 malformed = 0;  // refused by the codec
     quint64 foreign = 0;    // from an address and port that is no device in flight
     quint64 unexpected = 0; // from a device, but no answer to its transaction in flight
+    // Writes the device applied although their acknowledgement was lost (seen by reading them back).
+    quint64 lostAcknowledgements = 0;
 };
 
 // How values reach the devices: the embedded simulation computes them from what the network database
@@ -49,10 +51,12 @@ public:
     // A network variable's value as the device has it; nullopt when the stored value is the current
     // one. Throws LnsError (4241) when the device cannot be read.
     virtual std::optional<QByteArray> readNv(qint64 deviceId, const NvAddress &nv) = 0;
-    // An acknowledged update of an input; throws LnsError (4242) when the device did not take it.
+    // An acknowledged update of an input; returns when the device holds the value (acknowledged, or
+    // read back after a lost acknowledgement), throws LnsError 4242 when it does not, 4243 when that
+    // cannot be learnt (the database then keeps its value, which the device may no longer hold).
     virtual void writeNv(qint64 deviceId, const NvAddress &nv, const QByteArray &raw) = 0;
-    // A configuration value written at its offset in the device's configuration value file; throws
-    // LnsError (4242) when the device did not take it.
+    // A configuration value written at its offset in the device's configuration value file; returns and
+    // throws as writeNv.
     virtual void writeConfiguration(qint64 deviceId, int offset, const QByteArray &raw,
                                     const QString &name) = 0;
     // The device's answer to a test; nullopt when the link has none of its own (the stored one holds).

@@ -17,7 +17,8 @@ enum Number : int {
     ImportFailed = 4230,         // a device interface file could not be imported
     ReadOnly = 4240,             // a write to a value that cannot be written (an output network variable)
     NvReadFailed = 4241,         // a monitored network variable could not be read (a device fault)
-    NoAcknowledgement = 4242,    // a write the device did not acknowledge (LonTalk/IP channel)
+    NoAcknowledgement = 4242,    // a write the device did not apply (LonTalk/IP channel)
+    DeviceValueUnknown = 4243,   // a write neither acknowledged nor read back: the device's value unknown
     ObjectInUse = 4250,          // a removal that would leave references behind (a template used by devices)
     ChangedByAnotherUser = 4260, // a write that started from a value another user has changed since
     DatabaseError = 4290,        // the network database failed

@@ -329,7 +329,8 @@ void LonIpChannel::start(Transaction transaction, qint64 now)
     const DeviceKey key = keyOf(transaction.device);
     // Transaction numbers 1..15 in turn per device: a new transaction never repeats the one before, so
     // the device's duplicate detection tells a retry from new work.
-    int &number = m_numbers[key];
+    m_asked.insert(key);
+    int &number = m_numbers[transaction.device.subnet << 8 | transaction.device.node];
     number = number % 15 + 1;
     transaction.number = number;
     transaction.attempts = 0;
@@ -388,7 +389,7 @@ void LonIpChannel::handle(const QHostAddress &from, quint16 port, const QByteArr
     for (const CnipPacket &packet : *packets) {
         const auto it = m_inFlight.find(key);
         if (it == m_inFlight.end()) {
-            ++(m_numbers.contains(key) ? m_statistics.unexpected : m_statistics.foreign);
+            ++(m_asked.contains(key) ? m_statistics.unexpected : m_statistics.foreign);
             continue;
         }
         const Transaction &t = it->second;

@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QHostAddress>
 #include <QObject>
+#include <QSet>
 #include <QTimer>
 #include <QUdpSocket>
 #include <deque>
@@ -99,6 +100,10 @@ public:
     void close();
 
     const Statistics &statistics() const { return m_statistics; }
+    // The last transaction number used with each device (subnet * 256 + node): what a later channel on
+    // the same node goes on from, since a device takes a repeated number from a source for a retry.
+    const QHash<int, int> &transactionNumbers() const { return m_numbers; }
+    void setTransactionNumbers(const QHash<int, int> &numbers) { m_numbers = numbers; }
     // Writes the capture now (it is also written every second while it changes, and on close).
     bool saveCapture(QString *error = nullptr);
 
@@ -145,7 +150,8 @@ private:
     std::map<DeviceKey, std::deque<Transaction>> m_background;
     DeviceKey m_lastServed{0, 0};
     std::map<DeviceKey, Transaction> m_inFlight;
-    QHash<DeviceKey, int> m_numbers; // the last transaction number used per device
+    QHash<int, int> m_numbers; // the last transaction number used per device's LonTalk address
+    QSet<DeviceKey> m_asked;   // devices this channel sent to
     Statistics m_statistics;
     PcapWriter m_capture;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

@@ -377,9 +377,10 @@ TEST_F(LonIpTest, ASilentDeviceIsReportedAsAnOfflineOne)
     EXPECT_EQ(errorNumber([&] { nvs->ItemByName(QStringLiteral("nvoV_set"))->Value(); }), 4241);
     const auto vmax = hood7->Interface()->ConfigProperties()->ItemByKey(0x1000001e);
     const QString stored = vmax->Value();
-    EXPECT_EQ(errorNumber([&] { vmax->setValue(QStringLiteral("333")); }), 4242);
+    // Neither the write nor its read-back is answered: what the device holds is unknown.
+    EXPECT_EQ(errorNumber([&] { vmax->setValue(QStringLiteral("333")); }), 4243);
     EXPECT_EQ(vmax->Value(), stored);
-    EXPECT_EQ(errorNumber([&] { nvs->ItemByName(QStringLiteral("nviMode"))->setValue(openMode); }), 4242);
+    EXPECT_EQ(errorNumber([&] { nvs->ItemByName(QStringLiteral("nviMode"))->setValue(openMode); }), 4243);
 
     QSignalSpy errors(session.server.get(), &ObjectServer::OnNvUpdateError);
     QSignalSpy updates(session.server.get(), &ObjectServer::OnNvUpdate);

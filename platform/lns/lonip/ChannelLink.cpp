@@ -44,18 +44,36 @@ std::optional<QByteArray> ChannelLink::readNv(qint64 deviceId, const NvAddress &
     return raw;
 }
 
+void ChannelLink::written(LonIpAccess::WriteOutcome outcome, const QString &name)
+{
+    switch (outcome) {
+    case LonIpAccess::WriteOutcome::Acknowledged:
+        return;
+    case LonIpAccess::WriteOutcome::AppliedUnacknowledged:
+        // The device holds the value: the database takes it, and the lost acknowledgement is counted.
+        ++m_lostAcknowledgements;
+        return;
+    case LonIpAccess::WriteOutcome::NotApplied:
+        throw LnsError(errors::NoAcknowledgement,
+                       QStringLiteral("%1: not applied; the device keeps its value").arg(name));
+    case LonIpAccess::WriteOutcome::Unknown:
+        break;
+    }
+    throw LnsError(
+        errors::DeviceValueUnknown,
+        QStringLiteral("%1: the device neither acknowledged the value nor answered when it was read "
+                       "back; its value is unknown")
+            .arg(name));
+}
+
 void ChannelLink::writeNv(qint64 deviceId, const NvAddress &nv, const QByteArray &raw)
 {
-    if (!m_access.writeNv(targetOf(deviceId), nv.index, raw))
-        throw LnsError(errors::NoAcknowledgement,
-                       QStringLiteral("%1: the device did not acknowledge the update").arg(nv.name));
+    written(m_access.writeNv(targetOf(deviceId), nv.index, raw), nv.name);
 }
 
 void ChannelLink::writeConfiguration(qint64 deviceId, int offset, const QByteArray &raw, const QString &name)
 {
-    if (!m_access.writeValueFile(targetOf(deviceId), offset, raw))
-        throw LnsError(errors::NoAcknowledgement,
-                       QStringLiteral("%1: the device did not take the value").arg(name));
+    written(m_access.writeValueFile(targetOf(deviceId), offset, raw), name);
 }
 
 std::optional<bool> ChannelLink::test(qint64 deviceId)
@@ -73,7 +91,8 @@ void ChannelLink::stop()
 LinkStatistics ChannelLink::statistics() const
 {
     const lontalk::LonIpChannel::Statistics s = m_access.statistics();
-    return {s.sent, s.retries, s.answered, s.unanswered, s.received, s.malformed, s.foreign, s.unexpected};
+    return {s.sent,      s.retries, s.answered,   s.unanswered,          s.received,
+            s.malformed, s.foreign, s.unexpected, m_lostAcknowledgements};
 }
 
 } // namespace lns

@@ -10,8 +10,9 @@ class ObjectServer;
 class ServerCore;
 
 // The devices of networks on a LonTalk/IP channel: reads and writes are transactions with the device
-// (LonIpAccess), monitoring polls it (LonIpMonitor). A write is sent to an online device, which must
-// acknowledge it before the database keeps it.
+// (LonIpAccess), monitoring polls it (LonIpMonitor). A write is sent to an online device, and the
+// database keeps it once the device holds it: acknowledged, or read back after the acknowledgement was
+// lost. A write the device does not hold throws 4242; one whose outcome cannot be learnt throws 4243.
 class ChannelLink : public DeviceLink
 {
 public:
@@ -35,9 +36,12 @@ public:
 
 private:
     LonIpAccess::Target targetOf(qint64 deviceId);
+    // Returns when the device holds the value, else throws what it holds.
+    void written(LonIpAccess::WriteOutcome outcome, const QString &name);
 
     LonIpAccess m_access;
     LonIpMonitor m_monitor;
+    quint64 m_lostAcknowledgements = 0;
 };
 
 } // namespace lns

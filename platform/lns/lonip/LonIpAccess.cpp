@@ -41,10 +41,15 @@ LonIpChannel &LonIpAccess::channel(const Target &target)
     const auto settings = m_directory.channel(target.endpoint.networkId);
     if (!settings)
         throw LnsError(errors::NotFound, QStringLiteral("The network is on no LonTalk/IP channel"));
+    if (slot)
+        release(target.endpoint.networkId, *slot);
+    // A node of this process's own, so that no other tool's transactions pass for retries of ours.
+    auto node =
+        std::make_unique<LonIpToolNode>(m_db, target.endpoint.networkId, settings->subnet, settings->node);
     LonIpChannel::Settings s;
     s.address = QHostAddress(settings->address);
     s.subnet = settings->subnet;
-    s.node = settings->node;
+    s.node = node->node();
     s.domain = target.endpoint.domain;
     s.budget = settings->budget;
     s.attemptTimeoutMs = settings->timeoutMs;
@@ -53,7 +58,9 @@ LonIpChannel &LonIpAccess::channel(const Target &target)
     if (slot)
         slot->deleteLater();
     auto *channel = new LonIpChannel(s);
+    channel->setTransactionNumbers(node->numbers());
     slot = channel;
+    m_nodes[target.endpoint.networkId] = std::move(node);
     QString error;
     if (!channel->open(&error))
         throw LnsError(errors::ChannelFailed,
@@ -70,9 +77,22 @@ void LonIpAccess::closeAll()
         if (!entry.second)
             continue;
         entry.second->close();
-        if (entry.second)
-            entry.second->deleteLater();
+        if (!entry.second)
+            continue;
+        release(entry.first, *entry.second);
+        entry.second->deleteLater();
     }
+    // Nodes whose channel is gone leave their numbers unknown.
+    m_nodes.clear();
+}
+
+void LonIpAccess::release(qint64 networkId, const LonIpChannel &channel)
+{
+    const auto it = m_nodes.find(networkId);
+    if (it == m_nodes.end())
+        return;
+    it->second->release(channel.transactionNumbers());
+    m_nodes.erase(it);
 }
 
 LonIpChannel::Statistics LonIpAccess::statistics() const
@@ -139,24 +159,44 @@ std::optional<QByteArray> LonIpAccess::readNv(const Target &target, int nvIndex,
     return valueOf(result.reply, nvIndex, output).value_or(QByteArray());
 }
 
-bool LonIpAccess::writeNv(const Target &target, int nvIndex, const QByteArray &value)
+LonIpAccess::WriteOutcome LonIpAccess::writeNv(const Target &target, int nvIndex, const QByteArray &value)
 {
-    return transact(target, LonIpChannel::Service::Acknowledged,
-                    NvMessage::update(NvMessage::unboundSelector(nvIndex), value).encode())
-               .outcome == LonIpChannel::Outcome::Answered;
+    const LonIpChannel::Result result =
+        transact(target, LonIpChannel::Service::Acknowledged,
+                 NvMessage::update(NvMessage::unboundSelector(nvIndex), value).encode());
+    if (result.outcome == LonIpChannel::Outcome::Answered)
+        return WriteOutcome::Acknowledged;
+    const std::optional<QByteArray> held = readNv(target, nvIndex, false);
+    if (!held || held->isEmpty())
+        return WriteOutcome::Unknown;
+    return *held == value ? WriteOutcome::AppliedUnacknowledged : WriteOutcome::NotApplied;
 }
 
-bool LonIpAccess::writeValueFile(const Target &target, int offset, const QByteArray &bytes)
+LonIpAccess::WriteOutcome LonIpAccess::writeValueFile(const Target &target, int offset,
+                                                      const QByteArray &bytes)
 {
-    const LonIpChannel::Result result = transact(
+    const int address = LonIpDevice::valueFileAddress + offset;
+    const LonIpChannel::Result result =
+        transact(target, LonIpChannel::Service::Request,
+                 ManagementMessage::writeMemory(ManagementMessage::Absolute, address, bytes,
+                                                ManagementMessage::ConfigChecksum)
+                     .encode());
+    if (result.outcome == LonIpChannel::Outcome::Answered) {
+        const auto answer = ManagementMessage::parse(result.reply.apdu);
+        return answer && answer->code == ManagementMessage::successCode(ManagementMessage::WriteMemory)
+                   ? WriteOutcome::Acknowledged
+                   : WriteOutcome::NotApplied;
+    }
+    const LonIpChannel::Result readBack = transact(
         target, LonIpChannel::Service::Request,
-        ManagementMessage::writeMemory(ManagementMessage::Absolute, LonIpDevice::valueFileAddress + offset,
-                                       bytes, ManagementMessage::ConfigChecksum)
-            .encode());
-    if (result.outcome != LonIpChannel::Outcome::Answered)
-        return false;
-    const auto answer = ManagementMessage::parse(result.reply.apdu);
-    return answer && answer->code == ManagementMessage::successCode(ManagementMessage::WriteMemory);
+        ManagementMessage::readMemory(ManagementMessage::Absolute, address, int(bytes.size())).encode());
+    if (readBack.outcome != LonIpChannel::Outcome::Answered)
+        return WriteOutcome::Unknown;
+    const auto answer = ManagementMessage::parse(readBack.reply.apdu);
+    if (!answer || answer->code != ManagementMessage::successCode(ManagementMessage::ReadMemory) ||
+        answer->data.size() != bytes.size())
+        return WriteOutcome::Unknown;
+    return answer->data == bytes ? WriteOutcome::AppliedUnacknowledged : WriteOutcome::NotApplied;
 }
 
 bool LonIpAccess::test(const Target &target)

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "LonIpDirectory.h"
+#include "LonIpToolNode.h"
 #include "platform/lontalk/LonIpChannel.h"
 
 #include <QHash>
 #include <QPointer>
 #include <map>
+#include <memory>
 
 namespace lns {
 
@@ -15,8 +17,9 @@ class NetworkDatabase;
 // and closed with the object server; and the transactions the object's operations need: an output is
 // read by an NV poll, an input by an NV fetch, an input written by an acknowledged NV update, a
 // configuration property by a memory write into the device's configuration value file, and
-// AppDevice::Test by a status query. The channel of a process can write its traffic to a pcap file:
-// the environment variable LNS_LONIP_CAPTURE names it.
+// AppDevice::Test by a status query. Each channel sends from a LonTalk node this process holds while it
+// is open (LonIpToolNode). The channel of a process can write its traffic to a pcap file: the
+// environment variable LNS_LONIP_CAPTURE names it.
 class LonIpAccess
 {
 public:
@@ -46,11 +49,19 @@ public:
     // The value of a network variable: a poll (outputs) or a fetch (inputs). nullopt when the device
     // does not answer; an empty value when it answered that the variable cannot be read.
     std::optional<QByteArray> readNv(const Target &target, int nvIndex, bool output);
-    // An acknowledged update; false when no ACK came.
-    bool writeNv(const Target &target, int nvIndex, const QByteArray &value);
-    // A memory write into the configuration value file; false when the device does not answer or
-    // refuses.
-    bool writeValueFile(const Target &target, int offset, const QByteArray &bytes);
+    // How a write ended. A write whose last attempt went unanswered may still have been applied (only the
+    // acknowledgement was lost), so the value is then read back from the device: the outcome is what the
+    // device holds, or Unknown when the read-back went unanswered too.
+    enum class WriteOutcome {
+        Acknowledged,
+        AppliedUnacknowledged, // no acknowledgement, but the device holds the new value
+        NotApplied,            // refused, or read back with another value
+        Unknown                // neither the write nor the read-back was answered
+    };
+    // An acknowledged update, read back by an NV fetch when no ACK came.
+    WriteOutcome writeNv(const Target &target, int nvIndex, const QByteArray &value);
+    // A memory write into the configuration value file, read back by a memory read when no answer came.
+    WriteOutcome writeValueFile(const Target &target, int offset, const QByteArray &bytes);
     // A status query; true when the device answered.
     bool test(const Target &target);
 
@@ -59,9 +70,13 @@ public:
     static std::optional<QByteArray> valueOf(const lontalk::LonFrame &reply, int nvIndex, bool output);
 
 private:
+    // Gives the channel's node back with the transaction numbers it used.
+    void release(qint64 networkId, const lontalk::LonIpChannel &channel);
+
     NetworkDatabase &m_db;
     LonIpDirectory m_directory;
     std::map<qint64, QPointer<lontalk::LonIpChannel>> m_channels;
+    std::map<qint64, std::unique_ptr<LonIpToolNode>> m_nodes; // the node each channel sends from
     // Where devices are, kept until another connection commits: the object server itself never moves
     // a device, a channel or a device's state, the tools that do so use connections of their own.
     QHash<qint64, std::optional<Target>> m_targets;

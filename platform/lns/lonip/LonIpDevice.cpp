@@ -142,8 +142,10 @@ void LonIpDevice::handle(const QHostAddress &from, quint16 port, const QByteArra
             ++m_statistics.ignored;
             continue;
         }
-        // A retry of the transaction answered last gets the same answer, and changes nothing again.
-        const SenderKey key{from.toIPv4Address(), port, frame.sourceSubnet, frame.sourceNode};
+        // A retry of the transaction answered last gets the same answer, and changes nothing again. A
+        // LonTalk node knows its sources by their LonTalk address alone, whatever IP address and port
+        // the datagram came from.
+        const SenderKey key{frame.sourceSubnet, frame.sourceNode};
         Remembered &last = m_remembered[key];
         const qint64 now = m_clock.elapsed();
         if (last.transaction == frame.transaction && now - last.atMs < receiveTimerMs) {
@@ -237,6 +239,11 @@ QByteArray LonIpDevice::answerRequest(const LonFrame &frame)
 
 void LonIpDevice::send(const QByteArray &datagram, const QHostAddress &to, quint16 port)
 {
+    // Lost on the way back: the transaction took effect, the tool never learns it.
+    if (m_options.lossOut > 0 && m_random.generateDouble() < m_options.lossOut) {
+        ++m_statistics.lostAnswers;
+        return;
+    }
     if (m_options.delayMs <= 0) {
         m_socket.writeDatagram(datagram, to, port);
         return;

@@ -9,7 +9,7 @@
 #include <QRandomGenerator>
 #include <QUdpSocket>
 #include <map>
-#include <tuple>
+#include <utility>
 
 class ValueCodec;
 
@@ -22,9 +22,10 @@ namespace lns {
 // A simulated fume-hood controller answering on a LonTalk/IP channel at its own IP address and port:
 // NV polls of its outputs, NV fetches, acknowledged NV updates of its inputs, status queries, and memory
 // reads and writes of its configuration value file, all on the SimulatedController that the embedded
-// simulation runs. A retry of a transaction it already answered (same sender, same transaction number)
-// gets the same answer again and changes nothing. For tests and demos it can lose a share of what it
-// receives and delay its answers. docs/lonip.md describes what it answers.
+// simulation runs. A retry of a transaction it already answered (same LonTalk source subnet/node, same
+// transaction number; the IP address and port play no part, as behind a router) gets the same answer
+// again and changes nothing. For tests and demos it can lose a share of what it receives and of what it
+// answers, and delay its answers. docs/lonip.md describes what it answers.
 class LonIpDevice : public QObject
 {
     Q_OBJECT
@@ -59,6 +60,7 @@ public:
     struct Options
     {
         double loss = 0;        // share of received datagrams dropped, 0..1
+        double lossOut = 0;     // share of answers dropped instead of sent, 0..1
         int delayMs = 0;        // answers leave this much later
         double timeScale = 1.0; // simulated seconds per real second
         bool noise = true;
@@ -66,10 +68,11 @@ public:
     struct Statistics
     {
         quint64 received = 0;
-        quint64 lost = 0;       // dropped on purpose (--loss)
-        quint64 malformed = 0;  // refused by the codec
-        quint64 ignored = 0;    // not addressed to this device, or nothing to answer
-        quint64 duplicates = 0; // retries answered from the cache
+        quint64 lost = 0;        // received datagrams dropped on purpose (--loss-in)
+        quint64 lostAnswers = 0; // answers dropped on purpose (--loss-out)
+        quint64 malformed = 0;   // refused by the codec
+        quint64 ignored = 0;     // not addressed to this device, or nothing to answer
+        quint64 duplicates = 0;  // retries answered from the cache
         quint64 answered = 0;
         quint64 updates = 0; // input variables and configuration written
     };
@@ -97,7 +100,7 @@ private:
         qint64 atMs = 0;
         QByteArray answer; // the datagram sent, empty when nothing was answered
     };
-    using SenderKey = std::tuple<quint32, quint16, int, int>;
+    using SenderKey = std::pair<int, int>; // the source's subnet and node
 
     void readDatagrams();
     void handle(const QHostAddress &from, quint16 port, const QByteArray &datagram);

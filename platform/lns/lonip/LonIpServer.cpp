@@ -56,7 +56,7 @@ QStringList LonIpServer::report() const
         const LonIpDevice::Statistics &s = device->statistics();
         lines << QStringLiteral(
                      "%1 at %2:%3 (subnet %4 node %5): received %6, lost %7, malformed %8, ignored %9, "
-                     "retries answered again %10, answered %11, updates %12%13")
+                     "retries answered again %10, answered %11, answers lost %12, updates %13%14")
                      .arg(spec.name, spec.address.toString())
                      .arg(spec.port)
                      .arg(spec.subnet)
@@ -67,6 +67,7 @@ QStringList LonIpServer::report() const
                      .arg(s.ignored)
                      .arg(s.duplicates)
                      .arg(s.answered)
+                     .arg(s.lostAnswers)
                      .arg(s.updates)
                      .arg(spec.answers ? QString() : QStringLiteral(", silent"));
     }

@@ -226,6 +226,15 @@ IF to_regclass('lonip_channels') IS NULL THEN
     CREATE TRIGGER announce AFTER INSERT OR UPDATE OR DELETE ON lonip_addresses
         FOR EACH ROW EXECUTE FUNCTION lns_announce();
 END IF;
+-- The LonTalk nodes tool processes took on a channel, and the transaction numbers they left.
+IF to_regclass('lonip_tool_nodes') IS NULL THEN
+    CREATE TABLE lonip_tool_nodes(
+        network_id bigint NOT NULL REFERENCES networks(id) ON DELETE CASCADE,
+        node bigint NOT NULL,
+        numbers text,
+        released_at bigint NOT NULL DEFAULT 0,
+        PRIMARY KEY(network_id, node));
+END IF;
 END
 $schema$;
 )SQL";

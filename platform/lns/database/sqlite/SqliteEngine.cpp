@@ -144,6 +144,12 @@ CREATE TABLE IF NOT EXISTS lonip_addresses(
     address TEXT NOT NULL,
     port INTEGER NOT NULL,
     UNIQUE(address, port));
+CREATE TABLE IF NOT EXISTS lonip_tool_nodes(
+    network_id INTEGER NOT NULL REFERENCES networks(id) ON DELETE CASCADE,
+    node INTEGER NOT NULL,
+    numbers TEXT,
+    released_at INTEGER NOT NULL DEFAULT 0,
+    PRIMARY KEY(network_id, node));
 INSERT OR IGNORE INTO meta(key, value) VALUES('schema_version', 2);
 INSERT OR IGNORE INTO meta(key, value) VALUES('faults_generation', 0);
 )SQL";
