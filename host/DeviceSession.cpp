@@ -424,6 +424,11 @@ void DeviceSession::leavePreviousDevice()
     m_window.DeviceNvs.reset();
     m_window.MonitoringOn = false;
     m_window.setMonitorChecks(false);
+    // The error lines stay, and say which device they were of once another one is shown.
+    const QString previous = m_window.StatusBar1Panel(1)->text();
+    if (!previous.isEmpty() &&
+        previous.compare(Session::instance().CurrentObjectName, Qt::CaseInsensitive) != 0)
+        m_window.nameErrorLines(previous);
     m_window.StatusBar1Panel(1)->clear();
     m_window.StatusBar1Panel(2)->clear();
 }

@@ -108,6 +108,33 @@ QStringList sectionsIn(const QString &text)
     return found;
 }
 
+// Windows-1252 in 0x80-0x9F (elsewhere it is Latin-1); 0 where the code page defines no character.
+constexpr char16_t kWindows1252High[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                           0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                                           0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                           0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+
+// The bytes as Windows-1252 text; the offset of the first byte the code page does not define, or -1.
+QString fromWindows1252(const QByteArray &bytes, qsizetype *undefinedAt)
+{
+    *undefinedAt = -1;
+    QString text;
+    text.reserve(bytes.size());
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(bytes.at(i));
+        char16_t unit = byte;
+        if (byte >= 0x80 && byte < 0xA0) {
+            unit = kWindows1252High[byte - 0x80];
+            if (unit == 0) {
+                *undefinedAt = i;
+                return QString();
+            }
+        }
+        text.append(QChar(unit));
+    }
+    return text;
+}
+
 QString csvField(const QString &text)
 {
     if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) &&
@@ -165,9 +192,21 @@ Snapshot SnapshotComparison::read(const QString &file, const QString &section)
                                 .arg(file)
                                 .arg(nul));
     QStringDecoder utf8(QStringConverter::Utf8);
-    const QString text = utf8.decode(bytes);
-    if (utf8.hasError())
-        throw SnapshotError(QStringLiteral("%1 is damaged: it is not UTF-8 text").arg(file));
+    QString text = utf8.decode(bytes);
+    Snapshot::Encoding encoding = Snapshot::Encoding::Utf8;
+    if (utf8.hasError()) {
+        // Windows tools write the ANSI code page: a German weekday or a city in a description.
+        qsizetype undefinedAt = -1;
+        text = fromWindows1252(bytes, &undefinedAt);
+        if (undefinedAt >= 0)
+            throw SnapshotError(
+                QStringLiteral("%1 is damaged: it is neither UTF-8 nor Windows-1252 text (byte "
+                               "0x%2 at offset %3)")
+                    .arg(file)
+                    .arg(static_cast<unsigned char>(bytes.at(undefinedAt)), 2, 16, QLatin1Char('0'))
+                    .arg(undefinedAt));
+        encoding = Snapshot::Encoding::Windows1252;
+    }
 
     const QStringList found = sectionsIn(text);
     const bool present = std::any_of(found.cbegin(), found.cend(), [&section](const QString &name) {
@@ -190,9 +229,10 @@ Snapshot SnapshotComparison::read(const QString &file, const QString &section)
     const QString missing = QStringLiteral("\n");
     // Every key from the bytes checked above, parsed once: a read per key would read and parse the file
     // 66 times, and could meet a file changed in between.
-    const ProfileText profile(bytes);
+    const ProfileText profile(encoding == Snapshot::Encoding::Utf8 ? bytes : text.toUtf8());
     Snapshot snapshot;
     snapshot.file = file;
+    snapshot.encoding = encoding;
     snapshot.section = section;
     snapshot.dateTime = profile.read(section, QStringLiteral("DateTime"), QString(), kValueBuffer);
     snapshot.deviceName =
@@ -218,8 +258,41 @@ Snapshot SnapshotComparison::read(const QString &file, const QString &section)
     return snapshot;
 }
 
-SnapshotComparison::SnapshotComparison(Snapshot saved, const QStringList &now, qint16 flowUnit)
-    : m_snapshot(std::move(saved)), m_flowUnit(::unitText(flowUnit).isEmpty() ? qint16(0) : flowUnit)
+QString SnapshotComparison::fileText(const Snapshot &snapshot)
+{
+    return snapshot.encoding == Snapshot::Encoding::Utf8
+               ? snapshot.file
+               : snapshot.file + QStringLiteral(" (not UTF-8: read as Windows-1252 text)");
+}
+
+QString SnapshotComparison::mismatch(const Snapshot &saved, const ComparedDevice &device)
+{
+    QStringList reasons;
+    const QString fileDevice = saved.deviceName.trimmed();
+    if (!fileDevice.isEmpty() && fileDevice.compare(device.name.trimmed(), Qt::CaseInsensitive) != 0)
+        reasons.append(QStringLiteral("the snapshot was saved from %1, not from %2")
+                           .arg(fileDevice, device.objectName.isEmpty() ? device.name : device.objectName));
+    if (!device.configuredOnline)
+        reasons.append(
+            QStringLiteral("%1 is %2, not configured online: its values are not what the device "
+                           "holds")
+                .arg(device.objectName.isEmpty() ? device.name : device.objectName,
+                     device.state.isEmpty() ? QStringLiteral("in an unknown state") : device.state));
+    return reasons.join(QStringLiteral("; "));
+}
+
+QString SnapshotComparison::deviceText() const
+{
+    if (m_device.objectName.isEmpty() && m_device.name.isEmpty())
+        return QString();
+    const QString name = m_device.objectName.isEmpty() ? m_device.name : m_device.objectName;
+    return m_device.state.isEmpty() ? name : name + QStringLiteral(" (") + m_device.state + QLatin1Char(')');
+}
+
+SnapshotComparison::SnapshotComparison(Snapshot saved, const QStringList &now, qint16 flowUnit,
+                                       ComparedDevice device)
+    : m_snapshot(std::move(saved)), m_device(std::move(device)), m_comparedAt(QDateTime::currentDateTime()),
+      m_flowUnit(::unitText(flowUnit).isEmpty() ? qint16(0) : flowUnit)
 {
     QList<ComparisonRow> differing;
     QList<ComparisonRow> equal;
@@ -381,7 +454,12 @@ QString SnapshotComparison::text() const
                  m_snapshot.deviceName.isEmpty() ? QString() : QStringLiteral(" of ") + m_snapshot.deviceName,
                  m_snapshot.dateTime.isEmpty() ? QString()
                                                : QStringLiteral(", saved ") + m_snapshot.dateTime));
-    lines.append(QStringLiteral("File: ") + m_snapshot.file);
+    lines.append(QStringLiteral("File: ") + fileText(m_snapshot));
+    if (!deviceText().isEmpty()) {
+        lines.append(QStringLiteral("Compared with: ") + deviceText());
+        if (const QString against = mismatch(m_snapshot, m_device); !against.isEmpty())
+            lines.append(QStringLiteral("Compared although ") + against);
+    }
     lines.append(QStringLiteral("Volume flows in ") + unitText() +
                  QStringLiteral("; * marks a value that differs; output variables are not compared."));
     lines.append(summary());
@@ -399,9 +477,21 @@ QString SnapshotComparison::text() const
     return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
 }
 
+QString SnapshotComparison::title() const
+{
+    const QString device = deviceText().isEmpty() ? QStringLiteral("the device") : deviceText();
+    return QStringLiteral("Comparison of %1 with snapshot [%2]%3%4, compared %5")
+        .arg(device, m_snapshot.section,
+             m_snapshot.deviceName.isEmpty() ? QString() : QStringLiteral(" of ") + m_snapshot.deviceName,
+             m_snapshot.dateTime.isEmpty() ? QString() : QStringLiteral(" saved ") + m_snapshot.dateTime,
+             m_comparedAt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+}
+
 QString SnapshotComparison::csv() const
 {
-    QStringList lines{QStringLiteral("data point,caption,saved,now,difference,unit,compared,differs")};
+    // The title first: a file saved from the window still says which hood, snapshot and time it is of.
+    QStringList lines{csvField(title()),
+                      QStringLiteral("data point,caption,saved,now,difference,unit,compared,differs")};
     for (const ComparisonRow &row : m_rows) {
         const QStringList cells{row.name,       row.caption, row.saved,           row.now,
                                 row.difference, row.unit,    yesNo(row.compared), yesNo(row.differs)};

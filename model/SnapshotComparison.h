@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -25,7 +26,19 @@ struct Snapshot
     QString section;    // "---VMAX---", ..., "parameters"
     QString dateTime;   // the section's "DateTime"; empty when it has none
     QString deviceName; // "Name" of the section "DEVICE"
+    // How the file's bytes were read: UTF-8, or (a file that is not UTF-8, as Windows tools write them
+    // in the ANSI code page) Windows-1252, which reads Latin-1 text alike.
+    enum class Encoding { Utf8, Windows1252 } encoding = Encoding::Utf8;
     QStringList values; // the 53 data point texts, in table order
+};
+
+// The device a snapshot is compared with, as the object server names it now.
+struct ComparedDevice
+{
+    QString objectName; // "Lab2/Floor3/Hood7"
+    QString name;       // its Name, "Hood7"
+    QString state;      // its state as the status bar shows it, "Cnfg Online"
+    bool configuredOnline = false;
 };
 
 // A saved snapshot against the device's values now: every configuration property and input variable
@@ -41,15 +54,28 @@ public:
     // The section a command-line argument names, without regard to case: "VMAX" or "---VMAX---" give
     // "---VMAX---", "parameters" (or "customer") gives "parameters"; anything else the empty text.
     static QString sectionFromArgument(const QString &argument);
+    // "File: …" as the text form says it: the path, and the encoding when it is not UTF-8.
+    static QString fileText(const Snapshot &snapshot);
 
-    // Reads one snapshot section. Throws SnapshotError when the file cannot be read, is not a text file,
-    // has no such section, or its section lacks data point values.
+    // Reads one snapshot section. A file that is not UTF-8 is read as Windows-1252. Throws SnapshotError
+    // when the file cannot be read, is not a text file (a NUL byte, or bytes that are neither UTF-8 nor
+    // Windows-1252), has no such section, or its section lacks data point values.
     static Snapshot read(const QString &file, const QString &section);
 
-    // Compares; `now` holds the 53 texts the device holds, in table order.
-    SnapshotComparison(Snapshot saved, const QStringList &now, qint16 flowUnit);
+    // Why comparing the snapshot with the device would mislead, empty when nothing speaks against it:
+    // the file's "DEVICE" names another device (a wrong file), or the device is not configured online
+    // (the object server's values are not what the device holds). A file that names no device is taken
+    // as the device's own.
+    static QString mismatch(const Snapshot &saved, const ComparedDevice &device);
+
+    // Compares; `now` holds the 53 texts the device holds, in table order; `device` is the device they
+    // come from, named in the heading of the text form.
+    SnapshotComparison(Snapshot saved, const QStringList &now, qint16 flowUnit, ComparedDevice device = {});
 
     const Snapshot &snapshot() const { return m_snapshot; }
+    const ComparedDevice &device() const { return m_device; }
+    // "Lab2/Floor3/Hood7 (Cnfg Online)", or empty when no device was named.
+    QString deviceText() const;
     QString unitText() const;
     // The compared rows, those that differ first (each group in table order), then the output variables.
     const QList<ComparisonRow> &rows() const { return m_rows; }
@@ -61,11 +87,18 @@ public:
     // "2 of 40 values differ" or "No value differs (40 compared)", with "; 3 without a value to compare"
     // where there are such.
     QString summary() const;
-    // A heading ("Snapshot ---VMAX--- of Hood7 saved …, file …"), the summary and aligned columns; a "*"
-    // marks each row that differs. For the console and the clipboard.
+    // A heading ("Snapshot ---VMAX--- of Hood7 saved …, file …", the device compared with and its
+    // state, and what speaks against the comparison when it was made anyway), the summary and aligned
+    // columns; a "*" marks each row that differs. For the console and the clipboard.
     QString text() const;
-    // One header line and one line per row: data point, caption, saved, now, difference, unit, compared,
-    // differs. Fields are quoted where they hold commas (bit lists), quotes or line breaks.
+    // When the comparison was made (the device's values read).
+    const QDateTime &comparedAt() const { return m_comparedAt; }
+    // What a saved comparison is of: "Comparison of Lab2/Floor3/Hood7 (Cnfg Online) with snapshot
+    // [---VMAX---] of Hood7 saved …, compared 2026-12-17 10:41:07".
+    QString title() const;
+    // A title line (title(), one field), one header line and one line per row: data point, caption,
+    // saved, now, difference, unit, compared, differs. Fields are quoted where they hold commas (bit
+    // lists), quotes or line breaks.
     QString csv() const;
 
     // Whether two value texts differ beyond their display resolution.
@@ -76,6 +109,8 @@ public:
 
 private:
     Snapshot m_snapshot;
+    ComparedDevice m_device;
+    QDateTime m_comparedAt;
     qint16 m_flowUnit = 0;
     QList<ComparisonRow> m_rows;
     int m_differences = 0;

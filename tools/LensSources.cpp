@@ -1,5 +1,7 @@
 #include "LensSources.h"
 
+#include "model/FieldTable.h"
+
 #include "model/BitList.h"
 
 const QList<LensEntry> &LensSources::entries()
@@ -30,6 +32,11 @@ const QList<LensEntry> &LensSources::entries()
         {QStringLiteral("volume flow simultaneity setpoint"), 40},
     };
     return list;
+}
+
+QString LensSources::unit(int code, qint16 flowUnit)
+{
+    return code >= 0 && code < FieldTable::FieldCount ? FieldTable::unit(code, flowUnit) : QString();
 }
 
 std::optional<QString> LensSources::text(int code, const std::function<QString(int)> &displayField,

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QtGlobal>
 #include <array>
 #include <functional>
 #include <optional>
@@ -29,6 +30,9 @@ public:
     // The new text of a read-out showing the source code: the display field's or state label's text, or
     // "fault"/"ok" from the nvoState text. Nothing for a code without a source (the read-out keeps its
     // text).
+    // The unit of the quantity, as the main window shows it beside the field ("m/s", the flow unit's
+    // text for flows); empty for states and modes.
+    static QString unit(int code, qint16 flowUnit);
     static std::optional<QString> text(int code, const std::function<QString(int)> &displayField,
                                        const std::function<QString(int)> &stateLabel,
                                        const QString &nvoState);

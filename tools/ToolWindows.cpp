@@ -6,12 +6,26 @@
 #include "fCompare.h"
 #include "fLupe.h"
 #include "model/SnapshotComparison.h"
+#include "platform/core/LnsError.h"
+#include "platform/profile/ProfileFile.h"
 #include "window/LegiblePalette.h"
 #include "window/fMain.h"
 
 #include <QComboBox>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QScreen>
 
 namespace {
+const char *const kPositionKey = "zxPositionKey";
+
+// The section of the INI file that keeps where each tool window was last.
+QString positionSection()
+{
+    return QStringLiteral("windows");
+}
+
 // The caption of a tool window names the object of the last device command.
 QString objectNameOf(const ToolContext &context)
 {
@@ -87,8 +101,42 @@ void ToolWindows::standAlone(QWidget *window)
     window->setPalette(LegiblePalette::from(window->palette()));
 }
 
+void ToolWindows::placeAsLeft(QWidget *window, const QString &key)
+{
+    window->setProperty(kPositionKey, key);
+    window->installEventFilter(this);
+    const QStringList stored =
+        ProfileFile::readString(m_context.iniFile, positionSection(), key, QString()).split(QLatin1Char(','));
+    bool xRead = false;
+    bool yRead = false;
+    const QPoint position(stored.value(0).trimmed().toInt(&xRead), stored.value(1).trimmed().toInt(&yRead));
+    if (stored.size() != 2 || !xRead || !yRead)
+        return;
+    // A screen that is gone, or smaller now, would put the window out of reach: it stays centred.
+    const QScreen *screen = QGuiApplication::screenAt(position);
+    if (!screen || !screen->availableGeometry().contains(QRect(position, window->frameSize())))
+        return;
+    window->move(position);
+}
+
+bool ToolWindows::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Close) {
+        auto *window = qobject_cast<QWidget *>(watched);
+        const QString key = window ? window->property(kPositionKey).toString() : QString();
+        // A failed write is not worth a message: the window opens centred next time.
+        if (!key.isEmpty() && window->isVisible() && !window->isMinimized())
+            ProfileFile::writeString(m_context.iniFile, positionSection(), key,
+                                     QStringLiteral("%1,%2").arg(window->x()).arg(window->y()));
+    }
+    return QObject::eventFilter(watched, event);
+}
+
 void ToolWindows::bringToFront(QWidget *window)
 {
+    // show() leaves a minimised window minimised, and without a task bar it would stay out of reach.
+    if (window->isMinimized())
+        window->showNormal();
     window->show();
     window->raise();
     window->activateWindow();
@@ -109,6 +157,7 @@ void ToolWindows::cmdDiagramm_Click()
                                                                 objectNameOf(m_context), m_context.iniFile),
                                     nullptr);
         standAlone(m_diagram);
+        placeAsLeft(m_diagram, QStringLiteral("diagram"));
     }
     bringToFront(m_diagram);
 }
@@ -116,8 +165,10 @@ void ToolWindows::cmdDiagramm_Click()
 void ToolWindows::mnuLense_Click()
 {
     if (!m_lens) {
-        m_lens = new fLupe(*m_window.SSTab1(), m_window.txtNvo(2), objectNameOf(m_context), nullptr);
+        m_lens = new fLupe(*m_window.SSTab1(), m_window.txtNvo(2), m_window.FlowUnit, objectNameOf(m_context),
+                           nullptr);
         standAlone(m_lens);
+        placeAsLeft(m_lens, QStringLiteral("lens"));
     }
     bringToFront(m_lens);
 }
@@ -154,10 +205,29 @@ void ToolWindows::cmdCompare_Click(const QString &section)
         }
     }
     const QPointer<ParameterFileTool> file(m_parameterFile);
+    const QPointer<fMain> window(&m_window);
+    const ToolContext context = m_context;
+    // The device as the window shows it: its name, and its state as the status bar says it.
+    auto device = [window, context] {
+        ComparedDevice shown;
+        shown.objectName = objectNameOf(context);
+        if (!window)
+            return shown;
+        try {
+            if (window->TheDevice)
+                shown.name = window->TheDevice->Name();
+        } catch (const LnsError &) {
+            // A name that cannot be read matches no file's device.
+        }
+        shown.state = window->StatusBar1Panel(2)->text();
+        shown.configuredOnline = window->ConfiguredOnline;
+        return shown;
+    };
     m_comparison = new fCompare(
         m_parameterFile->ParameterFilePath(), chosen, m_window.FlowUnit,
-        [file] { return file ? file->heldValues() : QStringList(); }, objectNameOf(m_context), nullptr);
+        [file] { return file ? file->heldValues() : QStringList(); }, device, nullptr);
     standAlone(m_comparison);
+    placeAsLeft(m_comparison, QStringLiteral("compare"));
     bringToFront(m_comparison);
 }
 

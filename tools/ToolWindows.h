@@ -14,7 +14,8 @@ class fMain;
 // The tools of the main window: the parameter file behind the Save buttons and the activation, the
 // trend diagram ("diagram"), the lens ("&Lens"), the snapshot comparison ("Compare…") and the about box
 // ("A&bout"). One exists per main window, as its child. A tool window that is open is brought to the
-// front instead of opened twice. The diagram, the lens and the comparison are windows of their own,
+// front instead of opened twice, and opens where the user left it last. The diagram, the lens and the
+// comparison are windows of their own,
 // not owned by the main window, so the user can put them behind it or beside it; they close before
 // the main window does and go with it.
 class ToolWindows : public QObject
@@ -28,7 +29,8 @@ public:
     static ToolWindows *of(const fMain &window);
 
     ParameterFileTool &parameterFile() const { return *m_parameterFile; }
-    // Where the diagram keeps its settings: the context's INI file unless a test names another.
+    // Where the diagram keeps its settings and the tool windows their positions: the context's INI file
+    // unless a test names another.
     void setIniFile(const QString &path) { m_context.iniFile = path; }
     // The open tool windows; nullptr when closed. The diagram comes from its module (TrendDiagramModule).
     QWidget *diagram() const;
@@ -53,7 +55,12 @@ public:
 
 private:
     ToolWindows(fMain &window, const ToolContext &context);
+    // Shows the window, restored when it was minimised, above the others and active.
     static void bringToFront(QWidget *window);
+    // Puts a new tool window where the user left the last one of its kind (kept in the INI file,
+    // section "windows"), where that is still on a screen; its position is kept again as it closes.
+    void placeAsLeft(QWidget *window, const QString &key);
+    bool eventFilter(QObject *watched, QEvent *event) override;
     // A tool window that stands on its own: a normal window without an owner, so it can go behind the
     // main window; it closes (and is deleted) with it.
     static void standAlone(QWidget *window);

@@ -57,11 +57,28 @@ QString TrendLog::plotName(int plot)
     }
 }
 
-QString TrendLog::csv(const QList<TrendTick> &ticks, qint16 flowUnit)
+QString TrendLog::title(const QString &objectName, const QList<TrendTick> &ticks, const QDateTime &savedAt)
+{
+    const QString stamp = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+    QString span = QStringLiteral("no samples");
+    if (!ticks.isEmpty()) {
+        const QDateTime &first = ticks.first().time;
+        const QDateTime &last = ticks.last().time;
+        span = first.toString(stamp) + QStringLiteral(" to ") +
+               last.toString(first.date() == last.date() ? QStringLiteral("HH:mm:ss") : stamp);
+    }
+    return QStringLiteral("Trend of %1, %2, saved %3").arg(objectName, span, savedAt.toString(stamp));
+}
+
+QString TrendLog::csv(const QList<TrendTick> &ticks, qint16 flowUnit, const QString &title)
 {
     const QString flow = unitText(flowUnit);
     const QString units[PlotCount] = {flow, QStringLiteral("m/s"), QStringLiteral("m/s"), flow};
-    QString out = QStringLiteral("time");
+    QString out;
+    if (!title.isEmpty())
+        out += QLatin1Char('"') + QString(title).replace(QLatin1Char('"'), QStringLiteral("\"\"")) +
+               QStringLiteral("\"\n");
+    out += QStringLiteral("time");
     for (int plot = 0; plot < PlotCount; ++plot) {
         out += QLatin1Char(',') + plotName(plot);
         if (!units[plot].isEmpty())

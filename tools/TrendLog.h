@@ -45,8 +45,12 @@ public:
 
     // The ticks as comma-separated text with a header: time stamp, then plots 1..4 in the units shown
     // (flows in the flow unit, velocities in m/s). Numbers use "." and empty cells mark plots that got no
-    // value in a tick.
-    static QString csv(const QList<TrendTick> &ticks, qint16 flowUnit);
+    // value in a tick. A title, where given, comes first as a line of one (quoted) field.
+    static QString csv(const QList<TrendTick> &ticks, qint16 flowUnit, const QString &title = QString());
+    // What a saved report of the trend is of: "Trend of Lab2/Floor3/Hood7, 2024-03-05 09:30:00 to
+    // 09:31:40, saved 2024-03-05 09:32:00" (the dates of both ends where they differ; "no samples"
+    // without ticks).
+    static QString title(const QString &objectName, const QList<TrendTick> &ticks, const QDateTime &savedAt);
     // The captions of plots 1..4 (without unit).
     static QString plotName(int plot);
 

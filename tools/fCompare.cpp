@@ -29,13 +29,14 @@ const QString kDiffers = QStringLiteral("\u2260");
 } // namespace
 
 fCompare::fCompare(QString parameterFile, const QString &section, qint16 flowUnit, DeviceValues deviceValues,
-                   const QString &objectName, QWidget *parent)
+                   DeviceIdentity device, QWidget *parent)
     : QWidget(parent), m_parameterFile(std::move(parameterFile)), m_flowUnit(flowUnit),
-      m_deviceValues(std::move(deviceValues))
+      m_deviceValues(std::move(deviceValues)), m_device(std::move(device))
 {
     setObjectName(QStringLiteral("fCompare"));
     setWindowFlags(Qt::Window);
-    setWindowTitle(QStringLiteral("Compare with snapshot - ") + objectName);
+    setWindowTitle(QStringLiteral("Compare with snapshot - ") +
+                   (m_device ? m_device().objectName : QString()));
 
     m_comSection = new QComboBox(this);
     m_comSection->setObjectName(QStringLiteral("comSection"));
@@ -47,6 +48,9 @@ fCompare::fCompare(QString parameterFile, const QString &section, qint16 flowUni
     m_lblFile = new QLabel(this);
     m_lblFile->setObjectName(QStringLiteral("lblFile"));
     m_lblFile->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_lblDevice = new QLabel(this);
+    m_lblDevice->setObjectName(QStringLiteral("lblDevice"));
+    m_lblDevice->setWordWrap(true);
     m_lblSaved = new QLabel(this);
     m_lblSaved->setObjectName(QStringLiteral("lblSaved"));
     m_lblSummary = new QLabel(this);
@@ -84,6 +88,7 @@ fCompare::fCompare(QString parameterFile, const QString &section, qint16 flowUni
     head->setColumnStretch(2, 1);
     head->addWidget(m_lblFile, 1, 0, 1, 3);
     head->addWidget(m_lblSaved, 2, 0, 1, 3);
+    head->addWidget(m_lblDevice, 3, 0, 1, 3);
     column->addLayout(head);
     column->addWidget(m_lblSummary);
     column->addWidget(m_lstValues, 1);
@@ -119,10 +124,33 @@ void fCompare::refresh()
     m_lblFile->setText(QStringLiteral("file : ") + m_parameterFile);
     m_lstValues->clear();
     m_comparison.reset();
+    const ComparedDevice device = m_device ? m_device() : ComparedDevice();
+    const QString name = device.objectName.isEmpty() ? device.name : device.objectName;
+    m_lblDevice->setText(
+        QStringLiteral("device : ") + name +
+        (device.state.isEmpty() ? QString() : QStringLiteral(" (") + device.state + QLatin1Char(')')));
     try {
         Snapshot snapshot = SnapshotComparison::read(m_parameterFile, section());
+        const QString against = SnapshotComparison::mismatch(snapshot, device);
+        if (!against.isEmpty() && against != m_acceptedMismatch) {
+            const PromptAnswer answer =
+                Prompt::ask(mismatchQuestion() + against + QStringLiteral(".\n\nCompare anyway?"),
+                            QStringLiteral("Compare with snapshot"), PromptButtons::YesNo,
+                            PromptIcon::Warning, PromptAnswer::No);
+            if (answer != PromptAnswer::Yes) {
+                m_lblSaved->clear();
+                m_lblSummary->setText(QStringLiteral("Not compared: ") + against);
+                m_cmdCopy->setEnabled(false);
+                m_cmdSaveCsv->setEnabled(false);
+                return;
+            }
+            m_acceptedMismatch = against;
+        }
+        if (!against.isEmpty())
+            m_lblDevice->setText(m_lblDevice->text() + QStringLiteral(" - compared although ") + against);
+        m_lblFile->setText(QStringLiteral("file : ") + SnapshotComparison::fileText(snapshot));
         m_comparison.emplace(std::move(snapshot), m_deviceValues ? m_deviceValues() : QStringList(),
-                             m_flowUnit);
+                             m_flowUnit, device);
     } catch (const SnapshotError &error) {
         m_lblSaved->clear();
         m_lblSummary->setText(QStringLiteral("Cannot compare: ") + error.description());
@@ -170,6 +198,7 @@ void fCompare::fill(const SnapshotComparison &comparison)
             for (int c = 0; c < ColumnCount; ++c) {
                 item->setFont(c, bold);
                 item->setBackground(c, PendingFrame::tint());
+                item->setForeground(c, PendingFrame::tintText());
             }
         }
     }

@@ -15,8 +15,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-fLupe::fLupe(DevicePages &fields, QLineEdit *nvoState, const QString &objectName, QWidget *parent)
-    : QWidget(parent), m_fields(fields), m_nvoState(nvoState)
+fLupe::fLupe(DevicePages &fields, QLineEdit *nvoState, qint16 flowUnit, const QString &objectName,
+             QWidget *parent)
+    : QWidget(parent), m_fields(fields), m_nvoState(nvoState), m_flowUnit(flowUnit)
 {
     setObjectName(QStringLiteral("fLupe"));
     // A fixed dialog border without minimise and maximise buttons; as a dialog of the main window it
@@ -35,10 +36,27 @@ fLupe::fLupe(DevicePages &fields, QLineEdit *nvoState, const QString &objectName
         combo->setCurrentIndex(LensSources::InitialSelection[static_cast<size_t>(k)]);
         auto *readout = new LensReadout(this);
         readout->setObjectName(QStringLiteral("lbl(%1)").arg(k));
+        // The unit in large type too, beside the value; as wide as the widest unit, so a new choice
+        // lays nothing out again.
+        auto *unit = new QLabel(this);
+        unit->setObjectName(QStringLiteral("lblUnit(%1)").arg(k));
+        QFont unitFont = unit->font();
+        unitFont.setPointSize(28);
+        unit->setFont(unitFont);
+        unit->setFixedWidth(QFontMetrics(unitFont).horizontalAdvance(QStringLiteral("m\u00B3/h")) + 8);
+        unit->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
         m_combo[static_cast<size_t>(k)] = combo;
         m_lbl[static_cast<size_t>(k)] = readout;
+        m_lblUnit[static_cast<size_t>(k)] = unit;
         column->addWidget(combo);
-        column->addWidget(readout, 0, Qt::AlignHCenter);
+        auto *value = new QHBoxLayout;
+        value->addStretch(1);
+        value->addWidget(readout);
+        value->addWidget(unit);
+        value->addStretch(1);
+        column->addLayout(value);
+        connect(combo, &QComboBox::currentIndexChanged, this, [this, k] { showUnit(k); });
+        showUnit(k);
     }
     m_cmdClose = new QPushButton(QStringLiteral("close"), this);
     m_cmdClose->setObjectName(QStringLiteral("cmdClose"));
@@ -65,6 +83,12 @@ fLupe::fLupe(DevicePages &fields, QLineEdit *nvoState, const QString &objectName
 fLupe::~fLupe()
 {
     LensOpen = false;
+}
+
+void fLupe::showUnit(int k)
+{
+    const int code = m_combo[static_cast<size_t>(k)]->currentData().toInt();
+    m_lblUnit[static_cast<size_t>(k)]->setText(LensSources::unit(code, m_flowUnit));
 }
 
 void fLupe::Timer1_Timer()

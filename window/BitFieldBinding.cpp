@@ -1,5 +1,7 @@
 #include "BitFieldBinding.h"
 
+#include "model/TextContrast.h"
+
 #include "ApplyCancel.h"
 #include "DevicePages.h"
 #include "model/BitFieldSettings.h"
@@ -190,8 +192,15 @@ void BitFieldBinding::showLock(bool checked)
     if (!m_controls.window)
         return;
     QPalette colours = m_controls.window->palette();
-    colours.setColor(QPalette::Window,
-                     checked ? lockColour() : QApplication::palette().color(QPalette::Button));
+    const QColor ground = checked ? lockColour() : QApplication::palette().color(QPalette::Button);
+    colours.setColor(QPalette::Window, ground);
+    // The captions on the window read on the red as well, also where the desktop's text is light.
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        const QColor text = QApplication::palette().color(group, QPalette::WindowText);
+        const Rgb legible = TextContrast::legibleOn({text.red(), text.green(), text.blue()},
+                                                    {ground.red(), ground.green(), ground.blue()});
+        colours.setColor(group, QPalette::WindowText, QColor(legible.red, legible.green, legible.blue));
+    }
     m_controls.window->setPalette(colours);
 }
 

@@ -1,5 +1,7 @@
 #include "LiveStatusView.h"
 
+#include "model/TextContrast.h"
+
 #include "ApplyCancel.h"
 #include "DevicePages.h"
 #include "Lamp.h"
@@ -42,6 +44,13 @@ void LiveStatusView::setBackground(QLabel *label, StatusColour colour)
         return;
     QPalette colours = label->palette();
     colours.setColor(QPalette::Window, wanted);
+    // Lit, the fixed light yellow carries dark text: a dark desktop's light text would not read on it.
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        const QColor text = QApplication::palette().color(group, QPalette::WindowText);
+        const Rgb legible = TextContrast::legibleOn({text.red(), text.green(), text.blue()},
+                                                    {wanted.red(), wanted.green(), wanted.blue()});
+        colours.setColor(group, QPalette::WindowText, QColor(legible.red, legible.green, legible.blue));
+    }
     label->setPalette(colours);
 }
 

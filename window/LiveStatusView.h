@@ -27,10 +27,11 @@ public:
 
     // The colour a status colour stands for; the button face comes from the palette.
     static QColor colourOf(StatusColour colour);
+    // Paints a mode label's ground (the blink phase) with a text colour that reads on it.
+    static void setBackground(QLabel *label, StatusColour colour);
 
 private:
     StatusColour backgroundOf(const QLabel *label) const;
-    void setBackground(QLabel *label, StatusColour colour);
 
     DeviceWindowControls m_controls;
     const DeviceWindowState &m_state;

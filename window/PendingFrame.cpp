@@ -36,9 +36,13 @@ void PendingFrame::set(QWidget *control, bool marked)
         frame = new PendingFrame(control);
     if (auto *field = qobject_cast<QLineEdit *>(control)) {
         if (marked) {
+            // The tint is light on any palette, so its text is set with it: a dark desktop's light text
+            // would not read on it.
             QPalette colours = field->palette();
-            colours.setColor(QPalette::Active, QPalette::Base, tint());
-            colours.setColor(QPalette::Inactive, QPalette::Base, tint());
+            for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+                colours.setColor(group, QPalette::Base, tint());
+                colours.setColor(group, QPalette::Text, tintText());
+            }
             field->setPalette(colours);
         } else {
             // Back to the colours the field inherits from the window.

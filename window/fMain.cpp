@@ -7,6 +7,7 @@
 #include "frmOption.h"
 #include "model/PlugInSettings.h"
 #include "platform/ui/EventLog.h"
+#include "platform/ui/PromptService.h"
 #include "platform/ui/RepaintPacer.h"
 
 #include <QApplication>
@@ -20,22 +21,28 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QShowEvent>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
+#include <utility>
 
 namespace {
 const char *const kTagProperty = "Tag";
 
-// The widget keeps the background colour it has now when the window's changes.
+// The widget keeps the background and text colours it has now when the window's change (the output
+// lock's red and the text made to read on it).
 void keepOwnBackground(QWidget *widget)
 {
     QPalette own = widget->palette();
     own.setColor(QPalette::Window, own.color(QPalette::Window));
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        own.setColor(group, QPalette::WindowText, own.color(group, QPalette::WindowText));
     widget->setPalette(own);
 }
 
@@ -99,8 +106,13 @@ fMain::fMain(QWidget *parent) : QMainWindow(parent)
     column->addLayout(strip);
 
     m_buttonRow = new QWidget(central);
-    auto *row = new QHBoxLayout(m_buttonRow);
-    row->setContentsMargins(0, 0, 0, 0);
+    // One row of buttons; on a narrow screen the left group takes a row of its own above the others.
+    auto *rows = new QVBoxLayout(m_buttonRow);
+    rows->setContentsMargins(0, 0, 0, 0);
+    m_buttonsAbove = new QHBoxLayout;
+    m_buttons = new QHBoxLayout;
+    rows->addLayout(m_buttonsAbove);
+    rows->addLayout(m_buttons);
     m_cmdDiagramm = new QPushButton(QStringLiteral("diagram"), m_buttonRow);
     m_cmdDiagramm->setObjectName(QStringLiteral("cmdDiagramm"));
     m_cmdDiagramm->hide();
@@ -128,15 +140,7 @@ fMain::fMain(QWidget *parent) : QMainWindow(parent)
     m_cmdApply = new QPushButton(QStringLiteral("&Apply"), m_buttonRow);
     m_cmdApply->setObjectName(QStringLiteral("cmdApply"));
     m_cmdApply->setEnabled(false);
-    row->addWidget(m_cmdDiagramm);
-    row->addWidget(m_cmdToggleTabs);
-    row->addWidget(m_lblDeviceTemplate);
-    row->addStretch(1);
-    for (QPushButton *save : std::as_const(m_cmdSave))
-        row->addWidget(save);
-    row->addWidget(m_cmdCompare);
-    row->addWidget(m_cmdCancel);
-    row->addWidget(m_cmdApply);
+    layOutButtons(false);
     column->addWidget(m_buttonRow);
     setCentralWidget(central);
 
@@ -166,6 +170,14 @@ fMain::fMain(QWidget *parent) : QMainWindow(parent)
     // Live values change the fields as they arrive; the window paints at most once per display frame.
     m_pacer = new RepaintPacer(this);
     connect(m_tabData, &QTabWidget::currentChanged, this, &fMain::dataTabClicked);
+    // The tab control switches pages on Ctrl+Tab only while it has the focus; these switch them from
+    // anywhere in the window (a log, a button, the raw fields' list). Shift+Tab arrives as Backtab.
+    for (const auto &[keys, step] : {std::pair{QKeySequence(Qt::CTRL | Qt::Key_Tab), 1},
+                                     std::pair{QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), -1}}) {
+        auto *shortcut = new QShortcut(keys, this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, [this, step = step] { switchPage(step); });
+    }
     connect(m_cmdToggleTabs, &QPushButton::clicked, this, &fMain::cmdToggleTabs_Click);
     connect(m_mnuOptions, &QAction::triggered, this, &fMain::mnuOptions_Click);
     connect(m_cmdDiagramm, &QPushButton::clicked, this, &fMain::diagramRequested);
@@ -251,10 +263,12 @@ void fMain::buildMenus()
     QMenuBar *bar = menuBar();
     m_mnuDevice = bar->addMenu(QStringLiteral("&Device"));
     m_mnuDevice->setObjectName(QStringLiteral("mnuDevice"));
-    m_mnuClearLog = m_mnuDevice->addAction(QStringLiteral("Clear Log"));
     m_mnuSaveLog = m_mnuDevice->addAction(QStringLiteral("&Save Log"));
     m_mnuSaveLog->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
     m_mnuSaveLogAs = m_mnuDevice->addAction(QStringLiteral("Save Log &As..."));
+    // Not the first item, where a slip of the mouse or Enter on the opened menu would take it, and it
+    // asks: what it empties cannot be brought back.
+    m_mnuClearLog = m_mnuDevice->addAction(QStringLiteral("C&lear Log..."));
     m_mnuDevice->addSeparator();
     m_mnuCompare = m_mnuDevice->addAction(QStringLiteral("&Compare with snapshot…"));
     m_mnuDevice->addSeparator();
@@ -350,6 +364,7 @@ void fMain::fitToContent()
 {
     // The fixed single border: exactly the size the content asks for, so no page is squeezed (the
     // largest page sets the tab control's size), and at least wide enough for the ten page captions.
+    layOutCompact(false, kStripHeight);
     layout()->activate();
     const QSize content = sizeHint().expandedTo(minimumSizeHint());
     m_naturalSize = content.expandedTo(QSize(kMinimumWidth, 0));
@@ -361,9 +376,65 @@ void fMain::fitToScreen(const QRect &available, const QMargins &frame)
     if (!m_naturalSize.isValid())
         return;
     // The natural size where the screen has room for it; otherwise the room there is, and the pages
-    // scroll. Never smaller than the frame of the window needs.
+    // scroll. A narrow screen scrolls the page captions and wraps the buttons; a low one takes lines
+    // from the error list and the event log (a few stay) once the pages are as low as they go.
     const QSize room = available.size().shrunkBy(frame);
+    const bool narrow = room.width() < m_naturalSize.width();
+    layOutCompact(narrow, kStripHeight);
+    const int over = minimumSizeHint().height() - room.height();
+    if (over > 0) {
+        const int fewLines = 3 * m_lstErrors->fontMetrics().lineSpacing() + 2 * m_lstErrors->frameWidth();
+        layOutCompact(narrow, std::max(fewLines, kStripHeight - over));
+    }
     setFixedSize(m_naturalSize.boundedTo(room).expandedTo(minimumSizeHint()));
+    // A window moved to a smaller screen, or one whose frame turned out larger, keeps its title bar and
+    // its status bar on the screen.
+    const QRect outer = geometry().marginsAdded(frame);
+    QRect inside = outer;
+    inside.moveRight(std::min(inside.right(), available.right()));
+    inside.moveBottom(std::min(inside.bottom(), available.bottom()));
+    inside.moveLeft(std::max(inside.left(), available.left()));
+    inside.moveTop(std::max(inside.top(), available.top()));
+    if (inside.topLeft() != outer.topLeft())
+        move(pos() + (inside.topLeft() - outer.topLeft()));
+}
+
+void fMain::layOutCompact(bool narrow, int stripHeight)
+{
+    // With room the ten captions show whole; without it the tab bar scrolls.
+    m_SSTab1->setUsesScrollButtons(narrow);
+    if (m_buttonsWrapped != narrow)
+        layOutButtons(narrow);
+    m_lstErrors->setFixedHeight(stripHeight);
+    m_EchLog->setFixedHeight(stripHeight);
+    // The tab bar's new least width reaches the window's layout only through posted layout requests;
+    // the fit that follows needs it now.
+    m_SSTab1->tabBar()->updateGeometry();
+    m_SSTab1->updateGeometry();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    layout()->activate();
+}
+
+void fMain::layOutButtons(bool wrapped)
+{
+    for (QHBoxLayout *row : {m_buttonsAbove, m_buttons}) {
+        // Deleting a layout item leaves its widget: only its place in the row goes.
+        while (QLayoutItem *item = row->takeAt(0))
+            delete item;
+    }
+    QHBoxLayout *left = wrapped ? m_buttonsAbove : m_buttons;
+    left->addWidget(m_cmdDiagramm);
+    left->addWidget(m_cmdToggleTabs);
+    left->addWidget(m_lblDeviceTemplate);
+    left->addStretch(1);
+    if (wrapped)
+        m_buttons->addStretch(1);
+    for (QPushButton *save : std::as_const(m_cmdSave))
+        m_buttons->addWidget(save);
+    m_buttons->addWidget(m_cmdCompare);
+    m_buttons->addWidget(m_cmdCancel);
+    m_buttons->addWidget(m_cmdApply);
+    m_buttonsWrapped = wrapped;
 }
 
 QRect fMain::availableArea() const
@@ -507,8 +578,43 @@ void fMain::setObjectServer(lns::ObjectServer *server)
         server->setParent(this);
 }
 
+void fMain::switchPage(int step)
+{
+    QTabWidget *tabs = m_SSTab1->isVisibleTo(this) ? static_cast<QTabWidget *>(m_SSTab1) : m_tabData;
+    const int count = tabs->count();
+    for (int offset = 1; offset < count; ++offset) {
+        const int index = ((tabs->currentIndex() + step * offset) % count + count) % count;
+        if (tabs->isTabEnabled(index) && tabs->isTabVisible(index)) {
+            tabs->setCurrentIndex(index);
+            return;
+        }
+    }
+}
+
+void fMain::nameErrorLines(const QString &device)
+{
+    // A line named once keeps its name: a later move names only the lines that came after it.
+    constexpr int NamedRole = Qt::UserRole + 1;
+    for (int row = 0; row < m_lstErrors->count(); ++row) {
+        QListWidgetItem *item = m_lstErrors->item(row);
+        if (item->data(NamedRole).toBool())
+            continue;
+        item->setText(device + QStringLiteral(": ") + item->text());
+        item->setToolTip(item->text());
+        item->setData(NamedRole, true);
+    }
+}
+
+QString fMain::clearLogQuestion()
+{
+    return QStringLiteral("Clear the event log and the error list? Lines not saved are lost.");
+}
+
 void fMain::mnuClearLog_Click()
 {
+    if (Prompt::ask(clearLogQuestion(), questionTitle(), PromptButtons::YesNo, PromptIcon::Question,
+                    PromptAnswer::No) != PromptAnswer::Yes)
+        return;
     m_EchLog->ClearEntries();
     m_lstErrors->clear();
 }

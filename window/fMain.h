@@ -16,6 +16,7 @@ class DeviceWindowBinding;
 class EventLog;
 class QAction;
 class QGridLayout;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -94,6 +95,13 @@ public:
     // and selects it.
     void addErrorListLine(const QString &text);
 
+    // Ctrl+Tab (step 1) and Ctrl+Shift+Tab (-1) anywhere in the window: the next or previous page of the
+    // tab control shown, around the end, passing hidden and disabled pages.
+    void switchPage(int step);
+    // The window moves to another device: the error lines so far are of `device` ("Lab2/Floor3/Hood7")
+    // and say so, each once.
+    void nameErrorLines(const QString &device);
+
     // The fixed single border: the window cannot be sized by the user.
     bool hasFixedBorder() const;
     // Fixes the window's size to what its content needs (done when it loads), or to the room the screen
@@ -126,6 +134,8 @@ public:
 
     // "show all" / "Show Tabs" / "Show All": swaps which of SSTab1 and tabData is visible.
     void cmdToggleTabs_Click();
+    // The question "Clear Log..." asks before it empties the event log and the error list.
+    static QString clearLogQuestion();
     // "&Options": the options window, modal.
     void mnuOptions_Click();
 
@@ -174,6 +184,10 @@ private:
     void runActivationStep();
     QRect availableArea() const;
     QMargins frameMarginsOrEstimate() const;
+    // The layout for a screen with less room than the window needs (narrow: the tab bar scrolls and
+    // the buttons take two rows) and the height of the error list and the event log.
+    void layOutCompact(bool narrow, int stripHeight);
+    void layOutButtons(bool wrapped);
 
     QGridLayout *m_tabArea = nullptr;
     DevicePages *m_SSTab1 = nullptr;
@@ -188,6 +202,9 @@ private:
     QListWidget *m_lstErrors = nullptr;
     EventLog *m_EchLog = nullptr;
     QWidget *m_buttonRow = nullptr;
+    QHBoxLayout *m_buttonsAbove = nullptr;
+    QHBoxLayout *m_buttons = nullptr;
+    bool m_buttonsWrapped = false;
     QPushButton *m_cmdDiagramm = nullptr;
     QPushButton *m_cmdToggleTabs = nullptr;
     QList<QPushButton *> m_cmdSave;

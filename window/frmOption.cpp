@@ -25,16 +25,18 @@ frmOption::frmOption(qint16 flowUnit, const QString &iniFile, QWidget *parent)
     m_label1->setObjectName(QStringLiteral("Label1"));
     auto *group = new QButtonGroup(this);
     for (int index = 0; index < 3; ++index) {
-        auto *option = new QRadioButton(unitText(static_cast<qint16>(index)), this);
+        // Each unit is chosen by its first letter ("c&fm": "&Cancel" has C).
+        const QString unit = unitText(static_cast<qint16>(index));
+        auto *option = new QRadioButton(index == 2 ? QStringLiteral("c&fm") : QLatin1Char('&') + unit, this);
         option->setObjectName(QStringLiteral("optUnits(%1)").arg(index));
         group->addButton(option, index);
         m_optUnits.append(option);
     }
-    m_cmdApply = new QPushButton(QStringLiteral("OK"), this);
+    m_cmdApply = new QPushButton(QStringLiteral("&OK"), this);
     m_cmdApply->setObjectName(QStringLiteral("cmdApply"));
     m_cmdApply->setDefault(true);
     // QDialog presses reject on Escape, which is what "Cancel" does.
-    m_cmdCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    m_cmdCancel = new QPushButton(QStringLiteral("&Cancel"), this);
     m_cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
 
     auto *grid = new QGridLayout(this);

@@ -42,7 +42,7 @@ void EventLog::add(const QString &text, bool error)
     item->setToolTip(fileLine(entry));
     if (error) {
         item->setIcon(style()->standardIcon(QStyle::SP_MessageBoxCritical));
-        item->setForeground(errorColour());
+        item->setForeground(errorColourOn(m_view->palette().color(QPalette::Base)));
     }
     m_view->addItem(item);
     m_view->scrollToBottom();

@@ -26,6 +26,12 @@ public:
 
     // The text colour of error lines: a red dark enough to read on the log's white ground.
     static QColor errorColour() { return QColor(192, 0, 0); }
+    // The red of error lines on the given ground: errorColour() on a light one, a light red on a dark one
+    // (a dark desktop palette), where the dark red would not read.
+    static QColor errorColourOn(const QColor &ground)
+    {
+        return ground.lightness() >= 128 ? errorColour() : QColor(255, 140, 140);
+    }
 
     void addMessage(const QString &text);
     void addError(const QString &text);

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPushButton>
+#include <utility>
 
 namespace {
 QMessageBox::StandardButton toButton(PromptAnswer answer)
@@ -82,6 +84,17 @@ PromptAnswer MessageBoxPrompts::ask(const PromptRequest &request)
                     QApplication::activeWindow());
     if (request.defaultButton != PromptAnswer::None)
         box.setDefaultButton(toButton(request.defaultButton));
+    // Each button has its Alt key (the toolkit gives Abort, Retry and Ignore none); OK is Enter's.
+    const std::pair<QMessageBox::StandardButton, const char *> captions[] = {
+        {QMessageBox::Yes, "&Yes"},
+        {QMessageBox::No, "&No"},
+        {QMessageBox::Abort, "&Abort"},
+        {QMessageBox::Retry, "&Retry"},
+        {QMessageBox::Ignore, "&Ignore"}};
+    for (const auto &[button, caption] : captions) {
+        if (QAbstractButton *shown = box.button(button))
+            shown->setText(QString::fromLatin1(caption));
+    }
     switch (box.exec()) {
     case QMessageBox::Yes:
         return PromptAnswer::Yes;

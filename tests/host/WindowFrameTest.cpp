@@ -1,5 +1,7 @@
 #include "platform/ui/EventLog.h"
+#include "platform/ui/MessageBoxPrompts.h"
 #include "platform/ui/ScriptedPrompts.h"
+#include "tests/support/AltKeys.h"
 #include "tests/support/TempLnsRoot.h"
 #include "tests/support/WaitFor.h"
 #include "window/fMain.h"
@@ -14,7 +16,9 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTimer>
@@ -86,8 +90,8 @@ TEST(MainWindowFrame, MenusInTheirOrder)
     for (const QAction *action : actions)
         device.append(action->isSeparator() ? QStringLiteral("-") : action->text());
     EXPECT_EQ(device,
-              QStringList({QStringLiteral("Clear Log"), QStringLiteral("&Save Log"),
-                           QStringLiteral("Save Log &As..."), QStringLiteral("-"),
+              QStringList({QStringLiteral("&Save Log"), QStringLiteral("Save Log &As..."),
+                           QStringLiteral("C&lear Log..."), QStringLiteral("-"),
                            QStringLiteral("&Compare with snapshot…"), QStringLiteral("-"),
                            QStringLiteral("&Monitor"), QStringLiteral("-"), QStringLiteral("E&xit")}));
     EXPECT_EQ(window.mnuSaveLog()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_S));
@@ -158,14 +162,95 @@ TEST(MainWindowFrame, ErrorListKeepsAtMost151LinesAndSelectsTheLast)
     EXPECT_EQ(list->currentItem()->text(), QStringLiteral("line 152"));
 }
 
-TEST(MainWindowFrame, ClearLogEmptiesTheEventLogAndTheErrorList)
+TEST(MainWindowFrame, ClearLogAsksThenEmptiesTheEventLogAndTheErrorList)
+{
+    ScriptedPrompts prompts;
+    PromptService::install(&prompts);
+    const auto restore = qScopeGuard([] { PromptService::install(nullptr); });
+    fMain window;
+    const struct
+    {
+        PromptAnswer answer;
+        bool emptied;
+    } cases[] = {{PromptAnswer::No, false}, {PromptAnswer::Yes, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(toString(c.answer).toStdString());
+        prompts.clear();
+        window.EchLog()->addError(QStringLiteral("Nv update error: nvoV_act"));
+        window.addErrorListLine(QStringLiteral("Nv update error: nvoV_act"));
+        prompts.addAnswer(c.answer);
+        window.mnuClearLog()->trigger();
+        ASSERT_EQ(prompts.requests().size(), 1);
+        EXPECT_EQ(prompts.requests().first().text, fMain::clearLogQuestion());
+        EXPECT_EQ(prompts.requests().first().buttons, PromptButtons::YesNo);
+        EXPECT_EQ(prompts.requests().first().defaultButton, PromptAnswer::No);
+        EXPECT_EQ(window.EchLog()->entries().isEmpty(), c.emptied);
+        EXPECT_EQ(window.lst_Errors()->count() == 0, c.emptied);
+    }
+}
+
+TEST(ErrorBox, EachButtonHasItsAltKey)
+{
+    // The message box as the user gets it: its buttons read while it is open, then one is pressed.
+    MessageBoxPrompts boxes;
+    const struct
+    {
+        PromptButtons buttons;
+        PromptAnswer press;
+        QStringList captions; // the last is pressed
+    } cases[] = {
+        {PromptButtons::AbortRetryIgnore,
+         PromptAnswer::Ignore,
+         {QStringLiteral("&Abort"), QStringLiteral("&Retry"), QStringLiteral("&Ignore")}},
+        {PromptButtons::YesNo, PromptAnswer::No, {QStringLiteral("&Yes"), QStringLiteral("&No")}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(toString(c.buttons).toStdString());
+        QStringList shown;
+        bool pressed = false;
+        QTimer::singleShot(0, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            const AltKeys keys = AltKeys::of(*box);
+            EXPECT_TRUE(keys.without.isEmpty()) << keys.without.join(QStringLiteral(" | ")).toStdString();
+            EXPECT_TRUE(keys.twice.isEmpty()) << keys.twice.join(QStringLiteral(" | ")).toStdString();
+            for (const QAbstractButton *button : box->buttons())
+                shown.append(button->text());
+            for (QAbstractButton *button : box->buttons()) {
+                if (button->text() == c.captions.last()) {
+                    pressed = true;
+                    button->click();
+                }
+            }
+        });
+        const PromptAnswer answer =
+            boxes.ask({QStringLiteral("UCPTsetVmax: out of range"), QStringLiteral("fMain cmdApply_Click"),
+                       c.buttons, PromptIcon::Error, PromptAnswer::None});
+        ASSERT_TRUE(pressed) << shown.join(QStringLiteral(", ")).toStdString();
+        EXPECT_EQ(answer, c.press);
+        for (const QString &caption : c.captions)
+            EXPECT_TRUE(shown.contains(caption)) << caption.toStdString();
+    }
+}
+
+TEST(MainWindowFrame, ErrorLinesOfAPreviousDeviceNameIt)
 {
     fMain window;
-    window.EchLog()->addError(QStringLiteral("Nv update error: nvoV_act"));
     window.addErrorListLine(QStringLiteral("Nv update error: nvoV_act"));
-    window.mnuClearLog()->trigger();
-    EXPECT_TRUE(window.EchLog()->entries().isEmpty());
-    EXPECT_EQ(window.lst_Errors()->count(), 0);
+    window.nameErrorLines(QStringLiteral("Lab2/Floor3/Hood7"));
+    window.addErrorListLine(QStringLiteral("Nv update error: nvoState"));
+    window.nameErrorLines(QStringLiteral("Lab2/Floor3/Hood8"));
+    window.addErrorListLine(QStringLiteral("Nv update error: nvoMode_act"));
+    const QListWidget *list = window.lst_Errors();
+    ASSERT_EQ(list->count(), 3);
+    const char *const named[] = {"Lab2/Floor3/Hood7: Nv update error: nvoV_act",
+                                 "Lab2/Floor3/Hood8: Nv update error: nvoState",
+                                 "Nv update error: nvoMode_act"};
+    for (int row = 0; row < 3; ++row) {
+        EXPECT_EQ(list->item(row)->text(), QString::fromUtf8(named[row]));
+        EXPECT_EQ(list->item(row)->toolTip(), QString::fromUtf8(named[row]));
+    }
 }
 
 TEST(MainWindowFrame, ClosingStopsTheTimerAndClosesOtherWindows)

@@ -156,12 +156,16 @@ TEST_F(SnapshotComparisonTest, AChangedFlowComesFirstInTheUnitShown)
     EXPECT_LT(text.indexOf(QStringLiteral("Output variables")), text.indexOf(QStringLiteral("nvoV_act")));
 
     const QStringList csv = comparison.csv().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
-    ASSERT_EQ(csv.size(), 1 + NvCpTable::Count);
-    EXPECT_EQ(csv.at(0), QStringLiteral("data point,caption,saved,now,difference,unit,compared,differs"));
-    EXPECT_EQ(csv.at(1),
+    ASSERT_EQ(csv.size(), 2 + NvCpTable::Count);
+    EXPECT_EQ(csv.at(0),
+              QStringLiteral("\"Comparison of the device with snapshot [---VMAX---] of Hood7 saved "
+                             "Thursday, May 8 2003 - 06:41:33, compared ") +
+                  comparison.comparedAt().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + QLatin1Char('"'));
+    EXPECT_EQ(csv.at(1), QStringLiteral("data point,caption,saved,now,difference,unit,compared,differs"));
+    EXPECT_EQ(csv.at(2),
               QStringLiteral("UCPTconfigAlarm,alarm transmission,\"1,1,0,0,1,0,0,0,0,0,0,0,0,0,0,0\","
                              "\"1,0,0,0,1,0,0,0,0,0,0,0,0,1,0,0\",\"item 2 cleared, item 14 set\",,yes,yes"));
-    EXPECT_EQ(csv.at(2), QStringLiteral("UCPTsetVmax,volume flow max :,1080,1152,+72,m\u00B3/h,yes,yes"));
+    EXPECT_EQ(csv.at(3), QStringLiteral("UCPTsetVmax,volume flow max :,1080,1152,+72,m\u00B3/h,yes,yes"));
 }
 
 TEST_F(SnapshotComparisonTest, OutputVariablesAreListedButNeverCount)
@@ -207,6 +211,98 @@ TEST_F(SnapshotComparisonTest, AValueThatHadNotArrivedIsShownButNotCompared)
             EXPECT_EQ(row.difference, QStringLiteral("no value now"));
         }
     }
+}
+
+TEST_F(SnapshotComparisonTest, AFileThatIsNotUtf8IsReadAsWindows1252AndTheTextSaysSo)
+{
+    // The date as a German Windows writes it: "März" in code page 1252, a euro sign only that code page has.
+    const struct
+    {
+        QByteArray dateTime; // the bytes of the value in the file
+        Snapshot::Encoding encoding;
+        QString read;
+    } cases[] = {
+        {"Donnerstag, M\xc3\xa4r 8 2003 - 06:41:33", Snapshot::Encoding::Utf8,
+         QStringLiteral("Donnerstag, M\u00e4r 8 2003 - 06:41:33")},
+        {"Donnerstag, M\xe4r 8 2003 - 06:41:33", Snapshot::Encoding::Windows1252,
+         QStringLiteral("Donnerstag, M\u00e4r 8 2003 - 06:41:33")},
+        {"\x80 \x93Mai\x94 8 2003", Snapshot::Encoding::Windows1252,
+         QStringLiteral("\u20ac \u201cMai\u201d 8 2003")},
+        {"Thursday, May 8 2003 - 06:41:33", Snapshot::Encoding::Utf8,
+         QStringLiteral("Thursday, May 8 2003 - 06:41:33")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.read.toStdString());
+        QByteArray bytes = fixtureBytes();
+        bytes.replace("DateTime=Thursday, May 8 2003 - 06:41:33", "DateTime=" + c.dateTime);
+        const QString path = fileWith("dated.txt", bytes);
+        const Snapshot read = SnapshotComparison::read(path, QStringLiteral("---VMAX---"));
+        EXPECT_EQ(read.encoding, c.encoding);
+        EXPECT_EQ(read.dateTime, c.read);
+        EXPECT_EQ(read.values, saved.values) << "every value read as from the file in UTF-8";
+        const QString fileLine =
+            SnapshotComparison(read, read.values, 0).text().split(QLatin1Char('\n')).at(1);
+        EXPECT_EQ(fileLine, c.encoding == Snapshot::Encoding::Utf8
+                                ? QStringLiteral("File: ") + path
+                                : QStringLiteral("File: ") + path +
+                                      QStringLiteral(" (not UTF-8: read as Windows-1252 text)"));
+    }
+}
+
+TEST_F(SnapshotComparisonTest, AWrongFileOrADeviceNotOnlineSpeaksAgainstTheComparison)
+{
+    // The fixture's file names Hood7.
+    const struct
+    {
+        ComparedDevice device;
+        const char *fileDevice; // "Name" of the file's "DEVICE"
+        const char *against;    // what mismatch() says; empty: nothing speaks against it
+    } cases[] = {
+        {{"Lab2/Floor3/Hood7", "Hood7", "Cnfg Online", true}, "Hood7", ""},
+        {{"Lab2/Floor3/Hood7", "hood7", "Cnfg Online", true}, "Hood7", ""}, // names without regard to case
+        {{"Lab2/Floor3/Hood7", "Hood7", "Cnfg Online", true}, "", ""},      // a file naming no device
+        {{"Lab2/Floor3/Hood8", "Hood8", "Cnfg Online", true},
+         "Hood7",
+         "the snapshot was saved from Hood7, not from Lab2/Floor3/Hood8"},
+        {{"Lab2/Floor3/Hood8", "Hood8", "Cnfg Offline", false},
+         "Hood8",
+         "Lab2/Floor3/Hood8 is Cnfg Offline, not configured online: its values are not what the device "
+         "holds"},
+        {{"Lab2/Floor3/Hood9", "Hood9", "Unconfigured", false},
+         "Hood7",
+         "the snapshot was saved from Hood7, not from Lab2/Floor3/Hood9; Lab2/Floor3/Hood9 is Unconfigured, "
+         "not configured online: its values are not what the device holds"},
+        {{"Lab2/Floor3/Hood7", "Hood7", "", false},
+         "Hood7",
+         "Lab2/Floor3/Hood7 is in an unknown state, not configured online: its values are not what the "
+         "device "
+         "holds"},
+    };
+    for (const auto &c : cases) {
+        Snapshot snapshot = saved;
+        snapshot.deviceName = QString::fromUtf8(c.fileDevice);
+        EXPECT_EQ(SnapshotComparison::mismatch(snapshot, c.device), QString::fromUtf8(c.against))
+            << c.device.objectName.toStdString() << " " << c.device.state.toStdString();
+    }
+
+    // The text form names the device compared with, its state, and what spoke against comparing.
+    const SnapshotComparison online(
+        saved, saved.values, 0,
+        {QStringLiteral("Lab2/Floor3/Hood7"), QStringLiteral("Hood7"), QStringLiteral("Cnfg Online"), true});
+    EXPECT_TRUE(online.text().contains(QStringLiteral("\nCompared with: Lab2/Floor3/Hood7 (Cnfg Online)\n")))
+        << online.text().toStdString();
+    EXPECT_FALSE(online.text().contains(QStringLiteral("Compared although")));
+    EXPECT_TRUE(online.title().startsWith(
+        QStringLiteral("Comparison of Lab2/Floor3/Hood7 (Cnfg Online) with snapshot [---VMAX---] of Hood7 "
+                       "saved Thursday, May 8 2003 - 06:41:33, compared ")))
+        << online.title().toStdString();
+    const SnapshotComparison offline(saved, saved.values, 0,
+                                     {QStringLiteral("Lab2/Floor3/Hood8"), QStringLiteral("Hood8"),
+                                      QStringLiteral("Cnfg Offline"), false});
+    EXPECT_TRUE(offline.text().contains(QStringLiteral(
+        "\nCompared with: Lab2/Floor3/Hood8 (Cnfg Offline)\nCompared although the snapshot was "
+        "saved from Hood7, not from Lab2/Floor3/Hood8; ")))
+        << offline.text().toStdString();
 }
 
 TEST(SnapshotDifference, DifferencesBeyondTheDisplayResolution)
@@ -280,8 +376,9 @@ TEST_F(SnapshotComparisonTest, AFileThatCannotBeComparedSaysWhy)
     lackingOne.remove(vminLine, lackingOne.indexOf('\n', vminLine) + 1 - vminLine);
     QByteArray withNul = fixtureBytes();
     withNul.insert(40, '\0');
-    QByteArray notUtf8 = fixtureBytes();
-    notUtf8.insert(40, "\xff\xfe");
+    // 0xFF reads as Windows-1252, 0x81 is a byte that code page leaves undefined.
+    QByteArray notText = fixtureBytes();
+    notText.insert(40, "\xff\x81");
     const QByteArray huge(2 * 1024 * 1024, 'x');
 
     struct Case
@@ -306,8 +403,8 @@ TEST_F(SnapshotComparisonTest, AFileThatCannotBeComparedSaysWhy)
                         "(UCPTsetVmin)")},
         {fileWith("nul.txt", withNul), QStringLiteral("---VMAX---"),
          QStringLiteral(" is damaged: it is not a text file (a NUL byte at offset 40)")},
-        {fileWith("latin.txt", notUtf8), QStringLiteral("---VMAX---"),
-         QStringLiteral(" is damaged: it is not UTF-8 text")},
+        {fileWith("neither.txt", notText), QStringLiteral("---VMAX---"),
+         QStringLiteral(" is damaged: it is neither UTF-8 nor Windows-1252 text (byte 0x81 at offset 41)")},
         {fileWith("huge.txt", huge), QStringLiteral("---VMAX---"),
          QStringLiteral(" is damaged: 2097152 bytes is far more than a parameter file holds")},
     };

@@ -552,10 +552,16 @@ TEST_F(DeviceSessionTest, AnotherDeviceNeverShowsThePreviousDevicesValues)
     // An edit for Hood7, not yet applied.
     pages->txtMyNVCP(FieldTable::fieldOfDataPoint(NvCpTable::indexOfCp(31)))->setText(QStringLiteral("123"));
     ASSERT_TRUE(window().binding().applyCancel().ChangesPending());
+    window().addErrorListLine(QStringLiteral("Nv update error: nvoV_act"));
 
     startSession(QStringLiteral("Lab2/Floor3/Hood8"));
     server().simulation().tick();
     QCoreApplication::processEvents();
+
+    // Hood7's error line stays and names its device.
+    ASSERT_GE(window().lst_Errors()->count(), 1);
+    EXPECT_EQ(window().lst_Errors()->item(0)->text(),
+              QStringLiteral("Lab2/Floor3/Hood7: Nv update error: nvoV_act"));
 
     EXPECT_EQ(window().StatusBar1Panel(2)->text(), QStringLiteral("Cnfg Offline"));
     EXPECT_FALSE(window().binding().applyCancel().ChangesPending());

@@ -13,6 +13,7 @@
 #include "tools/ParameterFileTool.h"
 #include "tools/ToolWindows.h"
 #include "tools/fCompare.h"
+#include "tools/fLupe.h"
 #include "window/ApplyCancel.h"
 #include "window/DevicePages.h"
 #include "window/PendingFrame.h"
@@ -26,6 +27,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTreeWidget>
+#include <functional>
 
 namespace {
 const QString kHood7 = QStringLiteral("Lab2/Floor3/Hood7");
@@ -164,7 +166,7 @@ TEST_F(SnapshotCompareSessionTest, TheCommandSaysWhyItCannotCompare)
         QStringList args;
         const char *says;
     } cases[] = {
-        {{}, "usage: zx01 --compare FILE SECTION NETWORK/SUBSYSTEM/DEVICE"},
+        {{}, "usage: zx01 --compare [--any-device] FILE SECTION NETWORK/SUBSYSTEM/DEVICE"},
         {{hood7(), QStringLiteral("VMAX")}, "usage: zx01 --compare"},
         {{hood7(), QStringLiteral("VMIN"), kHood7}, "has no section [---VMIN---] (it holds [---VMAX---])"},
         {{hood7(), QStringLiteral("DEVICE"), kHood7}, "\"DEVICE\" is not a snapshot section"},
@@ -180,6 +182,68 @@ TEST_F(SnapshotCompareSessionTest, TheCommandSaysWhyItCannotCompare)
         EXPECT_EQ(run.exitCode, 2) << c.says;
         EXPECT_TRUE(run.errText().contains(QString::fromUtf8(c.says))) << run.errText().toStdString();
         EXPECT_TRUE(run.out.isEmpty()) << c.says;
+    }
+}
+
+TEST_F(SnapshotCompareSessionTest, TheCommandNamesTheDeviceAndComparesAWrongFileOrADeadHoodOnlyWhenAsked)
+{
+    // Hood7 is configured online, Hood8 configured offline, Hood9 never commissioned.
+    const QString ofHood7 =
+        TempLnsRoot::sourceDir() + QStringLiteral("/tests/fixtures/parameters/Lab2_Floor3_Hood7_1_12.txt");
+    QFile fixture(ofHood7);
+    ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
+    const QString ofHood8 = root.file(QStringLiteral("Lab2_Floor3_Hood8_1_13.txt"));
+    QFile copy(ofHood8);
+    ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
+    copy.write(fixture.readAll().replace("Name=Hood7", "Name=Hood8"));
+    copy.close();
+
+    const QString notOnline =
+        QStringLiteral(", not configured online: its values are not what the device holds");
+    const struct
+    {
+        QString file;
+        const char *device;
+        bool anyDevice;
+        QString says; // exit 2: the one line on standard error; else a line of the output
+    } cases[] = {
+        {ofHood7, "Lab2/Floor3/Hood7", false,
+         QStringLiteral("Compared with: Lab2/Floor3/Hood7 (Cnfg Online)")},
+        {ofHood7, "Lab2/Floor3/Hood8", false,
+         QStringLiteral("zx01 --compare: not compared: the snapshot was saved from Hood7, not from "
+                        "Lab2/Floor3/Hood8; Lab2/Floor3/Hood8 is Cnfg Offline") +
+             notOnline + QStringLiteral(" (--any-device compares anyway)")},
+        {ofHood8, "Lab2/Floor3/Hood8", false,
+         QStringLiteral("zx01 --compare: not compared: Lab2/Floor3/Hood8 is Cnfg Offline") + notOnline +
+             QStringLiteral(" (--any-device compares anyway)")},
+        {ofHood7, "Lab2/Floor3/Hood9", false,
+         QStringLiteral("zx01 --compare: not compared: the snapshot was saved from Hood7, not from "
+                        "Lab2/Floor3/Hood9; Lab2/Floor3/Hood9 is Unconfigured") +
+             notOnline + QStringLiteral(" (--any-device compares anyway)")},
+        {ofHood8, "Lab2/Floor3/Hood7", false,
+         QStringLiteral("zx01 --compare: not compared: the snapshot was saved from Hood8, not from "
+                        "Lab2/Floor3/Hood7 (--any-device compares anyway)")},
+        {ofHood8, "Lab2/Floor3/Hood8", true,
+         QStringLiteral("Compared although Lab2/Floor3/Hood8 is Cnfg Offline") + notOnline},
+        {ofHood7, "Lab2/Floor3/Hood8", true,
+         QStringLiteral("Compared with: Lab2/Floor3/Hood8 (Cnfg Offline)")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.says.toStdString());
+        QStringList args{c.file, QStringLiteral("VMAX"), QString::fromUtf8(c.device)};
+        if (c.anyDevice)
+            args.prepend(QStringLiteral("--any-device"));
+        const ToolRun run = compare(args);
+        const bool refused = !c.anyDevice && c.says.startsWith(QStringLiteral("zx01 "));
+        if (refused) {
+            EXPECT_EQ(run.exitCode, 2);
+            EXPECT_EQ(run.errText(), c.says + QLatin1Char('\n'));
+            EXPECT_TRUE(run.out.isEmpty());
+        } else {
+            EXPECT_TRUE(run.exitCode == 0 || run.exitCode == 1) << run.errText().toStdString();
+            EXPECT_TRUE(run.outText().split(QLatin1Char('\n')).contains(c.says))
+                << run.outText().toStdString();
+        }
     }
 }
 
@@ -228,6 +292,38 @@ TEST_F(SnapshotCompareSessionTest, AnOutputTheDeviceCannotReadIsShownAndTheRestD
     });
     ASSERT_NE(shown, lines.cend()) << run.outText().toStdString();
     EXPECT_TRUE(shown->contains(QStringLiteral("(not read: "))) << shown->toStdString();
+}
+
+TEST_F(SnapshotCompareSessionTest, AMinimisedToolWindowComesBackFromItsButtonOrMenu)
+{
+    liveOn();
+    window().show();
+    const struct
+    {
+        const char *tool;
+        std::function<void()> use; // the button or menu item that opens the tool window
+        std::function<QWidget *()> shown;
+    } cases[] = {
+        {"diagram", [this] { window().cmdDiagramm()->click(); }, [this] { return tools().diagram(); }},
+        {"lens", [this] { window().mnuLense()->trigger(); },
+         [this] { return static_cast<QWidget *>(tools().lens()); }},
+        {"comparison (button)", [this] { window().cmdCompare()->click(); },
+         [this] { return static_cast<QWidget *>(tools().comparison()); }},
+        {"comparison (menu)", [this] { window().mnuCompare()->trigger(); },
+         [this] { return static_cast<QWidget *>(tools().comparison()); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.tool);
+        c.use();
+        QWidget *tool = c.shown();
+        ASSERT_NE(tool, nullptr);
+        tool->showMinimized();
+        ZX_TRY_VERIFY(tool->isMinimized(), 5000);
+        c.use();
+        EXPECT_EQ(c.shown(), tool) << "the same window, not a second one";
+        EXPECT_FALSE(tool->isMinimized());
+        EXPECT_TRUE(tool->isVisible());
+    }
 }
 
 TEST_F(SnapshotCompareSessionTest, TheFieldsTellTheRangesOfTheDevicesResourceSet)

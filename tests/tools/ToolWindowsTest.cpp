@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QWindow>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -171,4 +172,44 @@ TEST_F(ToolWindowsTest, TheDiagramAndTheLensAreWindowsOfTheirOwnThatGoWithTheMai
     EXPECT_TRUE(lens.isNull());
     EXPECT_FALSE(TrendDiagramModule::diagramOpen());
     EXPECT_FALSE(fLupe::LensOpen);
+}
+
+TEST_F(ToolWindowsTest, AToolWindowOpensWhereTheUserLeftIt)
+{
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    const struct
+    {
+        const char *tool;
+        std::function<void()> open;
+        std::function<QWidget *()> shown;
+    } cases[] = {
+        {"diagram", [this] { window->cmdDiagramm()->click(); }, [this] { return tools->diagram(); }},
+        {"lens", [this] { window->mnuLense()->trigger(); },
+         [this] { return static_cast<QWidget *>(tools->lens()); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.tool);
+        c.open();
+        QPointer<QWidget> first(c.shown());
+        ASSERT_NE(first, nullptr);
+        const QPoint centred = first->pos();
+        const QPoint left = centred + QPoint(-37, 23);
+        first->move(left);
+        first->close();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return first.isNull(); }));
+
+        c.open();
+        ASSERT_NE(c.shown(), nullptr);
+        EXPECT_EQ(c.shown()->pos(), left);
+
+        // A position that no screen holds any more (a second screen gone) opens it centred again.
+        ProfileFile::writeString(context.iniFile, QStringLiteral("windows"), QLatin1String(c.tool),
+                                 QStringLiteral("5000,-4000"));
+        QPointer<QWidget> second(c.shown());
+        delete second.data();
+        c.open();
+        ASSERT_NE(c.shown(), nullptr);
+        EXPECT_EQ(c.shown()->pos(), centred);
+    }
 }

@@ -73,3 +73,32 @@ TEST(TrendLog, CsvHasTheUnitsShownAndEmptyCellsForMissingValues)
                   "2024-03-05 09:30:00.750,1120,0.51,,\n"));
     EXPECT_TRUE(TrendLog::csv({}, 0).startsWith(QStringLiteral("time,actual volume flow [l/s],")));
 }
+
+TEST(TrendLog, ReportsNameTheHoodAndTheTimeTheySpan)
+{
+    const QDateTime saved = kTime.addSecs(120);
+    const struct
+    {
+        const char *what;
+        QList<TrendTick> ticks;
+        const char *title;
+    } cases[] = {
+        {"no samples", {}, "Trend of Lab2/Floor3/Hood7, no samples, saved 2024-03-05 09:32:00"},
+        {"one day",
+         {TrendTick{kTime, {1116, 0.512, 0.5, 1080}}, TrendTick{kTime.addSecs(100), {1120, 0.51, 0.5, 1080}}},
+         "Trend of Lab2/Floor3/Hood7, 2024-03-05 09:30:00 to 09:31:40, saved 2024-03-05 09:32:00"},
+        {"past midnight",
+         {TrendTick{kTime.addSecs(-34 * 3600), {1116, 0.512, 0.5, 1080}},
+          TrendTick{kTime, {1120, 0.51, 0.5, 1080}}},
+         "Trend of Lab2/Floor3/Hood7, 2024-03-03 23:30:00 to 2024-03-05 09:30:00, saved 2024-03-05 09:32:00"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString title = TrendLog::title(QStringLiteral("Lab2/Floor3/Hood7"), c.ticks, saved);
+        EXPECT_EQ(title, QString::fromUtf8(c.title));
+        // In the CSV, the first line, quoted (it holds commas), before the header.
+        const QStringList lines = TrendLog::csv(c.ticks, 0, title).split(QLatin1Char('\n'));
+        EXPECT_EQ(lines.value(0), QLatin1Char('"') + title + QLatin1Char('"'));
+        EXPECT_TRUE(lines.value(1).startsWith(QStringLiteral("time,")));
+    }
+}

@@ -33,8 +33,7 @@ protected:
         values = SnapshotComparison::read(fixture(), QStringLiteral("---VMAX---")).values;
         setVmax(QStringLiteral("320"));
         window = std::make_unique<fCompare>(
-            fixture(), QStringLiteral("---VMAX---"), 1, [this] { return values; },
-            QStringLiteral("Lab2/Floor3/Hood7"));
+            fixture(), QStringLiteral("---VMAX---"), 1, [this] { return values; }, [this] { return device; });
     }
     ~fCompareTest() override
     {
@@ -55,6 +54,8 @@ protected:
 
     ScriptedPrompts prompts;
     QStringList values;
+    ComparedDevice device{QStringLiteral("Lab2/Floor3/Hood7"), QStringLiteral("Hood7"),
+                          QStringLiteral("Cnfg Online"), true};
     std::unique_ptr<fCompare> window;
     QTemporaryDir folder;
 };
@@ -92,6 +93,54 @@ TEST_F(fCompareTest, DifferencesComeFirstMarkedAndTheOutputsApart)
               QStringLiteral("No value differs (40 compared) (volume flows in m\u00B3/h)"));
 }
 
+TEST_F(fCompareTest, TheDeviceIsNamedAndAMisleadingComparisonIsMadeOnlyWhenAsked)
+{
+    EXPECT_EQ(window->lblDevice()->text(), QStringLiteral("device : Lab2/Floor3/Hood7 (Cnfg Online)"));
+    EXPECT_TRUE(prompts.requests().isEmpty()) << "the device's own file, online: nothing to ask";
+
+    const struct
+    {
+        ComparedDevice device;
+        PromptAnswer answer;
+        bool compared;
+    } cases[] = {
+        {{"Lab2/Floor3/Hood8", "Hood8", "Cnfg Online", true}, PromptAnswer::No, false},
+        {{"Lab2/Floor3/Hood7", "Hood7", "Cnfg Offline", false}, PromptAnswer::No, false},
+        {{"Lab2/Floor3/Hood7", "Hood7", "Unconfigured", false}, PromptAnswer::Yes, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.device.state.toStdString() + " " + c.device.name.toStdString());
+        prompts.clear();
+        device = c.device;
+        prompts.addAnswer(c.answer);
+        window->cmdRefresh()->click();
+        ASSERT_EQ(prompts.requests().size(), 1);
+        const QString against =
+            SnapshotComparison::mismatch(SnapshotComparison::read(fixture(), window->section()), device);
+        EXPECT_EQ(prompts.requests().first().text,
+                  fCompare::mismatchQuestion() + against + QStringLiteral(".\n\nCompare anyway?"));
+        EXPECT_EQ(prompts.requests().first().buttons, PromptButtons::YesNo);
+        EXPECT_EQ(prompts.requests().first().defaultButton, PromptAnswer::No);
+        EXPECT_EQ(window->comparison().has_value(), c.compared);
+        EXPECT_EQ(window->cmdSaveCsv()->isEnabled(), c.compared);
+        EXPECT_TRUE(window->lblDevice()->text().startsWith(QStringLiteral("device : ") + device.objectName +
+                                                           QStringLiteral(" (") + device.state));
+        if (c.compared) {
+            EXPECT_TRUE(
+                window->lblDevice()->text().endsWith(QStringLiteral(" - compared although ") + against));
+            EXPECT_TRUE(
+                window->comparison()->text().contains(QStringLiteral("Compared although ") + against));
+        } else {
+            EXPECT_EQ(window->lblSummary()->text(), QStringLiteral("Not compared: ") + against);
+        }
+    }
+    // Once the user said yes, the same reason is not asked again at each refresh.
+    prompts.clear();
+    window->cmdRefresh()->click();
+    EXPECT_TRUE(prompts.requests().isEmpty());
+    EXPECT_TRUE(window->comparison().has_value());
+}
+
 TEST_F(fCompareTest, ASectionThatIsNotThereIsSaidAndNothingIsExported)
 {
     window->comSection()->setCurrentText(QStringLiteral("---VMIN---"));
@@ -121,8 +170,10 @@ TEST_F(fCompareTest, CopyAndSaveAsCsv)
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
-    EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBF"
-                                 "data point,caption,saved,now,difference,unit,compared,differs\r\n"));
+    // The hood, its state, the snapshot and the time of the comparison first, then the header.
+    EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBF\"Comparison of Lab2/Floor3/Hood7 (Cnfg Online) with snapshot "
+                                 "[---VMAX---] of Hood7 saved Thursday, May 8 2003 - 06:41:33, compared "));
+    EXPECT_TRUE(bytes.contains("\"\r\ndata point,caption,saved,now,difference,unit,compared,differs\r\n"));
     EXPECT_EQ(QString::fromUtf8(bytes.mid(3)), window->comparison()->csv());
 
     // A file that cannot be written is reported with the reason; cancelling writes nothing.

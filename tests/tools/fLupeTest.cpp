@@ -33,7 +33,7 @@ protected:
     {
         setFlowUnit(flowUnit);
         window = std::make_unique<fMain>();
-        lens = std::make_unique<fLupe>(*window->SSTab1(), window->txtNvo(2),
+        lens = std::make_unique<fLupe>(*window->SSTab1(), window->txtNvo(2), window->FlowUnit,
                                        QStringLiteral("Lab2/Floor3/Hood7"));
         return *lens;
     }
@@ -107,9 +107,9 @@ TEST_F(fLupeTest, StateTextsAndFaultsFollowNvoState)
     EXPECT_EQ(readout(1), QStringLiteral("not active"));
 }
 
-TEST_F(fLupeTest, EveryEntryShowsItsOwnSource)
+TEST_F(fLupeTest, EveryEntryShowsItsOwnSourceWithItsUnit)
 {
-    open();
+    open(1); // flows in m³/h
     // Items 9 and 11: the auto zero and velocity sensor faults.
     window->txtNvo(2)->setText(QStringLiteral("0,0,0,0,0,0,0,0,1,0,1,0,0,0,0,0"));
     for (int i = 0; i < DevicePages::FieldCount; ++i)
@@ -120,30 +120,31 @@ TEST_F(fLupeTest, EveryEntryShowsItsOwnSource)
     {
         const char *entry;
         const char *shown;
+        const char *unit; // beside the read-out, as beside the field
     } rows[] = {
-        {"actual face velocity", "field 37"},
-        {"actual volume flow", "field 35"},
-        {"face velocity setpoint", "field 38"},
-        {"Mode actual", "field 12"},
-        {"Mode feedback", "field 11"},
-        {"Mode LON", "field 7"},
-        {"Priority (digital input / LON)", "field 10"},
-        {"simultaneity level", "field 39"},
-        {"simultaneity volume flow setpoint", "field 40"},
-        {"state auto zero", "label 2"},
-        {"state auto zero fault", "fault"},
-        {"state digital input 1", "label 0"},
-        {"state digital input 2", "label 1"},
-        {"state MDT fault", "ok"},
-        {"state reduced face velocity", "label 3"},
-        {"state reference switch fault", "ok"},
-        {"state velocity sensor fault", "fault"},
-        {"voltage AI", "field 30"},
-        {"voltage AO", "field 31"},
-        {"voltage MDT", "field 32"},
-        {"voltage offset MDT", "field 33"},
-        {"volume flow setpoint", "field 36"},
-        {"volume flow simultaneity setpoint", "field 40"},
+        {"actual face velocity", "field 37", "m/s"},
+        {"actual volume flow", "field 35", "m\u00B3/h"},
+        {"face velocity setpoint", "field 38", "m/s"},
+        {"Mode actual", "field 12", ""},
+        {"Mode feedback", "field 11", ""},
+        {"Mode LON", "field 7", ""},
+        {"Priority (digital input / LON)", "field 10", ""},
+        {"simultaneity level", "field 39", "%"},
+        {"simultaneity volume flow setpoint", "field 40", "m\u00B3/h"},
+        {"state auto zero", "label 2", ""},
+        {"state auto zero fault", "fault", ""},
+        {"state digital input 1", "label 0", ""},
+        {"state digital input 2", "label 1", ""},
+        {"state MDT fault", "ok", ""},
+        {"state reduced face velocity", "label 3", ""},
+        {"state reference switch fault", "ok", ""},
+        {"state velocity sensor fault", "fault", ""},
+        {"voltage AI", "field 30", "V"},
+        {"voltage AO", "field 31", "V"},
+        {"voltage MDT", "field 32", "V"},
+        {"voltage offset MDT", "field 33", "V"},
+        {"volume flow setpoint", "field 36", "m\u00B3/h"},
+        {"volume flow simultaneity setpoint", "field 40", "m\u00B3/h"},
     };
     ASSERT_EQ(lens->comboSelect(0)->count(), int(std::size(rows)));
     for (const auto &row : rows) {
@@ -153,6 +154,7 @@ TEST_F(fLupeTest, EveryEntryShowsItsOwnSource)
         select(0, row.entry);
         lens->Timer1_Timer();
         EXPECT_EQ(readout(0), QLatin1String(row.shown));
+        EXPECT_EQ(lens->lblUnit(0)->text(), QString::fromUtf8(row.unit));
     }
 }
 

@@ -7,6 +7,7 @@
 #include "model/TextContrast.h"
 #include "platform/profile/ProfileFile.h"
 #include "platform/ui/ScriptedPrompts.h"
+#include "tests/support/AltKeys.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tools/TrendDiagramModule.h"
 #include "window/DevicePages.h"
@@ -107,6 +108,11 @@ TEST_F(frmDiagrammTest, FirstUseLoadsTheDefaultsAndClosingStoresThem)
     EXPECT_FALSE(d.windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
     EXPECT_FALSE(d.windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
     EXPECT_EQ(stored("plot"), QStringLiteral("none"));
+    // Every box and button has its own Alt key.
+    const AltKeys keys = AltKeys::of(d);
+    EXPECT_TRUE(keys.without.isEmpty()) << keys.without.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(keys.twice.isEmpty()) << keys.twice.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(d.findChild<QLabel *>(QStringLiteral("lbl_info(1)"))->buddy(), d.txt_X());
 
     d.close();
     EXPECT_FALSE(frmDiagramm::DiagramOpen);
@@ -402,6 +408,42 @@ TEST_F(frmDiagrammTest, AxesTickAtRoundValues)
     EXPECT_DOUBLE_EQ(d.axis(1)->tickInterval(), 50);
 }
 
+TEST_F(frmDiagrammTest, TheTimeAxisCountsSeconds)
+{
+    frmDiagramm &d = open();
+    EXPECT_FALSE(d.axis(1)->isVisible()) << "the axis of sample counts is not shown";
+    EXPECT_TRUE(d.timeAxis()->isVisible());
+    EXPECT_EQ(d.timeAxis()->titleText(), QStringLiteral("time [s]"));
+    EXPECT_TRUE(d.chart()->axes(Qt::Horizontal).contains(d.timeAxis()));
+    const struct
+    {
+        const char *plotsEvery; // ms
+        const char *points;
+        double seconds; // the span shown
+        double tick;
+    } cases[] = {
+        {"500", "500", 250, 25},
+        {"200", "300", 60, 10},
+        {"1000", "100", 100, 10},
+        {"3600", "1000", 3600, 500},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.plotsEvery) + " ms, " + c.points + " points");
+        d.txtPlotsEvery()->setText(QLatin1String(c.plotsEvery));
+        d.txt_X()->setText(QLatin1String(c.points));
+        EXPECT_EQ(range(d.timeAxis()), std::make_pair(0.0, c.seconds));
+        EXPECT_DOUBLE_EQ(d.timeAxis()->tickInterval(), c.tick);
+    }
+    // Past the points across, the axis scrolls with the samples: 0.5 s each.
+    d.txtPlotsEvery()->setText(QStringLiteral("500"));
+    d.txt_X()->setText(QStringLiteral("100"));
+    show(QStringLiteral("300"), QStringLiteral("0.50"), QStringLiteral("0.50"), QStringLiteral("300"));
+    for (int tick = 0; tick < 103; ++tick)
+        d.Timer1_Timer();
+    EXPECT_EQ(range(d.axis(1)), std::make_pair(2.0, 102.0));
+    EXPECT_EQ(range(d.timeAxis()), std::make_pair(1.0, 51.0));
+}
+
 TEST_F(frmDiagrammTest, EveryTextOfTheChartReadsOnItsBackground)
 {
     frmDiagramm &d = open();
@@ -415,7 +457,8 @@ TEST_F(frmDiagrammTest, EveryTextOfTheChartReadsOnItsBackground)
         QColor colour;
         QColor background;
     } texts[] = {
-        {"time axis labels", d.axis(1)->labelsColor(), frame},
+        {"time axis labels", d.timeAxis()->labelsColor(), frame},
+        {"time axis caption", d.timeAxis()->titleBrush().color(), frame},
         {"flow axis labels", d.axis(2)->labelsColor(), frame},
         {"flow axis caption", d.axis(2)->titleBrush().color(), frame},
         {"velocity axis labels", d.axis(3)->labelsColor(), frame},
@@ -456,14 +499,14 @@ TEST_F(frmDiagrammTest, TheReportsSaveThePointsAsCsvAndTheChartAsAPicture)
 {
     frmDiagramm &d = open();
     EXPECT_EQ(d.CWGraph1()->contextMenuPolicy(), Qt::ActionsContextMenu);
-    EXPECT_EQ(d.saveCsvAction()->text(), QStringLiteral("Save points as CSV…"));
-    EXPECT_EQ(d.savePictureAction()->text(), QStringLiteral("Save picture…"));
+    EXPECT_EQ(d.saveCsvAction()->text(), QStringLiteral("Save points as &CSV…"));
+    EXPECT_EQ(d.savePictureAction()->text(), QStringLiteral("Save &picture…"));
     EXPECT_EQ(d.CWGraph1()->actions(), QList<QAction *>({d.saveCsvAction(), d.savePictureAction()}));
     // The same two commands behind a button everyone sees.
     d.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
     EXPECT_TRUE(d.cmdExport()->isVisible());
-    EXPECT_EQ(d.cmdExport()->text(), QStringLiteral("export"));
+    EXPECT_EQ(d.cmdExport()->text(), QStringLiteral("&export"));
     ASSERT_NE(d.cmdExport()->menu(), nullptr);
     EXPECT_EQ(d.cmdExport()->menu()->actions(), QList<QAction *>({d.saveCsvAction(), d.savePictureAction()}));
     show("310", "0.512", "0.500", "300");
@@ -478,16 +521,26 @@ TEST_F(frmDiagrammTest, TheReportsSaveThePointsAsCsvAndTheChartAsAPicture)
     QFile file(csv + QStringLiteral(".csv"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    ASSERT_EQ(lines.size(), 3);
-    EXPECT_TRUE(lines.at(0).startsWith(QStringLiteral("time,actual volume flow [l/s],")));
-    EXPECT_TRUE(lines.at(1).endsWith(QStringLiteral(",310,0.512,0.5,300")));
+    ASSERT_EQ(lines.size(), 4);
+    // A title line names the hood and the time the points span and were saved.
+    EXPECT_TRUE(lines.at(0).startsWith(QStringLiteral("\"Trend of Lab2/Floor3/Hood7, ")))
+        << lines.at(0).toStdString();
+    EXPECT_TRUE(lines.at(0).contains(QStringLiteral(", saved ")));
+    EXPECT_TRUE(lines.at(1).startsWith(QStringLiteral("time,actual volume flow [l/s],")));
+    EXPECT_TRUE(lines.at(2).endsWith(QStringLiteral(",310,0.512,0.5,300")));
 
     const QString png = dir.filePath(QStringLiteral("chart.png"));
     prompts.addFile(png);
     d.savePictureAction()->trigger();
     const QImage picture(png);
     EXPECT_FALSE(picture.isNull());
-    EXPECT_EQ(picture.size(), d.CWGraph1()->size() * d.CWGraph1()->devicePixelRatio());
+    // The chart under a caption line that names the hood and the time; the caption is the file's title.
+    const QSize chart = d.CWGraph1()->size() * d.CWGraph1()->devicePixelRatio();
+    EXPECT_EQ(picture.width(), chart.width());
+    EXPECT_GT(picture.height(), chart.height());
+    EXPECT_TRUE(
+        picture.text(QStringLiteral("Title")).startsWith(QStringLiteral("Trend of Lab2/Floor3/Hood7, ")))
+        << picture.text(QStringLiteral("Title")).toStdString();
 
     d.saveCsvAction()->trigger(); // cancelled: no file chosen
     EXPECT_EQ(prompts.fileRequests().size(), 3);

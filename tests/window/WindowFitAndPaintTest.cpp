@@ -23,7 +23,10 @@
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStatusBar>
+#include <QTabBar>
 #include <QTest>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 namespace {
@@ -179,6 +182,53 @@ TEST_F(ShownWindow, OnASmallScreenThePagesScrollAndTheButtonsStayInView)
     settle();
     EXPECT_EQ(window.size(), natural);
     EXPECT_FALSE(scroller->verticalScrollBar()->isVisible());
+}
+
+TEST_F(ShownWindow, TheWindowFitsEveryScreenAtScaleFactorsFromOneToTwo)
+{
+    // The free area of each screen in the window's (logical) pixels: the screen's pixels divided by the
+    // scale factor, less a panel where a desktop has one.
+    const QMargins frame(2, 30, 2, 2);
+    const struct
+    {
+        const char *screen;
+        QRect available;
+    } screens[] = {
+        {"1024 x 600", QRect(0, 0, 1024, 600)},         {"1024 x 600, panel of 32", QRect(0, 32, 1024, 568)},
+        {"1280 x 800 at 2", QRect(0, 0, 640, 400)},     {"1366 x 768 at 1.5", QRect(0, 0, 911, 512)},
+        {"1280 x 720 at 1.25", QRect(0, 0, 1024, 576)}, {"1920 x 1080 at 2", QRect(1920, 0, 960, 540)},
+        {"800 x 600", QRect(0, 0, 800, 600)},
+    };
+    for (const auto &screen : screens) {
+        SCOPED_TRACE(screen.screen);
+        window.fitToScreen(screen.available, frame);
+        settle();
+        EXPECT_TRUE(window.hasFixedBorder());
+        EXPECT_FALSE(window.windowFlags() & Qt::WindowMaximizeButtonHint);
+        EXPECT_FALSE(window.windowHandle()->flags() & Qt::WindowMaximizeButtonHint);
+        const QRect outer = window.geometry().marginsAdded(frame);
+        EXPECT_TRUE(screen.available.contains(outer))
+            << outer.x() << "," << outer.y() << " " << outer.width() << " x " << outer.height();
+        // What the user needs stays in view: the status bar (device and its state), the buttons, both
+        // lists, the page captions.
+        for (const QWidget *kept :
+             {static_cast<QWidget *>(window.statusBar()), static_cast<QWidget *>(window.StatusBar1Panel(2)),
+              static_cast<QWidget *>(window.cmdApply()), static_cast<QWidget *>(window.cmdCancel()),
+              static_cast<QWidget *>(window.cmdCompare()), static_cast<QWidget *>(window.EchLog()),
+              static_cast<QWidget *>(window.lst_Errors()), static_cast<QWidget *>(pages()->tabBar())}) {
+            EXPECT_TRUE(kept->isVisible()) << kept->objectName().toStdString();
+            const QRect shown(kept->mapTo(&window, QPoint(0, 0)), kept->size());
+            EXPECT_TRUE(window.rect().contains(shown)) << kept->objectName().toStdString();
+            EXPECT_GE(kept->width(), kept->minimumSizeHint().width()) << kept->objectName().toStdString();
+        }
+        // The lists keep a few lines.
+        EXPECT_GE(window.EchLog()->height(), 3 * window.EchLog()->fontMetrics().lineSpacing());
+    }
+    // Back on a screen with room: the natural size, every caption whole.
+    window.fitToScreen(QRect(0, 0, 1920, 1200), frame);
+    settle();
+    EXPECT_EQ(window.size(), window.naturalSize());
+    EXPECT_FALSE(pages()->usesScrollButtons());
 }
 
 TEST_F(ShownWindow, DisabledTextIsLegibleAndDisplayFieldsStayDisabled)

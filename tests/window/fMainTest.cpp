@@ -2,6 +2,7 @@
 // first activation, flow unit labels, the options menu, and the output lock's colour.
 #include "window/fMain.h"
 #include "model/PlugInSettings.h"
+#include "platform/ui/EventLog.h"
 #include "platform/ui/ScriptedPrompts.h"
 #include "window/ApplyCancel.h"
 #include "window/DevicePages.h"
@@ -15,6 +16,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -125,6 +127,41 @@ TEST_F(fMainTest, ShowAllSwapsTheTabControls)
     EXPECT_FALSE(window.tabData()->isVisibleTo(&window));
     EXPECT_TRUE(window.SSTab1()->isVisibleTo(&window));
     EXPECT_EQ(window.cmdToggleTabs()->text(), QStringLiteral("Show All"));
+}
+
+TEST_F(fMainTest, CtrlTabSwitchesPagesFromAnywhereInTheWindow)
+{
+    Marker marker(std::nullopt);
+    fMain window;
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    DevicePages *pages = window.SSTab1();
+    const struct
+    {
+        const char *where;
+        QWidget *focus;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int from;
+        int to;
+    } cases[] = {
+        {"event log", window.EchLog(), Qt::Key_Tab, Qt::ControlModifier, 0, 1},
+        {"error list", window.lst_Errors(), Qt::Key_Tab, Qt::ControlModifier, 1, 2},
+        {"Compare button", window.cmdCompare(), Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, 2,
+         1},
+        {"a page's field", pages->txtMyNVCP(42), Qt::Key_Tab, Qt::ControlModifier, 1, 2},
+        {"around the end", window.EchLog(), Qt::Key_Tab, Qt::ControlModifier, DevicePages::PageCount - 1, 0},
+        {"back around the start", window.EchLog(), Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier,
+         0, DevicePages::PageCount - 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.where);
+        pages->setCurrentIndex(c.from);
+        c.focus->setFocus();
+        QTest::keyClick(c.focus, c.key, c.modifiers);
+        EXPECT_EQ(pages->currentIndex(), c.to);
+    }
 }
 
 TEST_F(fMainTest, FirstActivationMakesTheWindowLive)

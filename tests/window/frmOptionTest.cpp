@@ -1,8 +1,9 @@
-// The options window: the unit in force is selected; OK tells the user to restart and stores the
-// choice; Cancel and Escape store nothing.
+// The options window: the unit in force is selected, each unit and button with its Alt key; OK tells the user
+// to restart and stores the choice; Cancel and Escape store nothing.
 #include "window/frmOption.h"
 #include "platform/profile/ProfileFile.h"
 #include "platform/ui/ScriptedPrompts.h"
+#include "tests/support/AltKeys.h"
 
 #include <QPushButton>
 #include <QRadioButton>
@@ -36,9 +37,13 @@ TEST_F(frmOptionTest, LayoutAndSelectionOfTheUnitInForce)
     for (const auto &c : cases) {
         frmOption options(c.unit, ini);
         EXPECT_EQ(options.windowTitle(), QStringLiteral("Options"));
-        EXPECT_EQ(options.optUnits(1)->text(), QStringLiteral("m³/h"));
-        EXPECT_EQ(options.cmdApply()->text(), QStringLiteral("OK"));
-        EXPECT_EQ(options.cmdCancel()->text(), QStringLiteral("Cancel"));
+        EXPECT_EQ(options.optUnits(1)->text(), QStringLiteral("&m³/h"));
+        EXPECT_EQ(options.cmdApply()->text(), QStringLiteral("&OK"));
+        EXPECT_EQ(options.cmdCancel()->text(), QStringLiteral("&Cancel"));
+        // Every unit and button has its own Alt key.
+        const AltKeys keys = AltKeys::of(options);
+        EXPECT_TRUE(keys.without.isEmpty()) << keys.without.join(QStringLiteral(" | ")).toStdString();
+        EXPECT_TRUE(keys.twice.isEmpty()) << keys.twice.join(QStringLiteral(" | ")).toStdString();
         for (int i = 0; i < 3; ++i)
             EXPECT_EQ(options.optUnits(i)->isChecked(), i == c.selected) << c.unit << " " << i;
         EXPECT_FALSE(options.windowFlags() & Qt::WindowMaximizeButtonHint);

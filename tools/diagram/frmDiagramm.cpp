@@ -13,11 +13,14 @@
 #include <QChart>
 #include <QChartView>
 #include <QCloseEvent>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLegend>
@@ -25,6 +28,7 @@
 #include <QLineEdit>
 #include <QLineSeries>
 #include <QMenu>
+#include <QPainter>
 #include <QPushButton>
 #include <QScatterSeries>
 #include <QScreen>
@@ -85,8 +89,9 @@ frmDiagramm::frmDiagramm(const TrendDiagramContext &context, QWidget *parent)
 
     const char *const names[4] = {"txtPlotsEvery", "txt_X", "txt_Y1", "txt_Y2"};
     const QStringList initial = DiagramSettings::defaults();
-    const QStringList captions = {QStringLiteral("plots every:"), QStringLiteral("X:"), QStringLiteral("Y1:"),
-                                  QStringLiteral("Y2:")};
+    // Each box and button has its Alt key; no letter is taken twice.
+    const QStringList captions = {QStringLiteral("&plots every:"), QStringLiteral("&X:"),
+                                  QStringLiteral("Y&1:"), QStringLiteral("Y&2:")};
     auto *settings = new QHBoxLayout;
     for (int index = 0; index < 4; ++index) {
         auto *info = new QLabel(captions.at(index), this);
@@ -97,6 +102,7 @@ frmDiagramm::frmDiagramm(const TrendDiagramContext &context, QWidget *parent)
         box->setAlignment(Qt::AlignCenter);
         box->setFixedWidth(box->fontMetrics().horizontalAdvance(QStringLiteral("000000")) + 16);
         box->installEventFilter(this);
+        info->setBuddy(box);
         m_text[static_cast<size_t>(index)] = box;
         settings->addWidget(info);
         settings->addWidget(box);
@@ -113,21 +119,21 @@ frmDiagramm::frmDiagramm(const TrendDiagramContext &context, QWidget *parent)
 
     buildChart(m_context.flowUnit);
 
-    m_cmdStart = new QPushButton(QStringLiteral("start"), this);
+    m_cmdStart = new QPushButton(QStringLiteral("&start"), this);
     m_cmdStart->setObjectName(QStringLiteral("cmdStartStop(0)"));
-    m_cmdStop = new QPushButton(QStringLiteral("stop"), this);
+    m_cmdStop = new QPushButton(QStringLiteral("s&top"), this);
     m_cmdStop->setObjectName(QStringLiteral("cmdStartStop(1)"));
     m_cmdStop->setEnabled(false);
-    m_cmdClear = new QPushButton(QStringLiteral("clear"), this);
+    m_cmdClear = new QPushButton(QStringLiteral("c&lear"), this);
     m_cmdClear->setObjectName(QStringLiteral("cmdClear"));
     // The reports of the chart's context menu, also where everyone sees them.
-    m_cmdExport = new QPushButton(QStringLiteral("export"), this);
+    m_cmdExport = new QPushButton(QStringLiteral("&export"), this);
     m_cmdExport->setObjectName(QStringLiteral("cmdExport"));
     auto *reports = new QMenu(m_cmdExport);
     reports->addAction(m_saveCsv);
     reports->addAction(m_savePicture);
     m_cmdExport->setMenu(reports);
-    m_cmdClose = new QPushButton(QStringLiteral("close"), this);
+    m_cmdClose = new QPushButton(QStringLiteral("&close"), this);
     m_cmdClose->setObjectName(QStringLiteral("cmdClose"));
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(m_cmdStart);
@@ -172,6 +178,7 @@ frmDiagramm::frmDiagramm(const TrendDiagramContext &context, QWidget *parent)
     }
     // The stored interval is taken as it is (at least 100 ms), beyond the limits of typing.
     m_Timer1->setInterval(DiagramSettings::intervalAtLoad(txtPlotsEvery()->text()));
+    applyTimeRange();
 
     adjustSize();
     if (const QScreen *screen = QGuiApplication::primaryScreen())
@@ -216,8 +223,13 @@ void frmDiagramm::buildChart(qint16 flowUnit)
         axis->setTitleBrush(text);
         return axis;
     };
+    // The points lie on an axis of sample counts, which is not shown; the axis shown under the plot
+    // counts seconds, the same range times the sampling interval.
     m_axes[0] = makeAxis(m_points, QString(), QColor());
     m_axes[0]->setLabelFormat(QStringLiteral("%.0f"));
+    m_axes[0]->setVisible(false);
+    m_seconds = makeAxis(m_points * 0.5, QStringLiteral("time [s]"), QColor());
+    m_seconds->setLabelFormat(QStringLiteral("%g"));
     m_axes[1] = makeAxis(220, DiagramSettings::flowAxisCaption(flowUnit), kBlue);
     m_axes[2] = makeAxis(1.1, QStringLiteral("velocity [m/s]"), kRed);
     // Labels as short as their values: "50" rather than "50.0", "0.25" rather than "0.3".
@@ -225,6 +237,7 @@ void frmDiagramm::buildChart(qint16 flowUnit)
     m_axes[2]->setLabelFormat(QStringLiteral("%g"));
     m_axes[2]->setGridLineVisible(false);
     m_chart->addAxis(m_axes[0], Qt::AlignBottom);
+    m_chart->addAxis(m_seconds, Qt::AlignBottom);
     m_chart->addAxis(m_axes[1], Qt::AlignLeft);
     m_chart->addAxis(m_axes[2], Qt::AlignRight);
 
@@ -262,8 +275,8 @@ void frmDiagramm::buildChart(qint16 flowUnit)
     m_view->setRenderHint(QPainter::Antialiasing, true);
     // Wide enough for the four plot names side by side in the legend.
     m_view->setMinimumSize(960, 460);
-    m_saveCsv = new QAction(QStringLiteral("Save points as CSV…"), m_view);
-    m_savePicture = new QAction(QStringLiteral("Save picture…"), m_view);
+    m_saveCsv = new QAction(QStringLiteral("Save points as &CSV…"), m_view);
+    m_savePicture = new QAction(QStringLiteral("Save &picture…"), m_view);
     m_view->addAction(m_saveCsv);
     m_view->addAction(m_savePicture);
     m_view->setContextMenuPolicy(Qt::ActionsContextMenu);
@@ -371,6 +384,7 @@ void frmDiagramm::txtPlotsEvery_Change()
             DiagramSettings::plotsEveryChanged(txtPlotsEvery()->text());
         setRed(txtPlotsEvery(), interval.red);
         m_Timer1->setInterval(interval.ms);
+        applyTimeRange();
     });
 }
 
@@ -406,6 +420,10 @@ void frmDiagramm::applyTimeRange()
         m_axes[0]->setRange(newest - m_points, newest);
     else
         m_axes[0]->setRange(0, m_points);
+    // The interval changes only while sampling is stopped; the seconds are those of the interval set.
+    const double seconds = (m_Timer1 ? m_Timer1->interval() : 500) / 1000.0;
+    m_seconds->setRange(m_axes[0]->min() * seconds, m_axes[0]->max() * seconds);
+    m_seconds->setTickInterval(ChartScale::tickInterval(m_points * seconds));
 }
 
 void frmDiagramm::cmdStart_Click()
@@ -509,7 +527,8 @@ bool frmDiagramm::savePointsAsCsv()
     if (path.isEmpty())
         return false;
     QString reason;
-    if (AtomicFile::write(path, TrendLog::csv(m_log.ticks(), m_context.flowUnit).toUtf8(), &reason))
+    const QString title = TrendLog::title(m_context.objectName, m_log.ticks(), QDateTime::currentDateTime());
+    if (AtomicFile::write(path, TrendLog::csv(m_log.ticks(), m_context.flowUnit, title).toUtf8(), &reason))
         return true;
     tell(QStringLiteral("The points could not be saved to ") + path + QStringLiteral(": ") + reason,
          PromptIcon::Error);
@@ -525,12 +544,37 @@ bool frmDiagramm::savePicture()
     QByteArray png;
     QBuffer buffer(&png);
     QString reason = QStringLiteral("the picture could not be encoded");
-    if (buffer.open(QIODevice::WriteOnly) && m_view->grab().toImage().save(&buffer, "PNG") &&
+    if (buffer.open(QIODevice::WriteOnly) &&
+        picture(TrendLog::title(m_context.objectName, m_log.ticks(), QDateTime::currentDateTime()))
+            .save(&buffer, "PNG") &&
         AtomicFile::write(path, png, &reason))
         return true;
     tell(QStringLiteral("The picture could not be saved to ") + path + QStringLiteral(": ") + reason,
          PromptIcon::Error);
     return false;
+}
+
+QImage frmDiagramm::picture(const QString &caption) const
+{
+    // The chart under a caption line, so a picture in a report still says which hood and when; the
+    // caption also goes into the file's "Title" text.
+    const QImage chart = m_view->grab().toImage();
+    const qreal scale = chart.devicePixelRatio();
+    const QFont font = chartFont();
+    const int captionHeight = QFontMetrics(font).height() * 3 / 2;
+    QImage image(chart.width(), chart.height() + qRound(captionHeight * scale), QImage::Format_RGB32);
+    image.setDevicePixelRatio(scale);
+    image.fill(kLightGrey);
+    QPainter painter(&image);
+    painter.setFont(font);
+    painter.setPen(legibleOn(Qt::black, kLightGrey));
+    const QSizeF logical = QSizeF(image.size()) / scale;
+    painter.drawText(QRectF(8, 0, logical.width() - 16, captionHeight), Qt::AlignLeft | Qt::AlignVCenter,
+                     caption);
+    painter.drawImage(QPointF(0, captionHeight), chart);
+    painter.end();
+    image.setText(QStringLiteral("Title"), caption);
+    return image;
 }
 
 void frmDiagramm::closeEvent(QCloseEvent *event)

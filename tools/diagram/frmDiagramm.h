@@ -12,6 +12,7 @@
 class QAction;
 class QChart;
 class QChartView;
+class QImage;
 class QLabel;
 class QLineEdit;
 class QLineSeries;
@@ -59,7 +60,9 @@ public:
     QTimer *Timer1() const { return m_Timer1; }
     QChartView *CWGraph1() const { return m_view; }
     QChart *chart() const { return m_chart; }
-    QValueAxis *axis(int index) const; // 1 time, 2 volume flow, 3 velocity
+    QValueAxis *axis(int index) const; // 1 time (in samples, not shown), 2 volume flow, 3 velocity
+    // The time axis shown: axis 1's range in seconds at the sampling interval.
+    QValueAxis *timeAxis() const { return m_seconds; }
     // 1..4, as drawn: clipped to the ranges, a level stretch drawn through its ends only
     QLineSeries *plot(int index) const;
     QScatterSeries *marks(int index) const; // 1..4: the points of the plot beyond its axis's range
@@ -77,6 +80,8 @@ public:
     // The report commands: ask for a file, then write it. False when cancelled or not written.
     bool savePointsAsCsv();
     bool savePicture();
+    // The picture "Save picture…" writes: the chart under the caption (also its "Title" text).
+    QImage picture(const QString &caption) const;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -113,6 +118,7 @@ private:
     QChart *m_chart = nullptr;
     QChartView *m_view = nullptr;
     std::array<QValueAxis *, 3> m_axes{};
+    QValueAxis *m_seconds = nullptr;
     std::array<QLineSeries *, TrendLog::PlotCount> m_plots{};
     std::array<QScatterSeries *, TrendLog::PlotCount> m_marks{};
     // Where each plot's newest point lies against its axis's range.
