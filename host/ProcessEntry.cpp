@@ -6,6 +6,7 @@
 #include "Session.h"
 #include "ShutDown.h"
 #include "model/PlugInSettings.h"
+#include "platform/core/ProductVersion.h"
 #include "platform/ui/ConsolePrompts.h"
 #include "registration/ActivationFile.h"
 #include "registration/PlugInRegistration.h"
@@ -132,6 +133,8 @@ ProcessEntry::CommandLine ProcessEntry::parse(const QStringList &args)
         return {Action::UnregServer, 0};
     if (line == QLatin1String("--help") || line == QLatin1String("-h"))
         return {Action::Help, 0};
+    if (line == QLatin1String("--version"))
+        return {Action::Version, 0};
     return {Action::Window, 0};
 }
 
@@ -182,6 +185,7 @@ QString ProcessEntry::usage()
         "                                compare a snapshot of a parameter file with the device now;\n"
         "                                exit 1 when a value differs (zx01 --compare for more)\n"
         "  --help                        this text\n"
+        "  --version                     the plug-in's version\n"
         "\n"
         "Switches are compared whole and without regard to case; the two parts of the /deregmode form\n"
         "are separated by one blank. Without a display, the boxes of /deregplugin are written to standard\n"
@@ -198,11 +202,14 @@ QString ProcessEntry::usage()
         "                                (default ~/.local/share/lns)\n"
         "  XDG_DATA_HOME                 the activation file goes to its dbus-1/services folder (default\n"
         "                                ~/.local/share)\n"
+        "  XDG_CONFIG_HOME               the user's settings go to its zx01 folder (default ~/.config)\n"
         "\n"
         "Files:\n"
-        "  zx01.ini                      beside the executable: the flow unit and the trend diagram's\n"
-        "                                settings\n"
-        "  quorvalent.ini                beside the executable: its first line selects the access mode\n"
+        "  ~/.config/zx01/zx01.ini       the user's settings: the flow unit and the trend diagram's\n"
+        "                                settings; the folder is made when a setting is first changed\n"
+        "  /etc/zx01/zx01.ini            the site's defaults of the settings a user's file lacks\n"
+        "  quorvalent.ini                its first line selects the access mode; the first found of:\n"
+        "                                beside the executable, ~/.config/zx01, /etc/zx01\n"
         "  Zx01.xif, Zx01.xfb            the controller's interface file and its compiled form, imported\n"
         "                                as device template: beside the executable, else in the program's\n"
         "                                data folder ../share/zx01 from it\n");
@@ -225,9 +232,16 @@ int ProcessEntry::main(int argc, char **argv)
     RegistrationHost::setCommandLine(line);
 
     switch (command.action) {
+    // Queries: they answer on standard output and change nothing (no settings read, no file written, no
+    // display or bus needed).
     case Action::Help: {
         QCoreApplication app(argc, argv);
         QTextStream(stdout) << usage();
+        return 0;
+    }
+    case Action::Version: {
+        QCoreApplication app(argc, argv);
+        QTextStream(stdout) << "zx01 " << ProductVersion::text() << Qt::endl;
         return 0;
     }
     case Action::RegServer:

@@ -16,6 +16,7 @@ public:
         RegServer,   // "/regserver": write the D-Bus activation file
         UnregServer, // "/unregserver": remove it
         Help,        // "--help", "-h"
+        Version,     // "--version"
         Window,      // anything else, also nothing: the registration window
     };
     struct CommandLine

@@ -1,10 +1,17 @@
 #include "AccessMode.h"
 
+#include "platform/core/SettingsFolders.h"
+
 #include <QFile>
 
 QString markerFileName()
 {
     return QStringLiteral("quorvalent.ini");
+}
+
+QString findMarkerFile(const QString &programFolder)
+{
+    return SettingsFolders::findFile(SettingsFolders::markerFolders(programFolder), markerFileName());
 }
 
 AccessMode accessModeFromMarkerLine(const QString &line)

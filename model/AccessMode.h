@@ -11,8 +11,13 @@ enum class AccessMode {
     CustomerMode,   // anything else, an empty file or no file
 };
 
-// The marker file's name; it lies in the executable's folder.
+// The marker file's name.
 QString markerFileName();
+
+// The marker file the window reads: the first of the program's own folder (a copy run from a folder
+// carries its marker beside it), the user's settings folder ($XDG_CONFIG_HOME/zx01, the user's choice)
+// and the site's (/etc/zx01, the site's choice for every user) that holds one; empty when none does.
+QString findMarkerFile(const QString &programFolder);
 
 // The mode of a marker line: compared exactly with the whole line (no trimming, case-sensitive).
 AccessMode accessModeFromMarkerLine(const QString &line);

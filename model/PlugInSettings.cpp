@@ -1,10 +1,13 @@
 #include "PlugInSettings.h"
 
 #include "FlowUnit.h"
+#include "platform/core/AtomicFile.h"
+#include "platform/core/SettingsFolders.h"
 #include "platform/profile/ProfileFile.h"
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QDir>
 #include <QFileInfo>
 #include <limits>
 #include <optional>
@@ -61,9 +64,73 @@ std::optional<qint64> leadingNumberRounded(const QString &text)
 
 QString IniFileName()
 {
-    const QFileInfo executable(QCoreApplication::applicationFilePath());
-    return executable.absolutePath() + QLatin1Char('/') + executable.completeBaseName() +
-           QStringLiteral(".ini");
+    return SettingsFolders::userFolder() + QLatin1Char('/') +
+           QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName() + QStringLiteral(".ini");
+}
+
+QString SiteIniFileName()
+{
+    return SettingsFolders::siteFolder() + QLatin1Char('/') + QFileInfo(IniFileName()).fileName();
+}
+
+QString settingSource(const QString &userFile, const QString &siteFile, const QString &section,
+                      const QString &key)
+{
+    // No value holds a line break, so this default says "no such key".
+    const QString missing = QStringLiteral("\n");
+    for (const QString &file : {userFile, siteFile})
+        if (ProfileFile::readString(file, section, key, missing) != missing)
+            return file;
+    return userFile;
+}
+
+QString readSetting(const QString &section, const QString &key, const QString &defaultValue)
+{
+    return ProfileFile::readString(settingSource(IniFileName(), SiteIniFileName(), section, key), section,
+                                   key, defaultValue);
+}
+
+bool writeSetting(const QString &section, const QString &key, const QString &value, QString *error)
+{
+    return writeSetting(IniFileName(), section, key, value, error);
+}
+
+std::optional<ProfileText> loadSettingsForChange(const QString &iniFile, QString *error)
+{
+    // The user's settings folder is made on the first write; any other folder must exist.
+    if (QFileInfo(iniFile).absolutePath() == QDir::cleanPath(SettingsFolders::userFolder()) &&
+        !SettingsFolders::makeUserFolder(error))
+        return std::nullopt;
+    QString reason;
+    std::optional<ProfileText> text = ProfileFile::load(iniFile, &reason);
+    if (!text && error)
+        *error = QStringLiteral("%1 cannot be written: %2").arg(QDir::toNativeSeparators(iniFile), reason);
+    return text;
+}
+
+bool storeSettings(const QString &iniFile, const ProfileText &text, QString *error)
+{
+    QString reason;
+    if (AtomicFile::write(iniFile, text.bytes(), &reason))
+        return true;
+    if (error)
+        *error = QStringLiteral("%1 was not written: %2").arg(QDir::toNativeSeparators(iniFile), reason);
+    return false;
+}
+
+bool writeSetting(const QString &iniFile, const QString &section, const QString &key, const QString &value,
+                  QString *error)
+{
+    std::optional<ProfileText> text = loadSettingsForChange(iniFile, error);
+    if (!text)
+        return false;
+    if (!text->write(section, key, value)) {
+        if (error)
+            *error = QStringLiteral("%1 was not written: the value cannot be stored in it")
+                         .arg(QDir::toNativeSeparators(iniFile));
+        return false;
+    }
+    return storeSettings(iniFile, *text, error);
 }
 
 qint16 readFlowUnit(const QString &iniFile)
@@ -79,7 +146,9 @@ qint16 readFlowUnit(const QString &iniFile)
 
 void loadStartupSettings()
 {
-    const QString ini = IniFileName();
+    // The user's choice, else the site's: the note names the file the value came from.
+    const QString ini =
+        settingSource(IniFileName(), SiteIniFileName(), QStringLiteral("main"), QStringLiteral("unit"));
     const qint16 stored = readFlowUnit(ini);
     g_flowUnitNote.clear();
     g_flowUnit = stored;

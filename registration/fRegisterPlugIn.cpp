@@ -2,6 +2,8 @@
 
 #include "PlugInRegistration.h"
 #include "RegistrationTexts.h"
+#include "StaleRegistration.h"
+#include "platform/ui/PromptService.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -57,6 +59,26 @@ void fRegisterPlugIn::Form_Load()
     m_cmbDeregMode->addItems(
         {QStringLiteral("Minimal Mode"), QStringLiteral("Complete Mode"), QStringLiteral("Exhaustive Mode")});
     m_cmbDeregMode->setCurrentIndex(1);
+    offerStaleRemoval();
+}
+
+void fRegisterPlugIn::offerStaleRemoval()
+{
+    // A registration whose program is gone cannot be deregistered by that program: offered here, as by
+    // lns setup. Registering this copy afterwards is the window's own button.
+    const QString gone = StaleRegistration::goneProgram();
+    if (gone.isEmpty())
+        return;
+    if (Prompt::ask(StaleRegistration::question(gone), RegistrationTexts::plugInName(), PromptButtons::YesNo,
+                    PromptIcon::Question, PromptAnswer::Yes) != PromptAnswer::Yes)
+        return;
+    QString error;
+    if (StaleRegistration::remove(error))
+        Prompt::tell(QStringLiteral("The registration of %1 is removed.").arg(gone),
+                     RegistrationTexts::plugInName(), PromptIcon::Information);
+    else
+        Prompt::tell(QStringLiteral("The registration of %1 was not removed: %2").arg(gone, error),
+                     RegistrationTexts::plugInName(), PromptIcon::Error);
 }
 
 void fRegisterPlugIn::bRegister_Click()

@@ -9,7 +9,8 @@ class QPushButton;
 
 // The registration window of a start by hand: register the plug-in, deregister it in one of three
 // modes, or leave. Each button does at most one thing and then closes the window; however it is
-// closed, `unloaded` is emitted once, and the host ends the process on it.
+// closed, `unloaded` is emitted once, and the host ends the process on it. On opening it offers to remove
+// a registration whose program is gone.
 class fRegisterPlugIn : public QWidget
 {
     Q_OBJECT
@@ -34,6 +35,8 @@ protected:
 
 private:
     void Form_Load();
+    // Asks whether to remove a registration whose program is gone (StaleRegistration) and does so.
+    void offerStaleRemoval();
     void bRegister_Click();
     void bDeregister_Click();
     void setControlsEnabled(bool enabled);

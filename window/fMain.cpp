@@ -333,7 +333,7 @@ QString fMain::markerFile()
 {
     if (!markerFileOverride().isEmpty())
         return markerFileOverride();
-    return QCoreApplication::applicationDirPath() + QLatin1Char('/') + markerFileName();
+    return findMarkerFile(QCoreApplication::applicationDirPath());
 }
 
 void fMain::load()

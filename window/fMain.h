@@ -127,8 +127,9 @@ public:
     // The access mode chosen from the marker file when the window loaded, and what it shows.
     AccessMode accessMode() const { return m_accessMode; }
     const AccessModeView &accessView() const { return m_accessView; }
-    // Where the load looks for the marker file: "quorvalent.ini" in the executable's folder unless a
-    // test names another file (before the window is created; an empty path restores the default).
+    // The marker file the load reads: findMarkerFile() of the executable's folder (empty when there is
+    // none), unless a test names another file (before the window is created; an empty path restores the
+    // default).
     static void setMarkerFile(const QString &path);
     static QString markerFile();
 

@@ -1,7 +1,7 @@
 #include "frmOption.h"
 
 #include "model/FlowUnit.h"
-#include "platform/profile/ProfileFile.h"
+#include "model/PlugInSettings.h"
 #include "platform/ui/PromptService.h"
 
 #include <QButtonGroup>
@@ -61,15 +61,21 @@ frmOption::frmOption(qint16 flowUnit, const QString &iniFile, QWidget *parent)
 
 void frmOption::cmdApply_Click()
 {
-    Prompt::tell(QStringLiteral("Please restart the Plugin, to assume the changes."), QStringLiteral("info"),
-                 PromptIcon::Information);
     for (int index = 0; index < m_optUnits.size(); ++index) {
         if (m_optUnits.at(index)->isChecked()) {
-            // A failed write is not reported: the user can choose again.
-            ProfileFile::writeString(m_iniFile, QStringLiteral("main"), QStringLiteral("unit"),
-                                     QString::number(index));
+            // A choice that was not stored would be lost at the restart the message asks for: said with
+            // its reason, and the window stays open for another try or Cancel.
+            QString error;
+            if (!writeSetting(m_iniFile, QStringLiteral("main"), QStringLiteral("unit"),
+                              QString::number(index), &error)) {
+                Prompt::tell(QStringLiteral("The unit of volume flow was not saved: ") + error,
+                             QStringLiteral("Options"), PromptIcon::Error);
+                return;
+            }
             break;
         }
     }
+    Prompt::tell(QStringLiteral("Please restart the Plugin, to assume the changes."), QStringLiteral("info"),
+                 PromptIcon::Information);
     accept();
 }

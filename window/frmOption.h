@@ -7,9 +7,10 @@ class QLabel;
 class QPushButton;
 class QRadioButton;
 
-// The options window: the unit volume flows are shown in. "OK" tells the user that the change takes
-// effect at the next start, then stores the chosen unit in the INI file; "Cancel" stores nothing. The
-// running window keeps the unit it started with.
+// The options window: the unit volume flows are shown in. "OK" stores the chosen unit in the INI file,
+// then tells the user that the change takes effect at the next start; a unit that cannot be stored is
+// told with the reason instead and the window stays open. "Cancel" stores nothing. The running window
+// keeps the unit it started with.
 class frmOption : public QDialog
 {
     Q_OBJECT

@@ -8,6 +8,7 @@
 #include "platform/lns/database/NetworkDatabase.h"
 #include "platform/registry/RegistryStore.h"
 #include "registration/PlugInRegistration.h"
+#include "registration/StaleRegistration.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -164,6 +165,40 @@ bool recordServer(const QString &connection, QTextStream &out, QTextStream &err)
     return true;
 }
 
+// A registration whose program is gone (a package removed without deregistering) makes every director's
+// start fail. Found, it is offered for removal on a terminal and named otherwise; with --remove-stale it
+// is removed without a question.
+bool offerStaleRemoval(bool removeWithoutAsking, QTextStream &out, QTextStream &err)
+{
+    const QString gone = StaleRegistration::goneProgram();
+    if (gone.isEmpty()) {
+        if (removeWithoutAsking)
+            out << "no registration of a program that is gone\n";
+        return true;
+    }
+    if (!removeWithoutAsking) {
+        if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+            out << "the plug-in is registered for this user as " << gone
+                << ", which is gone; to remove that registration: lns setup --remove-stale\n";
+            return true;
+        }
+        out << StaleRegistration::question(gone) << " [Y/n] " << Qt::flush;
+        const QString answer = QTextStream(stdin).readLine();
+        if (answer.isNull() || !(answer.trimmed().isEmpty() ||
+                                 answer.trimmed().startsWith(QLatin1Char('y'), Qt::CaseInsensitive))) {
+            out << "kept; to remove it later: lns setup --remove-stale\n";
+            return true;
+        }
+    }
+    QString error;
+    if (!StaleRegistration::remove(error)) {
+        err << "lns setup: the registration of " << gone << " was not removed: " << error << '\n';
+        return false;
+    }
+    out << "removed the registration of " << gone << '\n';
+    return true;
+}
+
 // The plug-in comes with lns in one package, which registers nothing: the registration belongs to each
 // user's LNS_ROOT. Installed (its data folder lies beside the programs' folder) but not registered here,
 // it is offered on a terminal and named otherwise, so a script never waits for an answer.
@@ -211,7 +246,7 @@ bool offerRegistration(QTextStream &out, QTextStream &err)
 QString setupHelp()
 {
     return QStringLiteral(
-        "Usage: lns setup [--server CONNECTION]\n"
+        "Usage: lns setup [--server CONNECTION | --remove-stale]\n"
         "  Prepares LNS_ROOT as an LNS installation leaves a machine: the LonWorks folder with its\n"
         "  subfolders Types, bin, ObjectServer and Database, the parameter file folder Lm/Drawings, the\n"
         "  registry value \"LonWorks Path\", the controller's resource files in the resource catalog\n"
@@ -220,12 +255,15 @@ QString setupHelp()
         "\n"
         "  When the plug-in zx01 is installed but not registered for this user, it asks whether to\n"
         "  register it (zx01 /regplugin) if it runs on a terminal, and otherwise prints that command.\n"
+        "  Before that, a registration whose program is gone (a package removed without zx01\n"
+        "  /deregplugin) is offered for removal the same way: its activation file and its record.\n"
         "\n"
         "  --server CONNECTION  keep the network database on a PostgreSQL site server, named by a libpq\n"
         "                       connection string (\"postgresql://lns@dbhost/site\",\n"
         "                       \"host=/run/postgresql dbname=site\"). Its password, if any, belongs in\n"
         "                       ~/.pgpass or the file PGPASSFILE names, never in the string.\n"
-        "  --server ''          back to the embedded database file.\n");
+        "  --server ''          back to the embedded database file.\n"
+        "  --remove-stale       remove a registration whose program is gone without asking.\n");
 }
 
 int runSetup(const QStringList &args)
@@ -233,8 +271,9 @@ int runSetup(const QStringList &args)
     QTextStream out(stdout);
     QTextStream err(stderr);
     const bool server = args.size() == 2 && args[0] == QStringLiteral("--server");
-    if (!args.isEmpty() && !server) {
-        err << "lns setup: takes no arguments but --server CONNECTION\n" << setupHelp();
+    const bool removeStale = args == QStringList{QStringLiteral("--remove-stale")};
+    if (!args.isEmpty() && !server && !removeStale) {
+        err << "lns setup: takes no arguments but --server CONNECTION or --remove-stale\n" << setupHelp();
         return 2;
     }
     const QString connection = server ? args[1].trimmed() : QString();
@@ -260,5 +299,7 @@ int runSetup(const QStringList &args)
         return 1;
     out << "setup done: " << LnsPaths::root() << '\n';
     out.flush();
+    if (!offerStaleRemoval(removeStale, out, err))
+        return 1;
     return offerRegistration(out, err) ? 0 : 1;
 }

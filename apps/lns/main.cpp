@@ -1,5 +1,7 @@
 #include "LnsCommands.h"
 
+#include "platform/core/ProductVersion.h"
+
 #include <QCoreApplication>
 #include <QTextStream>
 #include <functional>
@@ -48,6 +50,7 @@ QString overview()
         "Usage: lns COMMAND [ARGUMENT]...\n"
         "  or:  lns help [COMMAND]\n"
         "  or:  lns COMMAND --help\n"
+        "  or:  lns --version\n"
         "The platform the plug-in zx01 stands on, in place of an LNS installation: the registry store, the\n"
         "LonWorks folder with its resource files and network database, simulated devices, and a director\n"
         "that drives a plug-in as a network management tool does. All state lives below LNS_ROOT. Each\n"
@@ -102,6 +105,10 @@ int main(int argc, char **argv)
     if (args.isEmpty())
         return usage();
     const QString name = args.takeFirst();
+    if (name == QStringLiteral("--version") && args.isEmpty()) {
+        QTextStream(stdout) << "lns " << ProductVersion::text() << Qt::endl;
+        return 0;
+    }
     if (name == QStringLiteral("help") || isHelpSwitch(name)) {
         if (args.isEmpty()) {
             QTextStream(stdout) << fullHelp();

@@ -1,6 +1,7 @@
 // XIF32BIN <xif> [<xfb>]: reads a device interface file and writes its compiled form (by default
 // beside it, the last three characters of the path replaced by "XFB").
 // Exit codes: 0 written, 1 bad XIF, 2 usage error (also an output that is the input), 3 XFB not written.
+#include "platform/core/ProductVersion.h"
 #include "platform/xif/XfbFile.h"
 #include "platform/xif/XifReader.h"
 
@@ -35,6 +36,7 @@ bool sameFile(const QString &a, const QString &b)
 
 const char helpText[] =
     "Usage: XIF32BIN XIF [XFB]\n"
+    "  or:  XIF32BIN --version\n"
     "Converts a device's external interface file (XIF, the LonMark text format) to its compiled form\n"
     "(XFB), which a device template import needs beside the XIF. Without XFB, the compiled form is\n"
     "written beside the XIF, the last three characters of its path replaced by \"XFB\". A bad XIF is\n"
@@ -54,6 +56,10 @@ int main(int argc, char **argv)
     const QStringList args = app.arguments().mid(1);
     if (args.size() == 1 && (args[0] == QStringLiteral("--help") || args[0] == QStringLiteral("-h"))) {
         std::fputs(helpText, stdout);
+        return 0;
+    }
+    if (args.size() == 1 && args[0] == QStringLiteral("--version")) {
+        std::printf("XIF32BIN %s\n", qPrintable(ProductVersion::text()));
         return 0;
     }
     if (args.isEmpty() || args.size() > 2 || args.first().isEmpty() ||

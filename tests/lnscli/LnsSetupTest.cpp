@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <functional>
@@ -100,6 +101,47 @@ TEST(LnsSetup, ExtraArgumentsAreAUsageError)
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_TRUE(run.err.contains("Usage: lns setup"));
     EXPECT_FALSE(QFileInfo::exists(LnsPaths::root()));
+}
+
+// A registration left by a removed installation (its activation file names a program that is gone): not
+// on a terminal the setup names it and the command that removes it; that command removes the activation
+// file and the record, and says when there is nothing to remove.
+TEST(LnsSetup, ARegistrationWhoseProgramIsGoneIsNamedAndRemovedOnRequest)
+{
+    TempLnsRoot root;
+    const QString key = QStringLiteral("SOFTWARE\\LonWorks\\LCA\\Plug-Ins\\KELM Zephyrax01");
+    const QString gone = root.file(QStringLiteral("removed/zx01"));
+    ASSERT_EQ(ToolRun::run(QStringLiteral("lns"), {QStringLiteral("setup")}).exitCode, 0);
+    ASSERT_TRUE(RegistryStore().setString(RegistryStore::LocalMachine, key, QStringLiteral("Name"),
+                                          QStringLiteral("KELM Zephyrax01")));
+    const QString services = root.file(QStringLiteral("data/dbus-1/services"));
+    ASSERT_TRUE(QDir().mkpath(services));
+    QFile activation(services + QStringLiteral("/ZX01.LNSPlugInAPI.service"));
+    ASSERT_TRUE(activation.open(QIODevice::WriteOnly));
+    activation.write("[D-BUS Service]\nName=ZX01.LNSPlugInAPI\nExec=" + gone.toUtf8() + " -Embedding\n");
+    activation.close();
+
+    const ToolRun named = ToolRun::run(QStringLiteral("lns"), {QStringLiteral("setup")});
+    EXPECT_EQ(named.exitCode, 0) << named.err.toStdString();
+    EXPECT_TRUE(named.outText().contains(QStringLiteral("the plug-in is registered for this user as ") +
+                                         gone +
+                                         QStringLiteral(", which is gone; to remove that registration: lns "
+                                                        "setup --remove-stale")))
+        << named.out.toStdString();
+    EXPECT_TRUE(activation.exists());
+
+    const ToolRun removed =
+        ToolRun::run(QStringLiteral("lns"), {QStringLiteral("setup"), QStringLiteral("--remove-stale")});
+    EXPECT_EQ(removed.exitCode, 0) << removed.err.toStdString();
+    EXPECT_TRUE(removed.outText().contains(QStringLiteral("removed the registration of ") + gone))
+        << removed.out.toStdString();
+    EXPECT_FALSE(activation.exists());
+    EXPECT_FALSE(RegistryStore().keyExists(RegistryStore::LocalMachine, key));
+
+    const ToolRun again =
+        ToolRun::run(QStringLiteral("lns"), {QStringLiteral("setup"), QStringLiteral("--remove-stale")});
+    EXPECT_EQ(again.exitCode, 0);
+    EXPECT_TRUE(again.outText().contains(QStringLiteral("no registration of a program that is gone")));
 }
 
 // The programs as a package installs them: side by side in a bin folder, the interface file in the data

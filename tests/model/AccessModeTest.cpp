@@ -1,6 +1,11 @@
 #include "model/AccessMode.h"
 
+#include "platform/core/SettingsFolders.h"
+
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -76,4 +81,50 @@ TEST(AccessModeView, WhatEachModeShows)
     EXPECT_FALSE(customer.nvUpdateErrorsToList);
     EXPECT_EQ(customer.customerMarker, QStringLiteral("Kunde"));
 }
+// The marker is the first found beside the program (a copy run from a folder), in the user's settings
+// folder, in the site's; each folder of the lookup in that order.
+TEST(MarkerLookup, FoundBesideTheProgramThenInTheUsersThenInTheSitesFolder)
+{
+    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+    const auto restore = qScopeGuard([&] { qputenv("XDG_CONFIG_HOME", oldConfig); });
+    QTemporaryDir program;
+    QTemporaryDir config;
+    QTemporaryDir site;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+    const QString user = config.path() + QStringLiteral("/zx01");
+    ASSERT_TRUE(QDir().mkpath(user));
+    EXPECT_EQ(SettingsFolders::markerFolders(program.path()),
+              QStringList({program.path(), user, QStringLiteral("/etc/zx01")}));
+
+    const QStringList folders = {program.path(), user, site.path()};
+    const struct
+    {
+        std::array<const char *, 3> markers; // per folder; nullptr: none
+        int found;                           // folder index, -1: none
+    } cases[] = {
+        {{"qk", "tamaril", "tamaril"}, 0},
+        {{nullptr, "tamaril", "qk"}, 1},
+        {{nullptr, nullptr, "qk"}, 2},
+        {{nullptr, nullptr, nullptr}, -1},
+    };
+    for (const auto &c : cases) {
+        for (int index = 0; index < 3; ++index) {
+            const QString path = folders.at(index) + QLatin1Char('/') + markerFileName();
+            QFile::remove(path);
+            if (c.markers.at(index)) {
+                QFile file(path);
+                ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+                file.write(c.markers.at(index));
+            }
+        }
+        SCOPED_TRACE(c.found);
+        const QString expected =
+            c.found < 0 ? QString() : folders.at(c.found) + QLatin1Char('/') + markerFileName();
+        EXPECT_EQ(SettingsFolders::findFile(folders, markerFileName()), expected);
+        // The window's lookup: the program's folder, then the user's (the site's is the machine's).
+        if (c.found < 2 && !QFileInfo::exists(QStringLiteral("/etc/zx01/") + markerFileName()))
+            EXPECT_EQ(findMarkerFile(program.path()), expected);
+    }
+}
+
 } // namespace

@@ -1,7 +1,11 @@
 #include "model/PlugInSettings.h"
+#include "platform/profile/ProfileFile.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <vector>
@@ -53,15 +57,84 @@ TEST(FlowUnit, ReadFromTheIniFile)
     }
 }
 
-TEST(IniFileName, BesideTheExecutableWithItsBaseName)
+TEST(IniFileName, InTheUsersSettingsFolderWithTheExecutablesBaseName)
 {
-    EXPECT_EQ(IniFileName(), QCoreApplication::applicationDirPath() + QStringLiteral("/model_tests.ini"));
+    // The test's main points XDG_CONFIG_HOME at a folder of its own.
+    EXPECT_EQ(IniFileName(),
+              qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/zx01/model_tests.ini"));
+    EXPECT_EQ(SiteIniFileName(), QStringLiteral("/etc/zx01/model_tests.ini"));
+}
+
+// Which file a setting comes from: the user's when it holds the key, else the site's, else the user's
+// (whose reading gives the default). A key present with an empty value counts as present.
+TEST(Settings, TheUsersValueElseTheSitesElseTheDefault)
+{
+    const struct
+    {
+        const char *user; // nullptr: no file
+        const char *site;
+        const char *from; // "user" or "site"
+        const char *value;
+    } cases[] = {
+        {nullptr, nullptr, "user", "0"},
+        {"[main]\nunit=1\n", "[main]\nunit=2\n", "user", "1"},
+        {nullptr, "[main]\nunit=2\n", "site", "2"},
+        {"[diagramm]\nX=5\n", "[main]\nunit=2\n", "site", "2"},
+        {"[main]\nunit=\n", "[main]\nunit=2\n", "user", ""},
+        {"[main]\nother=1\n", "[main]\nother=1\n", "user", "0"},
+    };
+    QTemporaryDir dir;
+    const QString user = dir.filePath(QStringLiteral("user.ini"));
+    const QString site = dir.filePath(QStringLiteral("site.ini"));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.user ? c.user : "-") + " / " + (c.site ? c.site : "-"));
+        for (const auto &[file, content] : {std::pair{user, c.user}, std::pair{site, c.site}}) {
+            QFile::remove(file);
+            if (content) {
+                QFile out(file);
+                ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+                out.write(content);
+            }
+        }
+        const QString source = settingSource(user, site, QStringLiteral("main"), QStringLiteral("unit"));
+        EXPECT_EQ(source, QLatin1String(c.from) == QLatin1String("user") ? user : site);
+        EXPECT_EQ(ProfileFile::readString(source, QStringLiteral("main"), QStringLiteral("unit"),
+                                          QStringLiteral("0")),
+                  QLatin1String(c.value));
+    }
+}
+
+// The first write makes the user's settings folder; a folder that cannot be made is said with its reason
+// and nothing is claimed written.
+TEST(Settings, TheFirstWriteMakesTheUsersFolderAndAFailureSaysWhy)
+{
+    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+    const auto restore = qScopeGuard([&] { qputenv("XDG_CONFIG_HOME", oldConfig); });
+    QTemporaryDir dir;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath(QStringLiteral("fresh/config"))));
+    QString error;
+    ASSERT_TRUE(writeSetting(QStringLiteral("main"), QStringLiteral("unit"), QStringLiteral("1"), &error))
+        << qPrintable(error);
+    EXPECT_EQ(IniFileName(), dir.filePath(QStringLiteral("fresh/config/zx01/model_tests.ini")));
+    EXPECT_EQ(readSetting(QStringLiteral("main"), QStringLiteral("unit"), QStringLiteral("0")),
+              QStringLiteral("1"));
+
+    // A file where the settings folder would go.
+    QFile blocker(dir.filePath(QStringLiteral("blocked")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(blocker.fileName()));
+    EXPECT_FALSE(writeSetting(QStringLiteral("main"), QStringLiteral("unit"), QStringLiteral("1"), &error));
+    EXPECT_EQ(
+        error,
+        QStringLiteral("the folder %1/zx01 cannot be made: %1 is not a folder").arg(blocker.fileName()));
 }
 
 TEST(FlowUnit, StartupLoadsTheProcessWideValue)
 {
     // The test executable's own INI file stands in for the plug-in's.
     const QString ini = IniFileName();
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(ini).path()));
     ASSERT_FALSE(QFile::exists(ini)) << "leftover " << ini.toStdString();
     {
         QFile out(ini);
@@ -81,6 +154,7 @@ TEST(FlowUnit, StartupLoadsTheProcessWideValue)
 TEST(FlowUnit, AStoredUnitWithoutANameIsTakenAsLitresPerSecondAndSaidSo)
 {
     const QString ini = IniFileName();
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(ini).path()));
     ASSERT_FALSE(QFile::exists(ini)) << "leftover " << ini.toStdString();
     for (const char *stored : {"7", "-1", "3"}) {
         SCOPED_TRACE(stored);

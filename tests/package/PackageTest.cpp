@@ -7,7 +7,10 @@
 #include "tests/support/ToolRun.h"
 #include "tests/support/WaitFor.h"
 
+#include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -29,13 +32,42 @@ ToolRun system(const QString &program, const QStringList &args, const QByteArray
     return ToolRun::runProgram(QProcessEnvironment::systemEnvironment(), path, args, timeoutMs, input);
 }
 
+// The one package of a folder (the version in its name carries the commit).
+QString packageIn(const QString &folder)
+{
+    const QStringList found = QDir(folder).entryList({QStringLiteral("zx01_*.deb")}, QDir::Files);
+    EXPECT_EQ(found.size(), 1) << qPrintable(folder) << ": " << qPrintable(found.join(QLatin1Char(' ')));
+    return found.isEmpty() ? folder + QStringLiteral("/zx01_missing.deb")
+                           : folder + QLatin1Char('/') + found.first();
+}
+
 QString packageFile()
 {
-    const QString architecture =
-        QString::fromUtf8(system(QStringLiteral("dpkg"), {QStringLiteral("--print-architecture")}).out)
-            .trimmed();
-    return qEnvironmentVariable("ZX_PACKAGE_DIR") +
-           QStringLiteral("/zx01_%1_%2.deb").arg(ProductVersion::text(), architecture);
+    return packageIn(qEnvironmentVariable("ZX_PACKAGE_DIR"));
+}
+
+// A control field of the package.
+QString field(const QString &package, const QString &name)
+{
+    const ToolRun run = system(QStringLiteral("dpkg-deb"), {QStringLiteral("-f"), package, name});
+    EXPECT_EQ(run.exitCode, 0) << qPrintable(run.errText());
+    return run.outText().trimmed();
+}
+
+// Every file and folder below a root with its size and permissions: what "changes nothing" is checked
+// against.
+QStringList snapshot(const QString &root)
+{
+    QStringList entries;
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo info(it.next());
+        entries
+            << QStringLiteral("%1 %2 %3").arg(info.filePath()).arg(info.size()).arg(int(info.permissions()));
+    }
+    entries.sort();
+    return entries;
 }
 
 // The package unpacked as dpkg-deb -x leaves it: a root folder with usr/ below it.
@@ -126,14 +158,39 @@ TEST(Package, HoldsTheProgramsTheirDataAndTheirDocuments)
     const QString control = fields.outText();
     EXPECT_TRUE(control.contains(QStringLiteral("\nPackage: zx01\n")) ||
                 control.startsWith("Package: zx01\n"));
-    EXPECT_TRUE(control.contains(QStringLiteral("\nVersion: ") + ProductVersion::text() + QLatin1Char('\n')));
-    // Dependencies computed from the programs' libraries.
-    static const QRegularExpression depends(QStringLiteral("\nDepends: ([^\n]*)\n"));
-    const QString dependencies = depends.match(control).captured(1);
+    // The version carries the last commit: its UTC time and its short name.
+    const ToolRun commit = ToolRun::runProgram(
+        QProcessEnvironment::systemEnvironment(), QStandardPaths::findExecutable(QStringLiteral("git")),
+        {QStringLiteral("-C"), QStringLiteral(ZX_TEST_SOURCE_DIR), QStringLiteral("log"),
+         QStringLiteral("-1"), QStringLiteral("--abbrev=7"), QStringLiteral("--format=%ct %h")});
+    ASSERT_EQ(commit.exitCode, 0) << commit.err.toStdString();
+    const QStringList parts = commit.outText().trimmed().split(QLatin1Char(' '));
+    ASSERT_EQ(parts.size(), 2);
+    const QString stamp = QDateTime::fromSecsSinceEpoch(parts[0].toLongLong())
+                              .toUTC()
+                              .toString(QStringLiteral("yyyyMMddHHmmss"));
+    const QString version =
+        ProductVersion::text() + QStringLiteral("+git") + stamp + QLatin1Char('.') + parts[1];
+    EXPECT_EQ(field(packageFile(), QStringLiteral("Version")), version);
+    EXPECT_TRUE(packageFile().endsWith(QStringLiteral("/zx01_") + version + QLatin1Char('_') +
+                                       field(packageFile(), QStringLiteral("Architecture")) +
+                                       QStringLiteral(".deb")));
+    // A real maintainer, the one of the changelog's latest entry.
+    const ToolRun changelog = system(
+        QStringLiteral("dpkg-parsechangelog"),
+        {QStringLiteral("-l"), QStringLiteral(ZX_TEST_SOURCE_DIR) + QStringLiteral("/packaging/changelog"),
+         QStringLiteral("-S"), QStringLiteral("Maintainer")});
+    EXPECT_EQ(field(packageFile(), QStringLiteral("Maintainer")), changelog.outText().trimmed());
+    EXPECT_FALSE(field(packageFile(), QStringLiteral("Maintainer")).contains(QStringLiteral("kelm.example")));
+    // Dependencies computed from the programs' libraries; libpq5 only for the site server's module,
+    // which says when it is missing: recommended.
+    const QString dependencies = field(packageFile(), QStringLiteral("Depends"));
     for (const char *library : {"libc6", "libstdc++6", "libqt6core6", "libqt6widgets6", "libqt6dbus6",
                                 "libqt6charts6", "libsqlite3-0"})
         EXPECT_TRUE(dependencies.contains(QLatin1String(library)))
             << library << " in " << qPrintable(dependencies);
+    EXPECT_FALSE(dependencies.contains(QStringLiteral("libpq"))) << qPrintable(dependencies);
+    EXPECT_TRUE(field(packageFile(), QStringLiteral("Recommends")).contains(QStringLiteral("libpq5")));
 
     const ToolRun listing =
         system(QStringLiteral("dpkg-deb"), {QStringLiteral("--fsys-tarfile"), packageFile()});
@@ -145,41 +202,85 @@ TEST(Package, HoldsTheProgramsTheirDataAndTheirDocuments)
          {QStringLiteral("usr/share/zx01/Zx01.xif"), QStringLiteral("usr/share/zx01/Zx01.xfb"),
           set + "Zx01.typ", set + "Zx01.fpt", QStringLiteral("usr/share/applications/zx01.desktop"),
           QStringLiteral("usr/share/icons/hicolor/scalable/apps/zx01.svg"),
-          QStringLiteral("usr/share/doc/zx01/copyright"), QStringLiteral("usr/share/doc/zx01/changelog.gz")})
+          QStringLiteral("usr/share/doc/zx01/copyright"), QStringLiteral("usr/share/doc/zx01/changelog.gz"),
+          QStringLiteral("etc/zx01/zx01.ini")})
         EXPECT_TRUE(files.contains(QStringLiteral("./") + expected)) << qPrintable(expected);
     QStringList programs;
+    // Below /usr, but the site's settings.
+    const QStringList site = {QStringLiteral("./"), QStringLiteral("./etc/"), QStringLiteral("./etc/zx01/"),
+                              QStringLiteral("./etc/zx01/zx01.ini")};
     for (const QString &file : files) {
-        EXPECT_TRUE(file.startsWith(QStringLiteral("./usr/")) || file == QStringLiteral("./"))
-            << qPrintable(file);
+        EXPECT_TRUE(file.startsWith(QStringLiteral("./usr/")) || site.contains(file)) << qPrintable(file);
         if (file.startsWith(QStringLiteral("./usr/bin/")) && !file.endsWith(QLatin1Char('/')))
             programs.append(file.mid(10));
     }
     programs.sort();
     EXPECT_EQ(programs,
               QStringList({QStringLiteral("XIF32BIN"), QStringLiteral("lns"), QStringLiteral("zx01")}));
-    // The modules loaded when first needed, in <libdir>/zx01.
-    for (const char *module : {"zx01_diagram.so", "zx01_siteserver.so", "zx01_lonip.so"}) {
-        const QRegularExpression place(QStringLiteral("^\\./usr/lib/([^/]+/)?zx01/") +
-                                       QRegularExpression::escape(QLatin1String(module)) + QLatin1Char('$'));
-        EXPECT_FALSE(files.filter(place).isEmpty()) << module;
-    }
+    // The modules loaded when first needed, in the multiarch folder lib/<arch>/zx01.
+    const QString multiarch =
+        system(QStringLiteral("dpkg-architecture"), {QStringLiteral("-qDEB_HOST_MULTIARCH")})
+            .outText()
+            .trimmed();
+    ASSERT_FALSE(multiarch.isEmpty());
+    for (const char *module : {"zx01_diagram.so", "zx01_siteserver.so", "zx01_lonip.so"})
+        EXPECT_TRUE(
+            files.contains(QStringLiteral("./usr/lib/%1/zx01/%2").arg(multiarch, QLatin1String(module))))
+            << module;
     for (const QString &program : kPrograms)
         EXPECT_TRUE(files.contains(QStringLiteral("./usr/share/man/man1/%1.1.gz").arg(program)))
             << qPrintable(program);
 }
 
-TEST(Package, LintianFindsNoError)
+// Lintian with every tag shown, pedantic ones included: no error, no warning, no pedantic tag, and only
+// the notes below, each for its reason.
+TEST(Package, LintianFindsNothingButTheKnownNotes)
 {
+    // The compiler's version note, which CPack's strip keeps; and of this build tree (the test suite's
+    // RelWithDebInfo build, not scripts/package's) the fortified functions, which need Debian's compiler
+    // flags. The linker's bind-now and read-only relocations every build has.
+    const QStringList knownNotes = {QStringLiteral("binary-has-unneeded-section"),
+                                    QStringLiteral("hardening-no-fortify-functions")};
     const ToolRun lintian =
-        system(QStringLiteral("lintian"), {QStringLiteral("--tag-display-limit"), QStringLiteral("0"),
-                                           QStringLiteral("--display-info"), packageFile()});
-    // What lintian says goes to the log, warnings included.
+        system(QStringLiteral("lintian"),
+               {QStringLiteral("--tag-display-limit"), QStringLiteral("0"), QStringLiteral("-I"),
+                QStringLiteral("-E"), QStringLiteral("--pedantic"), packageFile()});
+    // What lintian says goes to the log.
     std::cout << "lintian " << qPrintable(packageFile()) << ":\n"
               << lintian.out.toStdString() << lintian.err.toStdString();
-    const QStringList lines = lintian.outText().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    for (const QString &line : lines)
-        EXPECT_FALSE(line.startsWith(QStringLiteral("E:"))) << qPrintable(line);
+    static const QRegularExpression tagLine(QStringLiteral("^([A-Z]): zx01[^:]*: (\\S+)"));
+    for (const QString &line : lintian.outText().split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const QRegularExpressionMatch match = tagLine.match(line);
+        EXPECT_TRUE(match.hasMatch() && match.captured(1) == QStringLiteral("I") &&
+                    knownNotes.contains(match.captured(2)))
+            << qPrintable(line);
+    }
     EXPECT_EQ(lintian.exitCode, 0) << lintian.err.toStdString();
+}
+
+// The package's maintainer scripts: prerm, on removal, tells how each user deregisters (the package
+// cannot reach their registrations); an upgrade keeps the programs and says nothing. The site's settings
+// are a conffile.
+TEST(Package, RemovalTellsEachUserHowToDeregister)
+{
+    QTemporaryDir control;
+    const ToolRun unpack =
+        system(QStringLiteral("dpkg-deb"), {QStringLiteral("-e"), packageFile(), control.path()});
+    ASSERT_EQ(unpack.exitCode, 0) << unpack.err.toStdString();
+    QFile conffiles(control.filePath(QStringLiteral("conffiles")));
+    ASSERT_TRUE(conffiles.open(QIODevice::ReadOnly));
+    EXPECT_EQ(conffiles.readAll(), QByteArray("/etc/zx01/zx01.ini\n"));
+    EXPECT_FALSE(QFileInfo::exists(control.filePath(QStringLiteral("postinst"))));
+    EXPECT_FALSE(QFileInfo::exists(control.filePath(QStringLiteral("postrm"))));
+    const QString prerm = control.filePath(QStringLiteral("prerm"));
+    for (const char *action : {"remove", "upgrade", "failed-upgrade"}) {
+        SCOPED_TRACE(action);
+        const ToolRun run =
+            system(QStringLiteral("sh"), {prerm, QLatin1String(action), QStringLiteral("1.0")});
+        EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+        EXPECT_EQ(run.outText().contains(QStringLiteral("zx01 /deregplugin")), qstrcmp(action, "remove") == 0)
+            << run.out.toStdString();
+    }
 }
 
 TEST(Package, TheDesktopEntryStartsTheRegistrationWindow)
@@ -328,6 +429,101 @@ TEST(Package, RegistersAndServesADirectorFromTheUnpackedPrograms)
                                                    QStringLiteral("--command"), QStringLiteral("51")});
     EXPECT_EQ(gone.exitCode, 1);
     EXPECT_TRUE(gone.errText().contains(QStringLiteral("no plug-in is registered")));
+}
+
+// --version and --help of every installed program answer and change nothing: exit 0 without a display,
+// the answer on standard output, and no file made or changed in the user's home, settings, data or
+// LNS_ROOT, nor in the installation.
+TEST(Package, VersionAndHelpAnswerAndChangeNothing)
+{
+    const Unpacked root;
+    ASSERT_TRUE(root.ok()) << qPrintable(root.error());
+    QTemporaryDir home;
+    QProcessEnvironment user = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "DBUS_SESSION_BUS_ADDRESS"})
+        user.remove(QLatin1String(name));
+    user.insert(QStringLiteral("HOME"), home.path());
+    for (const char *name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"})
+        user.remove(QLatin1String(name));
+    user.insert(QStringLiteral("LNS_ROOT"), home.path() + QStringLiteral("/lns"));
+    const QStringList before = snapshot(home.path());
+    const QStringList installation = snapshot(root.path(QString()));
+    for (const QString &program : kPrograms) {
+        for (const QString &query : {QStringLiteral("--version"), QStringLiteral("--help")}) {
+            SCOPED_TRACE(qPrintable(program + QLatin1Char(' ') + query));
+            const ToolRun run = ToolRun::runProgram(user, root.program(program), {query});
+            EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+            EXPECT_TRUE(run.err.isEmpty()) << run.err.toStdString();
+            if (query == QStringLiteral("--version"))
+                EXPECT_EQ(run.outText(),
+                          program + QLatin1Char(' ') + ProductVersion::text() + QLatin1Char('\n'));
+            else
+                EXPECT_TRUE(run.outText().startsWith(QStringLiteral("Usage: ") + program))
+                    << run.out.toStdString();
+            EXPECT_EQ(snapshot(home.path()), before);
+            EXPECT_EQ(snapshot(root.path(QString())), installation);
+        }
+    }
+}
+
+// Two packings of the same build at different times give the same bytes (every time is the commit's);
+// a package of a version that is installed with other contents is refused and not left behind, one with
+// the same contents is made. The installed package is a dpkg database of the test's own.
+TEST(Package, RepackingGivesTheSameBytesAndAnInstalledVersionIsNotReplacedByOtherContents)
+{
+    const QString first = packageFile();
+    // The second packing starts in a later second than the first, so a time taken from the clock shows.
+    const qint64 firstTime = QFileInfo(first).lastModified().toSecsSinceEpoch();
+    ZX_TRY_VERIFY(QDateTime::currentSecsSinceEpoch() > firstTime + 1, 5000);
+
+    const QString version = field(first, QStringLiteral("Version"));
+    QTemporaryDir admin;
+    ASSERT_TRUE(QDir().mkpath(admin.filePath(QStringLiteral("info"))));
+    QFile status(admin.filePath(QStringLiteral("status")));
+    ASSERT_TRUE(status.open(QIODevice::WriteOnly));
+    status.write(QStringLiteral("Package: zx01\nStatus: install ok installed\nArchitecture: %1\nVersion: %2\n"
+                                "Maintainer: x\nDescription: x\n\n")
+                     .arg(field(first, QStringLiteral("Architecture")), version)
+                     .toUtf8());
+    status.close();
+    const ToolRun sums =
+        system(QStringLiteral("dpkg-deb"), {QStringLiteral("-I"), first, QStringLiteral("md5sums")});
+    ASSERT_EQ(sums.exitCode, 0);
+    QFile installedSums(admin.filePath(QStringLiteral("info/zx01.md5sums")));
+    ASSERT_TRUE(installedSums.open(QIODevice::WriteOnly));
+    installedSums.write(sums.out);
+    installedSums.close();
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("ZX_DPKG_ADMINDIR"), admin.path());
+    const QString script = QStringLiteral(ZX_TEST_SOURCE_DIR) + QStringLiteral("/scripts/package");
+    const QString build = QStringLiteral(ZX_TEST_BUILD_DIR);
+    QTemporaryDir again;
+    const ToolRun same = ToolRun::runProgram(
+        environment, script,
+        {QStringLiteral("--from-build"), build, QStringLiteral("--output"), again.path()}, 240000);
+    ASSERT_EQ(same.exitCode, 0) << same.err.toStdString();
+    const QString second = packageIn(again.path());
+    QFile a(first);
+    QFile b(second);
+    ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QCryptographicHash::hash(a.readAll(), QCryptographicHash::Sha256).toHex(),
+              QCryptographicHash::hash(b.readAll(), QCryptographicHash::Sha256).toHex())
+        << "repacked at another time, " << qPrintable(second) << " differs from " << qPrintable(first);
+
+    // Installed with other contents (one file changed).
+    ASSERT_TRUE(installedSums.open(QIODevice::WriteOnly));
+    installedSums.write(QByteArray(sums.out).replace(0, 32, QByteArray(32, '0')));
+    installedSums.close();
+    QTemporaryDir refused;
+    const ToolRun other = ToolRun::runProgram(
+        environment, script,
+        {QStringLiteral("--from-build"), build, QStringLiteral("--output"), refused.path()}, 240000);
+    EXPECT_EQ(other.exitCode, 1);
+    EXPECT_TRUE(other.errText().contains(QStringLiteral("zx01 ") + version +
+                                         QStringLiteral(" is installed with other contents")))
+        << other.err.toStdString();
+    EXPECT_TRUE(QDir(refused.path()).entryList(QDir::Files).isEmpty());
 }
 
 } // namespace

@@ -122,6 +122,8 @@ TEST(CommandLineTest, SwitchesAreComparedWhole)
              Case{{QStringLiteral("/regserver")}, Action::RegServer, 0},
              Case{{QStringLiteral("/UnRegServer")}, Action::UnregServer, 0},
              Case{{QStringLiteral("--help")}, Action::Help, 0},
+             Case{{QStringLiteral("--version")}, Action::Version, 0},
+             Case{{QStringLiteral(" --VERSION ")}, Action::Version, 0},
          }) {
         const ProcessEntry::CommandLine line = ProcessEntry::parse(c.args);
         EXPECT_EQ(line.action, c.action) << qPrintable(c.args.join(QLatin1Char('|')));

@@ -27,6 +27,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QDirIterator>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -648,6 +649,7 @@ TEST_F(DeviceSessionTest, AStoredFlowUnitWithoutANameShowsLitresPerSecondAndSays
 {
     // The test executable's own INI file stands in for the plug-in's.
     const QString ini = IniFileName();
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(ini).path()));
     {
         QFile out(ini);
         ASSERT_TRUE(out.open(QIODevice::WriteOnly));

@@ -4,7 +4,8 @@
 #include <QTemporaryDir>
 
 // What a test or benchmark executable needs before its QApplication when run without ctest's
-// environment: the offscreen platform and a private runtime folder, unless the caller set them.
+// environment: the offscreen platform and a private runtime folder, unless the caller set them, and a
+// settings folder of its own.
 class HeadlessRun
 {
 public:
@@ -25,6 +26,10 @@ public:
         }
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
+        // The settings a test writes (the plug-in's INI file) go to a folder of the run's own, never to
+        // the user's ~/.config, whatever the caller's environment says.
+        if (runtimeDir.isValid())
+            qputenv("XDG_CONFIG_HOME", QFile::encodeName(runtimeDir.filePath(QStringLiteral("config"))));
         if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR") && runtimeDir.isValid()) {
             QFile::setPermissions(runtimeDir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
             qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtimeDir.path()));

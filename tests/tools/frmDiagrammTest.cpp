@@ -123,6 +123,17 @@ TEST_F(frmDiagrammTest, FirstUseLoadsTheDefaultsAndClosingStoresThem)
     EXPECT_EQ(stored("Y1unit"), QStringLiteral("0"));
 }
 
+TEST_F(frmDiagrammTest, SettingsThatCannotBeStoredAreToldWithTheReasonOnClose)
+{
+    ini = dir.filePath(QStringLiteral("missing/zx01.ini"));
+    open().close();
+    ASSERT_EQ(prompts.requests().size(), 1);
+    EXPECT_TRUE(prompts.requests().first().text.startsWith(
+        QStringLiteral("The diagram's settings were not saved: ") + ini))
+        << qPrintable(prompts.requests().first().text);
+    EXPECT_FALSE(QFile::exists(ini));
+}
+
 TEST_F(frmDiagrammTest, TheFlowRangeComesBackAsTheSameFlowInAnotherUnit)
 {
     open(1).txt_Y1()->setText(QStringLiteral("1600"));

@@ -5,6 +5,7 @@
 #include "platform/ui/ScriptedPrompts.h"
 #include "tests/support/AltKeys.h"
 
+#include <QFileInfo>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -55,7 +56,6 @@ TEST_F(frmOptionTest, OkTellsToRestartThenStoresTheChoice)
 {
     frmOption options(0, ini);
     options.optUnits(1)->click();
-    // The message comes before the write: at that moment nothing is stored yet.
     options.cmdApply()->click();
     ASSERT_EQ(prompts.requests().size(), 1);
     const PromptRequest &told = prompts.requests().first();
@@ -85,4 +85,31 @@ TEST_F(frmOptionTest, CancelAndEscapeStoreNothing)
     EXPECT_FALSE(escaped.isVisible());
     EXPECT_EQ(storedUnit(), QStringLiteral("none"));
     EXPECT_TRUE(prompts.requests().isEmpty());
+}
+
+// A choice that cannot be stored is told with the reason, never as saved: the window stays open for
+// another try or Cancel. A folder that is a file, a missing folder (root writes a read-only one).
+TEST_F(frmOptionTest, AUnitThatCannotBeStoredIsToldWithItsReasonNotAsSaved)
+{
+    QFile blocker(dir.filePath(QStringLiteral("file")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QString cases[] = {blocker.fileName() + QStringLiteral("/zx01.ini"),
+                             dir.filePath(QStringLiteral("missing/zx01.ini"))};
+    for (const QString &target : cases) {
+        SCOPED_TRACE(qPrintable(target));
+        prompts.clear();
+        frmOption options(0, target);
+        options.show();
+        options.optUnits(1)->click();
+        options.cmdApply()->click();
+        ASSERT_EQ(prompts.requests().size(), 1);
+        const PromptRequest &told = prompts.requests().first();
+        EXPECT_TRUE(told.text.startsWith(QStringLiteral("The unit of volume flow was not saved: ") + target))
+            << qPrintable(told.text);
+        EXPECT_EQ(told.icon, PromptIcon::Error);
+        EXPECT_TRUE(options.isVisible());
+        EXPECT_NE(options.result(), QDialog::Accepted);
+        EXPECT_FALSE(QFileInfo::exists(target));
+    }
 }

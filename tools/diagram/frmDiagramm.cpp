@@ -1,5 +1,6 @@
 #include "frmDiagramm.h"
 
+#include "model/PlugInSettings.h"
 #include "model/TextContrast.h"
 #include "platform/core/AtomicFile.h"
 #include "platform/profile/ProfileFile.h"
@@ -163,16 +164,21 @@ frmDiagramm::frmDiagramm(const TrendDiagramContext &context, QWidget *parent)
     connect(txt_Y2(), &QLineEdit::textChanged, this, &frmDiagramm::txt_Y2_Change);
 
     // The stored settings; each one that differs runs its box's change handling. A flow range stored in
-    // another flow unit comes back as the same flow in the unit shown.
+    // another flow unit comes back as the same flow in the unit shown. A setting the user's file lacks
+    // comes from the site's defaults; the flow range's unit comes from the file its range came from.
     const QStringList keys = DiagramSettings::keys();
-    const ProfileText settingsFile = ProfileFile::load(m_context.iniFile).value_or(ProfileText());
+    const ProfileText userFile = ProfileFile::load(m_context.iniFile).value_or(ProfileText());
+    const ProfileText siteFile = ProfileFile::read(SiteIniFileName());
+    const QString missing = QStringLiteral("\n"); // no value holds a line break
+    const auto holding = [&](const QString &key) -> const ProfileText & {
+        return userFile.read(DiagramSettings::section(), key, missing, 255) != missing ? userFile : siteFile;
+    };
     for (int index = 0; index < 4; ++index) {
-        QString stored =
-            settingsFile.read(DiagramSettings::section(), keys.at(index), initial.at(index), 255);
+        const ProfileText &source = holding(keys.at(index));
+        QString stored = source.read(DiagramSettings::section(), keys.at(index), initial.at(index), 255);
         if (index == 2)
             stored = DiagramSettings::y1InUnit(
-                stored,
-                settingsFile.read(DiagramSettings::section(), DiagramSettings::y1UnitKey(), QString(), 255),
+                stored, source.read(DiagramSettings::section(), DiagramSettings::y1UnitKey(), QString(), 255),
                 m_context.flowUnit);
         m_text[static_cast<size_t>(index)]->setText(stored);
     }
@@ -582,16 +588,19 @@ void frmDiagramm::closeEvent(QCloseEvent *event)
     DiagramOpen = false;
     m_Timer1->stop();
     // The settings are kept as they stand, also when they are out of range; the flow range with its unit.
-    // One write of the file for all of them.
-    if (std::optional<ProfileText> settingsFile = ProfileFile::load(m_context.iniFile)) {
+    // One write of the file for all of them; settings that were not kept are said with the reason.
+    QString error;
+    std::optional<ProfileText> settingsFile = loadSettingsForChange(m_context.iniFile, &error);
+    if (settingsFile) {
         const QStringList keys = DiagramSettings::keys();
         for (int index = 0; index < 4; ++index)
             settingsFile->write(DiagramSettings::section(), keys.at(index),
                                 m_text[static_cast<size_t>(index)]->text().trimmed());
         settingsFile->write(DiagramSettings::section(), DiagramSettings::y1UnitKey(),
                             QString::number(m_context.flowUnit));
-        AtomicFile::write(m_context.iniFile, settingsFile->bytes());
     }
+    if (!settingsFile || !storeSettings(m_context.iniFile, *settingsFile, &error))
+        tell(QStringLiteral("The diagram's settings were not saved: ") + error, PromptIcon::Error);
     event->accept();
 }
 

@@ -24,10 +24,16 @@ const Entry &entry()
     QString reason;
     const QList<QFunctionPointer> symbols = ProgramFolders::resolveInModule(
         SiteServerModule::fileName(), {SiteServerOpenSymbol, SiteServerRejectionSymbol}, &reason);
-    if (symbols.isEmpty())
+    if (symbols.isEmpty()) {
+        // The package recommends the client library rather than requiring it: its absence is named as
+        // what to install, not only as the loader's words.
+        if (reason.contains(QLatin1String("libpq.so")))
+            reason += QStringLiteral("; the site server needs the PostgreSQL client library: install the "
+                                     "package libpq5");
         throw LnsError(errors::DatabaseError,
                        QStringLiteral("The site server module %1 cannot be loaded (%2)")
                            .arg(SiteServerModule::fileName(), reason));
+    }
     loaded = {reinterpret_cast<SiteServerOpenFunction>(symbols.at(0)),
               reinterpret_cast<SiteServerRejectionFunction>(symbols.at(1))};
     return loaded;
