@@ -167,9 +167,11 @@ void TestLinkProxy::run()
             watched.push_back({link->server, POLLIN, 0});
         }
         ::poll(watched.data(), nfds_t(watched.size()), delay > 0 ? 5 : 20);
+        // Only the links that were watched: one accepted now is watched from the next round on.
+        const size_t polled = (watched.size() - 1) / 2;
         if (watched[0].revents & POLLIN)
             accept();
-        for (size_t i = 0; i < m_links.size(); ++i) {
+        for (size_t i = 0; i < polled; ++i) {
             Link &link = *m_links[i];
             const short fromClient = watched[1 + 2 * i].revents;
             const short fromServer = watched[2 + 2 * i].revents;
@@ -223,8 +225,8 @@ bool TestLinkProxy::pass(Link &link, bool fromClient, int delay)
 {
     char buffer[65536];
     int &fd = fromClient ? link.client : link.server;
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && (errno == EINTR || errno == EAGAIN))
+    const ssize_t n = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK))
         return true;
     if (n <= 0) {
         // A dead link tells the other side nothing: only this side goes.
