@@ -122,8 +122,9 @@ TEST(MarkerLookup, FoundBesideTheProgramThenInTheUsersThenInTheSitesFolder)
             c.found < 0 ? QString() : folders.at(c.found) + QLatin1Char('/') + markerFileName();
         EXPECT_EQ(SettingsFolders::findFile(folders, markerFileName()), expected);
         // The window's lookup: the program's folder, then the user's (the site's is the machine's).
-        if (c.found < 2 && !QFileInfo::exists(QStringLiteral("/etc/zx01/") + markerFileName()))
+        if (c.found < 2 && !QFileInfo::exists(QStringLiteral("/etc/zx01/") + markerFileName())) {
             EXPECT_EQ(findMarkerFile(program.path()), expected);
+        }
     }
 }
 

@@ -507,8 +507,8 @@ TEST(Package, RepackingGivesTheSameBytesAndAnInstalledVersionIsNotReplacedByOthe
     QFile a(first);
     QFile b(second);
     ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
-    EXPECT_EQ(QCryptographicHash::hash(a.readAll(), QCryptographicHash::Sha256).toHex(),
-              QCryptographicHash::hash(b.readAll(), QCryptographicHash::Sha256).toHex())
+    EXPECT_EQ(QCryptographicHash::hash(a.readAll(), QCryptographicHash::Sha256).toHex().toStdString(),
+              QCryptographicHash::hash(b.readAll(), QCryptographicHash::Sha256).toHex().toStdString())
         << "repacked at another time, " << qPrintable(second) << " differs from " << qPrintable(first);
 
     // Installed with other contents (one file changed).
