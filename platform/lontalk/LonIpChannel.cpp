@@ -77,7 +77,7 @@ void LonIpChannel::setBudget(double transactionsPerSecond)
 }
 
 quint64 LonIpChannel::send(const Device &device, Service service, const QByteArray &apdu, Urgency urgency,
-                           Callback callback)
+                           Callback callback, Accept accept)
 {
     Transaction transaction;
     transaction.id = m_nextId++;
@@ -85,6 +85,7 @@ quint64 LonIpChannel::send(const Device &device, Service service, const QByteArr
     transaction.service = service;
     transaction.apdu = apdu;
     transaction.callback = std::move(callback);
+    transaction.accept = std::move(accept);
     if (!isOpen()) {
         // Answered from the event loop, as an answer from the wire would be.
         QMetaObject::invokeMethod(
@@ -128,7 +129,8 @@ void LonIpChannel::cancel(quint64 id)
     pump();
 }
 
-LonIpChannel::Result LonIpChannel::transact(const Device &device, Service service, const QByteArray &apdu)
+LonIpChannel::Result LonIpChannel::transact(const Device &device, Service service, const QByteArray &apdu,
+                                            Accept accept)
 {
     // Shared with the callback: it may run after this frame is gone only if it never ran before, which
     // the loop below rules out; the loop pointer is cleared on the way out all the same.
@@ -141,12 +143,15 @@ LonIpChannel::Result LonIpChannel::transact(const Device &device, Service servic
     auto wait = std::make_shared<Wait>();
     QEventLoop loop;
     wait->loop = &loop;
-    send(device, service, apdu, Urgency::Foreground, [wait](const Result &result) {
-        wait->done = true;
-        wait->result = result;
-        if (wait->loop)
-            wait->loop->quit();
-    });
+    send(
+        device, service, apdu, Urgency::Foreground,
+        [wait](const Result &result) {
+            wait->done = true;
+            wait->result = result;
+            if (wait->loop)
+                wait->loop->quit();
+        },
+        std::move(accept));
     if (!wait->done)
         loop.exec();
     wait->loop = nullptr;
@@ -348,6 +353,9 @@ void LonIpChannel::transmit(Transaction &transaction, qint64 now)
     frame.destinationSubnet = transaction.device.subnet;
     frame.destinationNode = transaction.device.node;
     frame.domain = m_settings.domain;
+    // The delta backlog announces the one answer this message calls for, as a node does, so a
+    // collision-avoiding channel expects its packet.
+    frame.deltaBacklog = 1;
     CnipPacket packet;
     packet.session = m_session;
     packet.sequence = ++m_sequence;
@@ -398,7 +406,9 @@ void LonIpChannel::handle(const QHostAddress &from, quint16 port, const QByteArr
                                frame.destinationSubnet == m_settings.subnet &&
                                frame.destinationNode == m_settings.node && frame.domain == m_settings.domain;
         const bool answers = t.service == Service::Acknowledged ? frame.isAck() : frame.isResponse();
-        if (!addressed || !answers || frame.transaction != t.number) {
+        // A stray reply with the right number (a late answer to an earlier question, a forged one) that
+        // does not fit the question is dropped: the real answer may still come.
+        if (!addressed || !answers || frame.transaction != t.number || (t.accept && !t.accept(frame))) {
             ++m_statistics.unexpected;
             continue;
         }

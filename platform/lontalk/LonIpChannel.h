@@ -62,6 +62,10 @@ public:
         int attempts = 0;
     };
     using Callback = std::function<void(const Result &)>;
+    // Whether a reply of the right type and transaction number answers what was asked (the selector,
+    // the command, the size of the value): a reply that does not is dropped as unexpected, and the
+    // transaction goes on waiting for its answer. Empty: every such reply answers.
+    using Accept = std::function<bool(const LonFrame &reply)>;
     struct Statistics
     {
         quint64 sent = 0; // request datagrams, retries included
@@ -88,12 +92,12 @@ public:
     // Queues a transaction; the callback runs once, on this object's thread, when it ends. Returns an id
     // for cancel(). A closed channel answers Cancelled at once.
     quint64 send(const Device &device, Service service, const QByteArray &apdu, Urgency urgency,
-                 Callback callback);
+                 Callback callback, Accept accept = {});
     // Ends a queued or running transaction: its callback runs with Cancelled.
     void cancel(quint64 id);
     // Sends and waits with events running (the window stays live, other calls may arrive meanwhile).
     // The result is Cancelled when the channel is closed or destroyed during the wait.
-    Result transact(const Device &device, Service service, const QByteArray &apdu);
+    Result transact(const Device &device, Service service, const QByteArray &apdu, Accept accept = {});
     // Transactions queued or in flight.
     int pending() const;
     // Ends every transaction with Cancelled and closes the socket; the capture is written.
@@ -115,6 +119,7 @@ private:
         Service service = Service::Request;
         QByteArray apdu;
         Callback callback;
+        Accept accept;
         int number = 0; // the transaction number on the wire, 0..15
         int attempts = 0;
         qint64 deadline = 0; // ns on m_clock when the current attempt times out
