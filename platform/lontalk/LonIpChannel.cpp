@@ -16,11 +16,6 @@ LonIpChannel::LonIpChannel(Settings settings, QObject *parent)
     m_pacer.setTimerType(Qt::PreciseTimer); // the budget's interval is a few tens of ms
     connect(&m_pacer, &QTimer::timeout, this, &LonIpChannel::pump);
     connect(&m_socket, &QUdpSocket::readyRead, this, &LonIpChannel::readDatagrams);
-    m_captureTimer.setInterval(1000);
-    connect(&m_captureTimer, &QTimer::timeout, this, [this] {
-        if (m_capture.changedSinceSave())
-            saveCapture();
-    });
 }
 
 LonIpChannel::~LonIpChannel()
@@ -50,8 +45,14 @@ bool LonIpChannel::open(QString *error)
     // A new session id tells the devices that this is a new run of the tool.
     m_session = QRandomGenerator::global()->generate();
     m_sequence = 0;
-    if (!m_settings.capturePath.isEmpty())
-        m_captureTimer.start();
+    // Each datagram is appended once, as it is sent or taken; a capture that cannot be written is left
+    // out, the channel works on.
+    if (!m_settings.capturePath.isEmpty()) {
+        QString captureError;
+        if (!m_capture.startFile(m_settings.capturePath, &captureError))
+            qWarning("LonTalk/IP capture %s: %s", qPrintable(m_settings.capturePath),
+                     qPrintable(captureError));
+    }
     return true;
 }
 
@@ -180,12 +181,9 @@ void LonIpChannel::close()
     m_background.clear();
     m_inFlight.clear();
     m_pacer.stop();
-    m_captureTimer.stop();
-    if (isOpen()) {
+    if (isOpen())
         m_socket.close();
-        if (!m_settings.capturePath.isEmpty())
-            saveCapture();
-    }
+    m_capture.stopFile();
     const std::weak_ptr<bool> alive = m_alive;
     for (const Callback &callback : callbacks) {
         if (callback)
@@ -197,9 +195,12 @@ void LonIpChannel::close()
 
 bool LonIpChannel::saveCapture(QString *error)
 {
-    if (m_settings.capturePath.isEmpty())
+    // Every record is on disk already; only a file that could not be started is worth saying.
+    if (m_settings.capturePath.isEmpty() || m_capture.isWritingFile() || !isOpen())
         return true;
-    return m_capture.save(m_settings.capturePath, error);
+    if (error)
+        *error = QStringLiteral("the capture file %1 could not be written").arg(m_settings.capturePath);
+    return false;
 }
 
 void LonIpChannel::pump()
@@ -386,8 +387,6 @@ void LonIpChannel::readDatagrams()
 void LonIpChannel::handle(const QHostAddress &from, quint16 port, const QByteArray &datagram)
 {
     ++m_statistics.received;
-    capture(from.toIPv4Address(), port, m_socket.localAddress().toIPv4Address(), m_socket.localPort(),
-            datagram);
     const auto packets = CnipPacket::parseDatagram(datagram);
     if (!packets) {
         ++m_statistics.malformed;
@@ -412,6 +411,9 @@ void LonIpChannel::handle(const QHostAddress &from, quint16 port, const QByteArr
             ++m_statistics.unexpected;
             continue;
         }
+        // Only what was taken is captured: junk, strays and other senders' datagrams are counted, not kept.
+        capture(from.toIPv4Address(), port, m_socket.localAddress().toIPv4Address(), m_socket.localPort(),
+                datagram);
         finish(key, Outcome::Answered, frame);
         return; // the callback may have changed anything; the rest of the datagram is not for us
     }

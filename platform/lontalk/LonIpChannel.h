@@ -42,7 +42,7 @@ public:
         double budget = 30;         // transactions per second (attempts included)
         int attemptTimeoutMs = 400; // per attempt
         int retries = 3;            // attempts after the first
-        QString capturePath;        // pcap file of every datagram sent and received; empty for none
+        QString capturePath;        // pcap file of every datagram sent and every answer taken; empty for none
     };
     struct Device
     {
@@ -100,7 +100,7 @@ public:
     Result transact(const Device &device, Service service, const QByteArray &apdu, Accept accept = {});
     // Transactions queued or in flight.
     int pending() const;
-    // Ends every transaction with Cancelled and closes the socket; the capture is written.
+    // Ends every transaction with Cancelled and closes the socket and the capture file.
     void close();
 
     const Statistics &statistics() const { return m_statistics; }
@@ -108,7 +108,8 @@ public:
     // the same node goes on from, since a device takes a repeated number from a source for a retry.
     const QHash<int, int> &transactionNumbers() const { return m_numbers; }
     void setTransactionNumbers(const QHash<int, int> &numbers) { m_numbers = numbers; }
-    // Writes the capture now (it is also written every second while it changes, and on close).
+    // Whether the capture is being written (each datagram is appended as it is sent or taken); false
+    // with the reason when its file could not be started.
     bool saveCapture(QString *error = nullptr);
 
 private:
@@ -142,7 +143,6 @@ private:
     Settings m_settings;
     QUdpSocket m_socket;
     QTimer m_pacer;
-    QTimer m_captureTimer;
     QElapsedTimer m_clock;
     static constexpr double bucketSize = 3;
     static constexpr double backgroundNeeds = 2; // monitoring leaves one token for a caller
