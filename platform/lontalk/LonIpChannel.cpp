@@ -44,6 +44,11 @@ bool LonIpChannel::open(QString *error)
     }
     // A new session id tells the devices that this is a new run of the tool.
     m_session = QRandomGenerator::global()->generate();
+    if (!m_settings.sharedBudgetPath.isEmpty()) {
+        m_shared = std::make_unique<SharedBudget>(m_settings.sharedBudgetPath);
+        if (!m_shared->isShared())
+            m_shared.reset(); // this process keeps to the budget on its own
+    }
     m_sequence = 0;
     // Each datagram is appended once, as it is sent or taken; a capture that cannot be written is left
     // out, the channel works on.
@@ -234,6 +239,8 @@ double LonIpChannel::tokensAt(qint64 now)
 {
     if (m_settings.budget <= 0)
         return bucketSize;
+    if (m_shared)
+        return m_shared->tokens(m_settings.budget, bucketSize);
     m_tokens = std::min(bucketSize, m_tokens + double(now - m_tokensAt) * m_settings.budget / 1e9);
     m_tokensAt = now;
     return m_tokens;
@@ -246,27 +253,25 @@ bool LonIpChannel::sendNext(qint64 now)
     // user's call never waits behind the monitoring queue, and a timer that fires late costs nothing.
     // In any second at most two transactions more than the budget leave, on average never more.
     const double tokens = tokensAt(now);
-    const auto take = [this] {
-        if (m_settings.budget > 0)
-            m_tokens -= 1;
-    };
     if (tokens < 1)
         return false;
     // A retry first: its transaction has waited longest.
     for (auto &entry : m_inFlight) {
         Transaction &t = entry.second;
         if (t.deadline <= now && t.attempts <= m_settings.retries) {
+            if (!takeToken(1))
+                return false;
             ++m_statistics.retries;
-            take();
             transmit(t, now);
             return true;
         }
     }
     for (auto it = m_foreground.begin(); it != m_foreground.end(); ++it) {
         if (!m_inFlight.count(keyOf(it->device))) {
+            if (!takeToken(1))
+                return false;
             Transaction t = std::move(*it);
             m_foreground.erase(it);
-            take();
             start(std::move(t), now);
             return true;
         }
@@ -280,16 +285,28 @@ bool LonIpChannel::sendNext(qint64 now)
             it = m_background.begin();
         if (it->second.empty() || m_inFlight.count(it->first))
             continue;
+        if (!takeToken(backgroundNeeds))
+            return false;
         Transaction t = std::move(it->second.front());
         it->second.pop_front();
         m_lastServed = it->first;
         if (it->second.empty())
             m_background.erase(it);
-        take();
         start(std::move(t), now);
         return true;
     }
     return false;
+}
+
+bool LonIpChannel::takeToken(double needs)
+{
+    if (m_settings.budget <= 0)
+        return true;
+    // Shared: another process may have taken the tokens since they were counted.
+    if (m_shared)
+        return m_shared->take(m_settings.budget, bucketSize, needs);
+    m_tokens -= 1;
+    return true;
 }
 
 void LonIpChannel::schedule()

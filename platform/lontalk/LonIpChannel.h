@@ -2,6 +2,7 @@
 
 #include "CnipPacket.h"
 #include "PcapWriter.h"
+#include "SharedBudget.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -42,7 +43,10 @@ public:
         double budget = 30;         // transactions per second (attempts included)
         int attemptTimeoutMs = 400; // per attempt
         int retries = 3;            // attempts after the first
-        QString capturePath;        // pcap file of every datagram sent and every answer taken; empty for none
+        // A file through which the processes of this machine share the budget (SharedBudget); empty: the
+        // channel keeps its own.
+        QString sharedBudgetPath;
+        QString capturePath; // pcap file of every datagram sent and every answer taken; empty for none
     };
     struct Device
     {
@@ -132,6 +136,8 @@ private:
     void schedule();
     bool sendNext(qint64 now);
     double tokensAt(qint64 now);
+    // Takes a token when `needs` are in hand (always when nothing is budgeted).
+    bool takeToken(double needs);
     void start(Transaction transaction, qint64 now);
     void transmit(Transaction &transaction, qint64 now);
     void readDatagrams();
@@ -147,6 +153,7 @@ private:
     static constexpr double bucketSize = 3;
     static constexpr double backgroundNeeds = 2; // monitoring leaves one token for a caller
     double m_tokens = bucketSize;                // what the budget allows to send now
+    std::unique_ptr<SharedBudget> m_shared;      // the machine's bucket, when shared
     qint64 m_tokensAt = 0;                       // ns on m_clock when m_tokens was reckoned
     quint64 m_nextId = 1;
     quint32 m_session = 0;

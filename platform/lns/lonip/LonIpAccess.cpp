@@ -5,6 +5,9 @@
 #include "platform/lontalk/ManagementMessage.h"
 #include "platform/lontalk/NvMessage.h"
 
+#include <QCryptographicHash>
+#include <QDir>
+
 namespace lns {
 
 using lontalk::LonIpChannel;
@@ -55,6 +58,7 @@ LonIpChannel &LonIpAccess::channel(const Target &target)
     s.attemptTimeoutMs = settings->timeoutMs;
     s.retries = settings->retries;
     s.capturePath = qEnvironmentVariable("LNS_LONIP_CAPTURE");
+    s.sharedBudgetPath = budgetFile(target.endpoint.networkId);
     if (slot)
         slot->deleteLater();
     auto *channel = new LonIpChannel(s);
@@ -66,6 +70,19 @@ LonIpChannel &LonIpAccess::channel(const Target &target)
         throw LnsError(errors::ChannelFailed,
                        QStringLiteral("The LonTalk/IP channel cannot be opened: %1").arg(error));
     return *channel;
+}
+
+QString LonIpAccess::budgetFile(qint64 networkId) const
+{
+    // Beside the embedded database; for a site server, in the machine's temporary folder, named after
+    // the server's database, so that the processes of this machine on that site share it.
+    if (!m_db.file().isEmpty())
+        return QStringLiteral("%1-lonip-%2.budget").arg(m_db.file()).arg(networkId);
+    const QByteArray site = QCryptographicHash::hash(m_db.description().toUtf8(), QCryptographicHash::Sha1);
+    return QDir(QDir::tempPath())
+        .filePath(QStringLiteral("zx01-lonip-%1-%2.budget")
+                      .arg(QString::fromLatin1(site.toHex().left(16)))
+                      .arg(networkId));
 }
 
 void LonIpAccess::closeAll()

@@ -77,6 +77,8 @@ public:
     static std::optional<QByteArray> valueOf(const lontalk::LonFrame &reply, int nvIndex, bool output);
 
 private:
+    // Where the processes of this machine share the network's channel budget.
+    QString budgetFile(qint64 networkId) const;
     // Gives the channel's node back with the transaction numbers it used.
     void release(qint64 networkId, const lontalk::LonIpChannel &channel);
 
