@@ -4,6 +4,7 @@
 #include "LnsCommands.h"
 
 #include "platform/lns/EmbeddedObjectServer.h"
+#include "platform/lns/ObjectServerErrors.h"
 #include "platform/lns/admin/NetworkAdmin.h"
 #include "platform/lns/lonip/LonIpServer.h"
 
@@ -85,15 +86,23 @@ int show(lns::NetworkAdmin &admin, const QString &path)
                                      "ORDER BY n.nv_index");
     nvRows.bind(device.deviceId);
     const auto nvs = interface->NetworkVariables();
+    // Each line as soon as it is known. A device on a channel that left one read unanswered after all
+    // its retries is not asked again: every further read would only wait out its retries as well.
+    out.flush();
+    bool answers = true;
     while (nvRows.next()) {
         const auto nv = nvs->ItemByKey(static_cast<int>(nvRows.integer(0)));
-        QString value;
+        QString value = QStringLiteral("(not read: the device did not answer)");
         try {
-            value = nv->Value();
+            if (answers)
+                value = nv->Value();
         } catch (const LnsError &e) {
             value = QStringLiteral("(error %1: %2)").arg(e.number()).arg(e.description());
+            answers = !(e.number() == lns::errors::NvReadFailed &&
+                        e.description().contains(QStringLiteral("does not answer")));
         }
         out << "  " << nv->Name().leftJustified(18) << value << '\n';
+        out.flush();
     }
     auto cpRows = admin.db().prepare(
         "SELECT c.cp_key FROM template_cps c JOIN devices d ON d.template_id = c.template_id WHERE d.id = ? "

@@ -16,11 +16,6 @@ LonIpChannel::LonIpChannel(Settings settings, QObject *parent)
     m_pacer.setTimerType(Qt::PreciseTimer); // the budget's interval is a few tens of ms
     connect(&m_pacer, &QTimer::timeout, this, &LonIpChannel::pump);
     connect(&m_socket, &QUdpSocket::readyRead, this, &LonIpChannel::readDatagrams);
-    m_captureTimer.setInterval(1000);
-    connect(&m_captureTimer, &QTimer::timeout, this, [this] {
-        if (m_capture.changedSinceSave())
-            saveCapture();
-    });
 }
 
 LonIpChannel::~LonIpChannel()
@@ -49,9 +44,20 @@ bool LonIpChannel::open(QString *error)
     }
     // A new session id tells the devices that this is a new run of the tool.
     m_session = QRandomGenerator::global()->generate();
+    if (!m_settings.sharedBudgetPath.isEmpty()) {
+        m_shared = std::make_unique<SharedBudget>(m_settings.sharedBudgetPath);
+        if (!m_shared->isShared())
+            m_shared.reset(); // this process keeps to the budget on its own
+    }
     m_sequence = 0;
-    if (!m_settings.capturePath.isEmpty())
-        m_captureTimer.start();
+    // Each datagram is appended once, as it is sent or taken; a capture that cannot be written is left
+    // out, the channel works on.
+    if (!m_settings.capturePath.isEmpty()) {
+        QString captureError;
+        if (!m_capture.startFile(m_settings.capturePath, &captureError))
+            qWarning("LonTalk/IP capture %s: %s", qPrintable(m_settings.capturePath),
+                     qPrintable(captureError));
+    }
     return true;
 }
 
@@ -77,7 +83,7 @@ void LonIpChannel::setBudget(double transactionsPerSecond)
 }
 
 quint64 LonIpChannel::send(const Device &device, Service service, const QByteArray &apdu, Urgency urgency,
-                           Callback callback)
+                           Callback callback, Accept accept)
 {
     Transaction transaction;
     transaction.id = m_nextId++;
@@ -85,6 +91,7 @@ quint64 LonIpChannel::send(const Device &device, Service service, const QByteArr
     transaction.service = service;
     transaction.apdu = apdu;
     transaction.callback = std::move(callback);
+    transaction.accept = std::move(accept);
     if (!isOpen()) {
         // Answered from the event loop, as an answer from the wire would be.
         QMetaObject::invokeMethod(
@@ -128,7 +135,8 @@ void LonIpChannel::cancel(quint64 id)
     pump();
 }
 
-LonIpChannel::Result LonIpChannel::transact(const Device &device, Service service, const QByteArray &apdu)
+LonIpChannel::Result LonIpChannel::transact(const Device &device, Service service, const QByteArray &apdu,
+                                            Accept accept)
 {
     // Shared with the callback: it may run after this frame is gone only if it never ran before, which
     // the loop below rules out; the loop pointer is cleared on the way out all the same.
@@ -141,12 +149,15 @@ LonIpChannel::Result LonIpChannel::transact(const Device &device, Service servic
     auto wait = std::make_shared<Wait>();
     QEventLoop loop;
     wait->loop = &loop;
-    send(device, service, apdu, Urgency::Foreground, [wait](const Result &result) {
-        wait->done = true;
-        wait->result = result;
-        if (wait->loop)
-            wait->loop->quit();
-    });
+    send(
+        device, service, apdu, Urgency::Foreground,
+        [wait](const Result &result) {
+            wait->done = true;
+            wait->result = result;
+            if (wait->loop)
+                wait->loop->quit();
+        },
+        std::move(accept));
     if (!wait->done)
         loop.exec();
     wait->loop = nullptr;
@@ -175,12 +186,9 @@ void LonIpChannel::close()
     m_background.clear();
     m_inFlight.clear();
     m_pacer.stop();
-    m_captureTimer.stop();
-    if (isOpen()) {
+    if (isOpen())
         m_socket.close();
-        if (!m_settings.capturePath.isEmpty())
-            saveCapture();
-    }
+    m_capture.stopFile();
     const std::weak_ptr<bool> alive = m_alive;
     for (const Callback &callback : callbacks) {
         if (callback)
@@ -192,9 +200,12 @@ void LonIpChannel::close()
 
 bool LonIpChannel::saveCapture(QString *error)
 {
-    if (m_settings.capturePath.isEmpty())
+    // Every record is on disk already; only a file that could not be started is worth saying.
+    if (m_settings.capturePath.isEmpty() || m_capture.isWritingFile() || !isOpen())
         return true;
-    return m_capture.save(m_settings.capturePath, error);
+    if (error)
+        *error = QStringLiteral("the capture file %1 could not be written").arg(m_settings.capturePath);
+    return false;
 }
 
 void LonIpChannel::pump()
@@ -228,6 +239,8 @@ double LonIpChannel::tokensAt(qint64 now)
 {
     if (m_settings.budget <= 0)
         return bucketSize;
+    if (m_shared)
+        return m_shared->tokens(m_settings.budget, bucketSize);
     m_tokens = std::min(bucketSize, m_tokens + double(now - m_tokensAt) * m_settings.budget / 1e9);
     m_tokensAt = now;
     return m_tokens;
@@ -240,27 +253,25 @@ bool LonIpChannel::sendNext(qint64 now)
     // user's call never waits behind the monitoring queue, and a timer that fires late costs nothing.
     // In any second at most two transactions more than the budget leave, on average never more.
     const double tokens = tokensAt(now);
-    const auto take = [this] {
-        if (m_settings.budget > 0)
-            m_tokens -= 1;
-    };
     if (tokens < 1)
         return false;
     // A retry first: its transaction has waited longest.
     for (auto &entry : m_inFlight) {
         Transaction &t = entry.second;
         if (t.deadline <= now && t.attempts <= m_settings.retries) {
+            if (!takeToken(1))
+                return false;
             ++m_statistics.retries;
-            take();
             transmit(t, now);
             return true;
         }
     }
     for (auto it = m_foreground.begin(); it != m_foreground.end(); ++it) {
         if (!m_inFlight.count(keyOf(it->device))) {
+            if (!takeToken(1))
+                return false;
             Transaction t = std::move(*it);
             m_foreground.erase(it);
-            take();
             start(std::move(t), now);
             return true;
         }
@@ -274,16 +285,28 @@ bool LonIpChannel::sendNext(qint64 now)
             it = m_background.begin();
         if (it->second.empty() || m_inFlight.count(it->first))
             continue;
+        if (!takeToken(backgroundNeeds))
+            return false;
         Transaction t = std::move(it->second.front());
         it->second.pop_front();
         m_lastServed = it->first;
         if (it->second.empty())
             m_background.erase(it);
-        take();
         start(std::move(t), now);
         return true;
     }
     return false;
+}
+
+bool LonIpChannel::takeToken(double needs)
+{
+    if (m_settings.budget <= 0)
+        return true;
+    // Shared: another process may have taken the tokens since they were counted.
+    if (m_shared)
+        return m_shared->take(m_settings.budget, bucketSize, needs);
+    m_tokens -= 1;
+    return true;
 }
 
 void LonIpChannel::schedule()
@@ -348,6 +371,9 @@ void LonIpChannel::transmit(Transaction &transaction, qint64 now)
     frame.destinationSubnet = transaction.device.subnet;
     frame.destinationNode = transaction.device.node;
     frame.domain = m_settings.domain;
+    // The delta backlog announces the one answer this message calls for, as a node does, so a
+    // collision-avoiding channel expects its packet.
+    frame.deltaBacklog = 1;
     CnipPacket packet;
     packet.session = m_session;
     packet.sequence = ++m_sequence;
@@ -378,8 +404,6 @@ void LonIpChannel::readDatagrams()
 void LonIpChannel::handle(const QHostAddress &from, quint16 port, const QByteArray &datagram)
 {
     ++m_statistics.received;
-    capture(from.toIPv4Address(), port, m_socket.localAddress().toIPv4Address(), m_socket.localPort(),
-            datagram);
     const auto packets = CnipPacket::parseDatagram(datagram);
     if (!packets) {
         ++m_statistics.malformed;
@@ -398,10 +422,15 @@ void LonIpChannel::handle(const QHostAddress &from, quint16 port, const QByteArr
                                frame.destinationSubnet == m_settings.subnet &&
                                frame.destinationNode == m_settings.node && frame.domain == m_settings.domain;
         const bool answers = t.service == Service::Acknowledged ? frame.isAck() : frame.isResponse();
-        if (!addressed || !answers || frame.transaction != t.number) {
+        // A stray reply with the right number (a late answer to an earlier question, a forged one) that
+        // does not fit the question is dropped: the real answer may still come.
+        if (!addressed || !answers || frame.transaction != t.number || (t.accept && !t.accept(frame))) {
             ++m_statistics.unexpected;
             continue;
         }
+        // Only what was taken is captured: junk, strays and other senders' datagrams are counted, not kept.
+        capture(from.toIPv4Address(), port, m_socket.localAddress().toIPv4Address(), m_socket.localPort(),
+                datagram);
         finish(key, Outcome::Answered, frame);
         return; // the callback may have changed anything; the rest of the datagram is not for us
     }

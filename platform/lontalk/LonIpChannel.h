@@ -2,6 +2,7 @@
 
 #include "CnipPacket.h"
 #include "PcapWriter.h"
+#include "SharedBudget.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -42,7 +43,10 @@ public:
         double budget = 30;         // transactions per second (attempts included)
         int attemptTimeoutMs = 400; // per attempt
         int retries = 3;            // attempts after the first
-        QString capturePath;        // pcap file of every datagram sent and received; empty for none
+        // A file through which the processes of this machine share the budget (SharedBudget); empty: the
+        // channel keeps its own.
+        QString sharedBudgetPath;
+        QString capturePath; // pcap file of every datagram sent and every answer taken; empty for none
     };
     struct Device
     {
@@ -62,6 +66,10 @@ public:
         int attempts = 0;
     };
     using Callback = std::function<void(const Result &)>;
+    // Whether a reply of the right type and transaction number answers what was asked (the selector,
+    // the command, the size of the value): a reply that does not is dropped as unexpected, and the
+    // transaction goes on waiting for its answer. Empty: every such reply answers.
+    using Accept = std::function<bool(const LonFrame &reply)>;
     struct Statistics
     {
         quint64 sent = 0; // request datagrams, retries included
@@ -88,15 +96,15 @@ public:
     // Queues a transaction; the callback runs once, on this object's thread, when it ends. Returns an id
     // for cancel(). A closed channel answers Cancelled at once.
     quint64 send(const Device &device, Service service, const QByteArray &apdu, Urgency urgency,
-                 Callback callback);
+                 Callback callback, Accept accept = {});
     // Ends a queued or running transaction: its callback runs with Cancelled.
     void cancel(quint64 id);
     // Sends and waits with events running (the window stays live, other calls may arrive meanwhile).
     // The result is Cancelled when the channel is closed or destroyed during the wait.
-    Result transact(const Device &device, Service service, const QByteArray &apdu);
+    Result transact(const Device &device, Service service, const QByteArray &apdu, Accept accept = {});
     // Transactions queued or in flight.
     int pending() const;
-    // Ends every transaction with Cancelled and closes the socket; the capture is written.
+    // Ends every transaction with Cancelled and closes the socket and the capture file.
     void close();
 
     const Statistics &statistics() const { return m_statistics; }
@@ -104,7 +112,8 @@ public:
     // the same node goes on from, since a device takes a repeated number from a source for a retry.
     const QHash<int, int> &transactionNumbers() const { return m_numbers; }
     void setTransactionNumbers(const QHash<int, int> &numbers) { m_numbers = numbers; }
-    // Writes the capture now (it is also written every second while it changes, and on close).
+    // Whether the capture is being written (each datagram is appended as it is sent or taken); false
+    // with the reason when its file could not be started.
     bool saveCapture(QString *error = nullptr);
 
 private:
@@ -115,6 +124,7 @@ private:
         Service service = Service::Request;
         QByteArray apdu;
         Callback callback;
+        Accept accept;
         int number = 0; // the transaction number on the wire, 0..15
         int attempts = 0;
         qint64 deadline = 0; // ns on m_clock when the current attempt times out
@@ -126,6 +136,8 @@ private:
     void schedule();
     bool sendNext(qint64 now);
     double tokensAt(qint64 now);
+    // Takes a token when `needs` are in hand (always when nothing is budgeted).
+    bool takeToken(double needs);
     void start(Transaction transaction, qint64 now);
     void transmit(Transaction &transaction, qint64 now);
     void readDatagrams();
@@ -137,11 +149,11 @@ private:
     Settings m_settings;
     QUdpSocket m_socket;
     QTimer m_pacer;
-    QTimer m_captureTimer;
     QElapsedTimer m_clock;
     static constexpr double bucketSize = 3;
     static constexpr double backgroundNeeds = 2; // monitoring leaves one token for a caller
     double m_tokens = bucketSize;                // what the budget allows to send now
+    std::unique_ptr<SharedBudget> m_shared;      // the machine's bucket, when shared
     qint64 m_tokensAt = 0;                       // ns on m_clock when m_tokens was reckoned
     quint64 m_nextId = 1;
     quint32 m_session = 0;

@@ -105,27 +105,61 @@ void PcapWriter::add(quint32 source, quint16 sourcePort, quint32 destination, qu
 {
     const QByteArray packet =
         ipv4Packet(source, sourcePort, destination, destinationPort, payload, m_identification++);
-    putLittle32(m_records, quint32(microsecondsSinceEpoch / 1000000));
-    putLittle32(m_records, quint32(microsecondsSinceEpoch % 1000000));
-    putLittle32(m_records, quint32(packet.size()));
-    putLittle32(m_records, quint32(packet.size()));
-    m_records += packet;
+    QByteArray record;
+    putLittle32(record, quint32(microsecondsSinceEpoch / 1000000));
+    putLittle32(record, quint32(microsecondsSinceEpoch % 1000000));
+    putLittle32(record, quint32(packet.size()));
+    putLittle32(record, quint32(packet.size()));
+    record += packet;
     ++m_count;
+    if (m_file.isOpen()) {
+        // Whole records only, flushed at once: a reader sees every datagram up to the last.
+        if (m_file.write(record) != record.size() || !m_file.flush())
+            stopFile();
+        return;
+    }
+    m_records += record;
     m_changed = true;
+}
+
+QByteArray PcapWriter::fileHeader()
+{
+    QByteArray header;
+    putLittle32(header, pcapMagic);
+    putLittle16(header, 2); // format version 2.4
+    putLittle16(header, 4);
+    putLittle32(header, 0); // time zone offset
+    putLittle32(header, 0); // timestamp accuracy
+    putLittle32(header, snapLength);
+    putLittle32(header, linkTypeRaw);
+    return header;
+}
+
+bool PcapWriter::startFile(const QString &path, QString *error)
+{
+    stopFile();
+    if (!AtomicFile::write(path, fileHeader() + m_records, error))
+        return false;
+    m_file.setFileName(path);
+    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Append)) {
+        if (error)
+            *error = m_file.errorString();
+        return false;
+    }
+    m_records.clear();
+    m_changed = false;
+    return true;
+}
+
+void PcapWriter::stopFile()
+{
+    if (m_file.isOpen())
+        m_file.close();
 }
 
 bool PcapWriter::save(const QString &path, QString *error)
 {
-    QByteArray file;
-    file.reserve(24 + m_records.size());
-    putLittle32(file, pcapMagic);
-    putLittle16(file, 2); // format version 2.4
-    putLittle16(file, 4);
-    putLittle32(file, 0); // time zone offset
-    putLittle32(file, 0); // timestamp accuracy
-    putLittle32(file, snapLength);
-    putLittle32(file, linkTypeRaw);
-    file += m_records;
+    const QByteArray file = fileHeader() + m_records;
     if (!AtomicFile::write(path, file, error))
         return false;
     m_changed = false;

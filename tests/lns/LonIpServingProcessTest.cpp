@@ -216,3 +216,14 @@ TEST_F(LonIpServingProcessTest, ToolsOfSeveralProcessesInQuickSuccessionAreAllAp
     ASSERT_TRUE(held.next());
     EXPECT_EQ(held.integer(0), 0);
 }
+
+TEST_F(LonIpServingProcessTest, SimShowStopsAskingADeviceThatLeftAReadUnanswered)
+{
+    // Nothing serves the channel: the first read waits out its attempt, the others are not sent.
+    const ToolRun show = ToolRun::run(QStringLiteral("lns"), {QStringLiteral("sim"), QStringLiteral("show"),
+                                                              QStringLiteral("Lab2/Floor3/Hood7")});
+    EXPECT_EQ(show.exitCode, 0) << show.errText().toStdString();
+    const QString text = show.outText();
+    EXPECT_EQ(text.count(QStringLiteral("does not answer")), 1) << text.toStdString();
+    EXPECT_EQ(text.count(QStringLiteral("(not read: the device did not answer)")), 15) << text.toStdString();
+}

@@ -36,7 +36,7 @@ LonIpAccess::Target ChannelLink::targetOf(qint64 deviceId)
 std::optional<QByteArray> ChannelLink::readNv(qint64 deviceId, const NvAddress &nv)
 {
     // Asked of the device: an output by a poll, an input by a fetch.
-    const std::optional<QByteArray> raw = m_access.readNv(targetOf(deviceId), nv.index, nv.output);
+    const std::optional<QByteArray> raw = m_access.readNv(targetOf(deviceId), nv.index, nv.output, nv.size);
     if (!raw || raw->size() != nv.size)
         throw LnsError(errors::NvReadFailed,
                        raw ? QStringLiteral("%1: the device cannot read it").arg(nv.name)

@@ -5,6 +5,9 @@
 #include "platform/lontalk/ManagementMessage.h"
 #include "platform/lontalk/NvMessage.h"
 
+#include <QCryptographicHash>
+#include <QDir>
+
 namespace lns {
 
 using lontalk::LonIpChannel;
@@ -55,6 +58,7 @@ LonIpChannel &LonIpAccess::channel(const Target &target)
     s.attemptTimeoutMs = settings->timeoutMs;
     s.retries = settings->retries;
     s.capturePath = qEnvironmentVariable("LNS_LONIP_CAPTURE");
+    s.sharedBudgetPath = budgetFile(target.endpoint.networkId);
     if (slot)
         slot->deleteLater();
     auto *channel = new LonIpChannel(s);
@@ -66,6 +70,19 @@ LonIpChannel &LonIpAccess::channel(const Target &target)
         throw LnsError(errors::ChannelFailed,
                        QStringLiteral("The LonTalk/IP channel cannot be opened: %1").arg(error));
     return *channel;
+}
+
+QString LonIpAccess::budgetFile(qint64 networkId) const
+{
+    // Beside the embedded database; for a site server, in the machine's temporary folder, named after
+    // the server's database, so that the processes of this machine on that site share it.
+    if (!m_db.file().isEmpty())
+        return QStringLiteral("%1-lonip-%2.budget").arg(m_db.file()).arg(networkId);
+    const QByteArray site = QCryptographicHash::hash(m_db.description().toUtf8(), QCryptographicHash::Sha1);
+    return QDir(QDir::tempPath())
+        .filePath(QStringLiteral("zx01-lonip-%1-%2.budget")
+                      .arg(QString::fromLatin1(site.toHex().left(16)))
+                      .arg(networkId));
 }
 
 void LonIpAccess::closeAll()
@@ -115,9 +132,10 @@ LonIpChannel::Statistics LonIpAccess::statistics() const
 }
 
 LonIpChannel::Result LonIpAccess::transact(const Target &target, LonIpChannel::Service service,
-                                           const QByteArray &apdu)
+                                           const QByteArray &apdu, LonIpChannel::Accept accept)
 {
-    const LonIpChannel::Result result = channel(target).transact(target.device, service, apdu);
+    const LonIpChannel::Result result =
+        channel(target).transact(target.device, service, apdu, std::move(accept));
     // Only closing the channel cancels a transaction of the object server: it closed meanwhile.
     if (result.outcome == LonIpChannel::Outcome::Cancelled)
         throw LnsError(errors::ObjectServerNotOpen,
@@ -128,6 +146,27 @@ LonIpChannel::Result LonIpAccess::transact(const Target &target, LonIpChannel::S
 QByteArray LonIpAccess::pollFor(int nvIndex)
 {
     return NvMessage::poll(NvMessage::unboundSelector(nvIndex)).encode();
+}
+
+LonIpChannel::Accept LonIpAccess::valueAnswer(int nvIndex, bool output, int size)
+{
+    return [nvIndex, output, size](const lontalk::LonFrame &reply) {
+        const std::optional<QByteArray> value = valueOf(reply, nvIndex, output);
+        return value && (value->isEmpty() || size < 0 || value->size() == size);
+    };
+}
+
+LonIpChannel::Accept LonIpAccess::commandAnswer(quint8 code, int dataSize)
+{
+    return [code, dataSize](const lontalk::LonFrame &reply) {
+        const auto message = ManagementMessage::parse(reply.apdu);
+        if (!message)
+            return false;
+        if (message->code == ManagementMessage::failureCode(code))
+            return true;
+        return message->code == ManagementMessage::successCode(code) &&
+               (dataSize < 0 || message->data.size() == dataSize);
+    };
 }
 
 std::optional<QByteArray> LonIpAccess::valueOf(const lontalk::LonFrame &reply, int nvIndex, bool output)
@@ -149,10 +188,11 @@ std::optional<QByteArray> LonIpAccess::valueOf(const lontalk::LonFrame &reply, i
     return message->fetchedValue();
 }
 
-std::optional<QByteArray> LonIpAccess::readNv(const Target &target, int nvIndex, bool output)
+std::optional<QByteArray> LonIpAccess::readNv(const Target &target, int nvIndex, bool output, int size)
 {
     const QByteArray request = output ? pollFor(nvIndex) : ManagementMessage::nvFetch(nvIndex).encode();
-    const LonIpChannel::Result result = transact(target, LonIpChannel::Service::Request, request);
+    const LonIpChannel::Result result =
+        transact(target, LonIpChannel::Service::Request, request, valueAnswer(nvIndex, output, size));
     if (result.outcome != LonIpChannel::Outcome::Answered)
         return std::nullopt;
     // An answer that is no answer to this question reads as "cannot be read".
@@ -166,7 +206,7 @@ LonIpAccess::WriteOutcome LonIpAccess::writeNv(const Target &target, int nvIndex
                  NvMessage::update(NvMessage::unboundSelector(nvIndex), value).encode());
     if (result.outcome == LonIpChannel::Outcome::Answered)
         return WriteOutcome::Acknowledged;
-    const std::optional<QByteArray> held = readNv(target, nvIndex, false);
+    const std::optional<QByteArray> held = readNv(target, nvIndex, false, int(value.size()));
     if (!held || held->isEmpty())
         return WriteOutcome::Unknown;
     return *held == value ? WriteOutcome::AppliedUnacknowledged : WriteOutcome::NotApplied;
@@ -180,7 +220,8 @@ LonIpAccess::WriteOutcome LonIpAccess::writeValueFile(const Target &target, int 
         transact(target, LonIpChannel::Service::Request,
                  ManagementMessage::writeMemory(ManagementMessage::Absolute, address, bytes,
                                                 ManagementMessage::ConfigChecksum)
-                     .encode());
+                     .encode(),
+                 commandAnswer(ManagementMessage::WriteMemory, 0));
     if (result.outcome == LonIpChannel::Outcome::Answered) {
         const auto answer = ManagementMessage::parse(result.reply.apdu);
         return answer && answer->code == ManagementMessage::successCode(ManagementMessage::WriteMemory)
@@ -189,7 +230,8 @@ LonIpAccess::WriteOutcome LonIpAccess::writeValueFile(const Target &target, int 
     }
     const LonIpChannel::Result readBack = transact(
         target, LonIpChannel::Service::Request,
-        ManagementMessage::readMemory(ManagementMessage::Absolute, address, int(bytes.size())).encode());
+        ManagementMessage::readMemory(ManagementMessage::Absolute, address, int(bytes.size())).encode(),
+        commandAnswer(ManagementMessage::ReadMemory, int(bytes.size())));
     if (readBack.outcome != LonIpChannel::Outcome::Answered)
         return WriteOutcome::Unknown;
     const auto answer = ManagementMessage::parse(readBack.reply.apdu);
@@ -202,7 +244,8 @@ LonIpAccess::WriteOutcome LonIpAccess::writeValueFile(const Target &target, int 
 bool LonIpAccess::test(const Target &target)
 {
     const LonIpChannel::Result result =
-        transact(target, LonIpChannel::Service::Request, ManagementMessage::queryStatus().encode());
+        transact(target, LonIpChannel::Service::Request, ManagementMessage::queryStatus().encode(),
+                 commandAnswer(ManagementMessage::QueryStatus, ManagementMessage::statusSize));
     if (result.outcome != LonIpChannel::Outcome::Answered)
         return false;
     const auto answer = ManagementMessage::parse(result.reply.apdu);

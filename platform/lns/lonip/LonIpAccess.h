@@ -44,11 +44,12 @@ public:
     // Waits for one transaction with events running. Never keep a reference to a channel across it.
     // Throws LnsError (4201) when the object server closed during the wait.
     lontalk::LonIpChannel::Result transact(const Target &target, lontalk::LonIpChannel::Service service,
-                                           const QByteArray &apdu);
+                                           const QByteArray &apdu, lontalk::LonIpChannel::Accept accept = {});
 
     // The value of a network variable: a poll (outputs) or a fetch (inputs). nullopt when the device
     // does not answer; an empty value when it answered that the variable cannot be read.
-    std::optional<QByteArray> readNv(const Target &target, int nvIndex, bool output);
+    // A value of another size than `size` (when it is known, >= 0) answers nothing.
+    std::optional<QByteArray> readNv(const Target &target, int nvIndex, bool output, int size = -1);
     // How a write ended. A write whose last attempt went unanswered may still have been applied (only the
     // acknowledgement was lost), so the value is then read back from the device: the outcome is what the
     // device holds, or Unknown when the read-back went unanswered too.
@@ -66,10 +67,18 @@ public:
     bool test(const Target &target);
 
     static QByteArray pollFor(int nvIndex);
+    // What answers a poll (output) or an NV fetch (input) of the variable: the response of its selector
+    // and direction, or the fetch of its index, whose value has the variable's size (when size >= 0) or
+    // none (it cannot be read). Anything else is a stray the channel drops.
+    static lontalk::LonIpChannel::Accept valueAnswer(int nvIndex, bool output, int size);
+    // What answers a management command: its failure, or its success with dataSize bytes (any when < 0).
+    static lontalk::LonIpChannel::Accept commandAnswer(quint8 code, int dataSize);
     // The value in a poll's response (or in an NV fetch's); nullopt when the reply is no such answer.
     static std::optional<QByteArray> valueOf(const lontalk::LonFrame &reply, int nvIndex, bool output);
 
 private:
+    // Where the processes of this machine share the network's channel budget.
+    QString budgetFile(qint64 networkId) const;
     // Gives the channel's node back with the transaction numbers it used.
     void release(qint64 networkId, const lontalk::LonIpChannel &channel);
 

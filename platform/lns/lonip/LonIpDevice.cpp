@@ -31,6 +31,8 @@ LonIpDevice::LonIpDevice(Spec spec, const ValueCodec &codec, Options options, QO
       m_random(quint32(m_spec.node * 31 + 7))
 {
     m_clock.start();
+    // A CN/IP session of its own, new with each run, as every CN/IP node has.
+    m_session = QRandomGenerator::global()->generate();
     for (const ConfigProperty &property : std::as_const(m_spec.configProperties))
         m_valueFile += property.value;
     m_controller.setInterface(m_spec.nvs);
@@ -155,7 +157,7 @@ void LonIpDevice::handle(const QHostAddress &from, quint16 port, const QByteArra
             continue;
         }
         CnipPacket reply;
-        reply.session = packet.session;
+        reply.session = m_session;
         reply.sequence = ++m_sequence;
         reply.frame =
             frame.answer(frame.isAcknowledged() ? LonFrame::ack(frame.transaction)

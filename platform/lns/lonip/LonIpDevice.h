@@ -119,6 +119,7 @@ private:
     QElapsedTimer m_clock;
     QElapsedTimer m_stepped; // since the model's last step
     std::map<SenderKey, Remembered> m_remembered;
+    quint32 m_session = 0; // its CN/IP session id
     quint32 m_sequence = 0;
     Statistics m_statistics;
 };

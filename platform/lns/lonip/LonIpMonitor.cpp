@@ -74,21 +74,24 @@ void LonIpMonitor::tick()
                 m_waiting.insert(key);
                 const bool output = point.output;
                 const int index = point.nvIndex;
+                const int size = point.size;
                 const QByteArray request = output ? LonIpAccess::pollFor(index)
                                                   : lontalk::ManagementMessage::nvFetch(index).encode();
-                channel.send(target->device, LonIpChannel::Service::Request, request,
-                             LonIpChannel::Urgency::Background,
-                             [this, alive, key, index, output](const LonIpChannel::Result &result) {
-                                 if (alive.expired() || !*alive.lock())
-                                     return;
-                                 m_waiting.remove(key);
-                                 if (result.outcome == LonIpChannel::Outcome::Cancelled)
-                                     return;
-                                 std::optional<QByteArray> raw;
-                                 if (result.outcome == LonIpChannel::Outcome::Answered)
-                                     raw = LonIpAccess::valueOf(result.reply, index, output);
-                                 answered(key, raw.value_or(QByteArray()));
-                             });
+                channel.send(
+                    target->device, LonIpChannel::Service::Request, request,
+                    LonIpChannel::Urgency::Background,
+                    [this, alive, key, index, output](const LonIpChannel::Result &result) {
+                        if (alive.expired() || !*alive.lock())
+                            return;
+                        m_waiting.remove(key);
+                        if (result.outcome == LonIpChannel::Outcome::Cancelled)
+                            return;
+                        std::optional<QByteArray> raw;
+                        if (result.outcome == LonIpChannel::Outcome::Answered)
+                            raw = LonIpAccess::valueOf(result.reply, index, output);
+                        answered(key, raw.value_or(QByteArray()));
+                    },
+                    LonIpAccess::valueAnswer(index, output, size));
             }
         } catch (const LnsError &) {
             // The database is busy or the channel cannot be opened: the next tick tries again.
