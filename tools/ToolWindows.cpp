@@ -5,6 +5,7 @@
 #include "fAbout.h"
 #include "fCompare.h"
 #include "fLupe.h"
+#include "model/PlugInSettings.h"
 #include "model/SnapshotComparison.h"
 #include "platform/core/LnsError.h"
 #include "platform/profile/ProfileFile.h"
@@ -124,10 +125,11 @@ bool ToolWindows::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::Close) {
         auto *window = qobject_cast<QWidget *>(watched);
         const QString key = window ? window->property(kPositionKey).toString() : QString();
-        // A failed write is not worth a message: the window opens centred next time.
+        // A failed write is not worth a message: the window opens centred next time. The settings' own
+        // write makes the user's settings folder on first use.
         if (!key.isEmpty() && window->isVisible() && !window->isMinimized())
-            ProfileFile::writeString(m_context.iniFile, positionSection(), key,
-                                     QStringLiteral("%1,%2").arg(window->x()).arg(window->y()));
+            writeSetting(m_context.iniFile, positionSection(), key,
+                         QStringLiteral("%1,%2").arg(window->x()).arg(window->y()), nullptr);
     }
     return QObject::eventFilter(watched, event);
 }

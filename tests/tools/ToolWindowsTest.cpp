@@ -3,6 +3,7 @@
 // activation works out the parameter file path.
 #include "tools/ToolWindows.h"
 
+#include "platform/core/SettingsFolders.h"
 #include "platform/profile/ProfileFile.h"
 #include "platform/registry/CRegistry.h"
 #include "platform/ui/ScriptedPrompts.h"
@@ -15,9 +16,11 @@
 
 #include <QAction>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <QWindow>
 #include <functional>
@@ -176,6 +179,13 @@ TEST_F(ToolWindowsTest, TheDiagramAndTheLensAreWindowsOfTheirOwnThatGoWithTheMai
 
 TEST_F(ToolWindowsTest, AToolWindowOpensWhereTheUserLeftIt)
 {
+    // A user who never changed a setting has no settings folder yet: the first close makes it.
+    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+    const auto restore = qScopeGuard([&] { qputenv("XDG_CONFIG_HOME", oldConfig); });
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(root.file(QStringLiteral("config"))));
+    context.iniFile = SettingsFolders::userFolder() + QStringLiteral("/zx01.ini");
+    tools->setIniFile(context.iniFile);
+    ASSERT_FALSE(QFileInfo::exists(SettingsFolders::userFolder()));
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     const struct
