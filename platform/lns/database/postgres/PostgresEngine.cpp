@@ -690,7 +690,8 @@ qint64 PostgresEngine::schemaVersion()
         pg_result *result =
             exchange(PQsendQuery(m_conn, "SELECT value FROM meta WHERE key = 'schema_version' "
                                          "AND to_regclass('lonip_addresses') IS NOT NULL "
-                                         "AND to_regclass('sim_leases') IS NOT NULL"),
+                                         "AND to_regclass('sim_leases') IS NOT NULL "
+                                         "AND to_regclass('lonip_tool_nodes') IS NOT NULL"),
                      false);
         const qint64 version = PQntuples(result) == 1 ? std::atoll(PQgetvalue(result, 0, 0)) : 0;
         PQclear(result);
