@@ -76,10 +76,16 @@ void EmbeddedConfigProperty::writeToDevice(const QByteArray &raw, const std::fun
         return;
     // A write another user's change refuses must not reach the device either.
     checkDataPointUnchanged(m_context, CpValue, m_key, m_name, current);
-    auto before = core.db().prepare(
-        "SELECT COALESCE(SUM(size), 0) FROM template_cps WHERE template_id = ? AND cp_key < ?");
-    before.bind(m_context.templateId).bind(m_key);
-    const int offset = before.next() ? int(before.integer(0)) : 0;
+    int offset = 0;
+    {
+        // Let go of the read before the device is asked: an open read would hold the embedded file's
+        // snapshot through the write, and another process's commit meanwhile would make any write of
+        // ours (the channel's own bookkeeping) fail at once as "database is locked".
+        auto before = core.db().prepare(
+            "SELECT COALESCE(SUM(size), 0) FROM template_cps WHERE template_id = ? AND cp_key < ?");
+        before.bind(m_context.templateId).bind(m_key);
+        offset = before.next() ? int(before.integer(0)) : 0;
+    }
     link->writeConfiguration(m_context.deviceId, offset, raw, m_name);
 }
 

@@ -37,14 +37,25 @@ LonIpToolNode::LonIpToolNode(NetworkDatabase &db, qint64 networkId, int subnet, 
         if (devices.contains(node) || !lock(node))
             continue;
         const qint64 now = QDateTime::currentMSecsSinceEpoch();
-        auto row = m_db.prepare("SELECT numbers, released_at FROM lonip_tool_nodes WHERE network_id = ? AND "
-                                "node = ?");
-        row.bind(networkId).bind(node);
-        if (row.next()) {
-            // No numbers: its holder ended without leaving them (it crashed); empty: left unknown.
-            const bool left = !row.isNull(0);
-            const QString numbers = row.text(0);
-            const qint64 releasedAt = row.integer(1);
+        bool known = false;
+        bool left = false;
+        QString numbers;
+        qint64 releasedAt = 0;
+        {
+            // Read and let go before any write: a read still open on the embedded file would turn a write
+            // that meets another process's into "database is locked" at once, without the busy wait.
+            auto row = m_db.prepare("SELECT numbers, released_at FROM lonip_tool_nodes WHERE network_id = ? "
+                                    "AND node = ?");
+            row.bind(networkId).bind(node);
+            if (row.next()) {
+                known = true;
+                // No numbers: its holder ended without leaving them (it crashed); empty: left unknown.
+                left = !row.isNull(0);
+                numbers = row.text(0);
+                releasedAt = row.integer(1);
+            }
+        }
+        if (known) {
             if (!left) {
                 m_node = node;
                 m_held = true;
