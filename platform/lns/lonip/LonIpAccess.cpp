@@ -7,6 +7,7 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QStandardPaths>
 
 namespace lns {
 
@@ -74,15 +75,18 @@ LonIpChannel &LonIpAccess::channel(const Target &target)
 
 QString LonIpAccess::budgetFile(qint64 networkId) const
 {
-    // Beside the embedded database; for a site server, in the machine's temporary folder, named after
-    // the server's database, so that the processes of this machine on that site share it.
+    // Beside the embedded database; for a site server, in the user's runtime folder, named after the
+    // server's database, so that the user's processes on that site share it. Not the shared temporary
+    // folder: another user could plant the file there (or a link in its place) and hold its lock.
     if (!m_db.file().isEmpty())
         return QStringLiteral("%1-lonip-%2.budget").arg(m_db.file()).arg(networkId);
     const QByteArray site = QCryptographicHash::hash(m_db.description().toUtf8(), QCryptographicHash::Sha1);
-    return QDir(QDir::tempPath())
-        .filePath(QStringLiteral("zx01-lonip-%1-%2.budget")
-                      .arg(QString::fromLatin1(site.toHex().left(16)))
-                      .arg(networkId));
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (folder.isEmpty())
+        return QString(); // no private folder: this process keeps a budget of its own
+    return QDir(folder).filePath(QStringLiteral("zx01-lonip-%1-%2.budget")
+                                     .arg(QString::fromLatin1(site.toHex().left(16)))
+                                     .arg(networkId));
 }
 
 void LonIpAccess::closeAll()
