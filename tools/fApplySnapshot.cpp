@@ -324,6 +324,10 @@ void fApplySnapshot::runOver(bool preview)
     m_lblSummary->setText(summary + QStringLiteral(" Volume flows in ") + unitText(m_flowUnit) +
                           QLatin1Char('.'));
     setRunning(false);
+    if (m_closeWhenDone) {
+        m_closeWhenDone = false;
+        close();
+    }
 }
 
 void fApplySnapshot::showOutcome(int row, const HoodOutcome &outcome)
@@ -347,6 +351,7 @@ void fApplySnapshot::closeEvent(QCloseEvent *event)
     // Closed while it works: it stops before the next value, and closes once it has.
     if (m_running) {
         m_stop = true;
+        m_closeWhenDone = true;
         event->ignore();
         return;
     }

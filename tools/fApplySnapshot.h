@@ -75,6 +75,7 @@ private:
     QList<HoodOutcome> m_outcomes;
     bool m_running = false;
     bool m_stop = false;
+    bool m_closeWhenDone = false;
     QComboBox *m_comSection;
     QLabel *m_lblSnapshot;
     QTreeWidget *m_lstHoods;

@@ -8,6 +8,7 @@
 #include "model/SnapshotComparison.h"
 #include "platform/lns/EmbeddedObjectServer.h"
 #include "platform/lns/simulation/SimulationEngine.h"
+#include "tests/support/Loopback.h"
 #include "tests/support/ToolRun.h"
 #include "tests/support/WaitFor.h"
 #include "tools/ParameterFileTool.h"
@@ -23,8 +24,10 @@
 #include <QLabel>
 #include <QMap>
 #include <QMenu>
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -417,4 +420,44 @@ TEST_F(SnapshotApplySessionTest, TheWindowPreviewsAndAppliesToTheHoodsChosen)
         dialog->grab().save(picture);
     item->trigger();
     EXPECT_EQ(tools.applySnapshot(), dialog) << "brought to the front, not opened twice";
+}
+
+TEST_F(SnapshotApplySessionTest, OnALonTalkIpChannelTheHoodsAnswerOverUdpAndTheResultsAreTheSame)
+{
+    const QString snapshot = writeSnapshot();
+    // Lab2's hoods answer as devices of their own over UDP, paced by the channel's budget.
+    const quint32 network = Loopback::randomNetwork();
+    ASSERT_TRUE(runTool(QStringLiteral("lns"),
+                        {QStringLiteral("db"), QStringLiteral("channel"), QStringLiteral("Lab2"),
+                         QStringLiteral("lonip"), QStringLiteral("--address"),
+                         Loopback::host(network, 1).toString(), QStringLiteral("--devices"),
+                         Loopback::prefix(network), QStringLiteral("--budget"), QStringLiteral("200")}));
+    QProcess serving;
+    serving.start(ToolRun::program(QStringLiteral("lns")),
+                  {QStringLiteral("sim"), QStringLiteral("serve"), QStringLiteral("Lab2"),
+                   QStringLiteral("--seconds"), QStringLiteral("120")});
+    ASSERT_TRUE(serving.waitForReadyRead(30000)) << serving.readAllStandardError().toStdString();
+    const auto stopServing = qScopeGuard([&serving] {
+        serving.terminate();
+        serving.waitForFinished(10000);
+    });
+
+    const ToolRun dry = apply({snapshot, QStringLiteral("VMAX"), kFloor3, QStringLiteral("--dry-run")});
+    EXPECT_EQ(dry.exitCode, 2) << dry.errText().toStdString();
+    EXPECT_EQ(resultLines(dry).mid(2),
+              (QStringList{"Lab2/Floor3/Hood10: would change 2 (UCPTalarmDelayV, UCPTsetVmax)",
+                           "Lab2/Floor3/Hood11: would change 2 (UCPTalarmDelayV, UCPTsetVmax)",
+                           "Lab2/Floor3/Hood12: would change 2 (UCPTalarmDelayV, UCPTsetVmax)"}))
+        << dry.outText().toStdString();
+
+    const ToolRun run = apply({snapshot, QStringLiteral("VMAX"), kFloor3 + QStringLiteral("/Hood10"),
+                               kFloor3 + QStringLiteral("/Hood12")});
+    EXPECT_EQ(run.exitCode, 0) << run.errText().toStdString();
+    EXPECT_EQ(
+        resultLines(run),
+        (QStringList{"Lab2/Floor3/Hood10: applied 2 (UCPTalarmDelayV, UCPTsetVmax); matches the snapshot",
+                     "Lab2/Floor3/Hood12: applied 2 (UCPTalarmDelayV, UCPTsetVmax); matches the snapshot"}))
+        << run.outText().toStdString();
+    EXPECT_EQ(valueOf(QStringLiteral("Hood12"), "UCPTsetVmax"), QStringLiteral("333"));
+    EXPECT_NE(valueOf(QStringLiteral("Hood11"), "UCPTsetVmax"), QStringLiteral("333"));
 }
