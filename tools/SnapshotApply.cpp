@@ -167,6 +167,10 @@ QList<ApplyChange> SnapshotApply::compare(const ApplyHood &hood) const
                            QStringLiteral("%1 cannot be read: %2").arg(record.name, error.description()));
         }
         const QString saved = m_snapshot.values.value(index).trimmed();
+        // A value that had not arrived when the snapshot was saved is its field's initial text, the
+        // name and ":": there is nothing to carry.
+        if (saved.isEmpty() || saved == record.name + QLatin1Char(':'))
+            continue;
         if (!SnapshotComparison::differ(saved, now.trimmed()))
             continue;
         const int field = FieldTable::fieldOfDataPoint(index);

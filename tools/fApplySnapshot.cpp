@@ -235,7 +235,7 @@ void fApplySnapshot::preview()
 
 bool fApplySnapshot::apply()
 {
-    if (m_running || ExclusiveWork::busy())
+    if (m_running)
         return false;
     runOver(false);
     return !m_outcomes.isEmpty();
@@ -255,8 +255,13 @@ void fApplySnapshot::setRunning(bool running)
 
 void fApplySnapshot::runOver(bool preview)
 {
-    if (m_running || ExclusiveWork::busy())
+    if (m_running)
         return;
+    if (ExclusiveWork::busy()) {
+        m_lblSummary->setText(
+            QStringLiteral("The plug-in is busy with other work; try again when it has finished."));
+        return;
+    }
     const std::optional<SnapshotApply> carry = carrier();
     if (!carry)
         return;

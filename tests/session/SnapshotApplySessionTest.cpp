@@ -75,11 +75,14 @@ protected:
 
     // A snapshot of Hood7 as saved from its window: Hood10's values (as every new hood holds them) but
     // for a new volume flow max and alarm delay, and a C value of Hood7's own.
-    QString writeSnapshot()
+    // `missing`: a value that had not arrived when the snapshot was saved (its field's initial text).
+    QString writeSnapshot(const char *missing = nullptr)
     {
         QMap<QString, QString> changed{{QStringLiteral("UCPTsetVmax"), QStringLiteral("333")},
                                        {QStringLiteral("UCPTalarmDelayV"), QStringLiteral("17")},
                                        {QStringLiteral("UCPTcOnboard"), QStringLiteral("12.34")}};
+        if (missing)
+            changed.insert(QString::fromLatin1(missing), QString::fromLatin1(missing) + QLatin1Char(':'));
         const lns::AppDevicePtr hood10 = m_system->Subsystems()
                                              ->ItemByName(QStringLiteral("Floor3"))
                                              ->AppDevices()
@@ -205,7 +208,8 @@ TEST_F(SnapshotApplySessionTest, TheCommandCarriesTheSnapshotToEachHoodAndSaysWh
 
 TEST_F(SnapshotApplySessionTest, ADryRunListsTheChangesAndWritesNothing)
 {
-    const QString snapshot = writeSnapshot();
+    // A value without a text in the snapshot is not carried.
+    const QString snapshot = writeSnapshot("UCPTsetVmin");
     const QStringList before = rowVersions();
     const ToolRun run = apply({snapshot, QStringLiteral("VMAX"), kFloor3 + QStringLiteral("/Hood10"),
                                kFloor3 + QStringLiteral("/Hood11"), QStringLiteral("--dry-run")});
