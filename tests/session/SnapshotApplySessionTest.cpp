@@ -30,6 +30,7 @@
 #include <QScopeGuard>
 #include <QTimer>
 #include <QTreeWidget>
+#include <csignal>
 
 namespace {
 const QString kFloor3 = QStringLiteral("Lab2/Floor3");
@@ -464,4 +465,53 @@ TEST_F(SnapshotApplySessionTest, OnALonTalkIpChannelTheHoodsAnswerOverUdpAndTheR
         << run.outText().toStdString();
     EXPECT_EQ(valueOf(QStringLiteral("Hood12"), "UCPTsetVmax"), QStringLiteral("333"));
     EXPECT_NE(valueOf(QStringLiteral("Hood11"), "UCPTsetVmax"), QStringLiteral("333"));
+}
+
+TEST_F(SnapshotApplySessionTest, CtrlCStopsTheCommandBetweenValuesAndItSaysWhichWent)
+{
+    const QString snapshot = writeSnapshot();
+    // A slow channel (a few transactions a second), so the signal lands while a hood is written.
+    const quint32 network = Loopback::randomNetwork();
+    ASSERT_TRUE(runTool(QStringLiteral("lns"),
+                        {QStringLiteral("db"), QStringLiteral("channel"), QStringLiteral("Lab2"),
+                         QStringLiteral("lonip"), QStringLiteral("--address"),
+                         Loopback::host(network, 1).toString(), QStringLiteral("--devices"),
+                         Loopback::prefix(network), QStringLiteral("--budget"), QStringLiteral("3")}));
+    QProcess serving;
+    serving.start(ToolRun::program(QStringLiteral("lns")),
+                  {QStringLiteral("sim"), QStringLiteral("serve"), QStringLiteral("Lab2"),
+                   QStringLiteral("--seconds"), QStringLiteral("120")});
+    ASSERT_TRUE(serving.waitForReadyRead(30000)) << serving.readAllStandardError().toStdString();
+    const auto stopServing = qScopeGuard([&serving] {
+        serving.terminate();
+        serving.waitForFinished(10000);
+    });
+
+    QProcess carrying;
+    carrying.start(ToolRun::program(QStringLiteral("zx01")),
+                   {QStringLiteral("--apply"), snapshot, QStringLiteral("VMAX"), kFloor3});
+    QByteArray count;
+    const QByteArray firstWrite = "[3/5] Lab2/Floor3/Hood10: writing 1 of 2";
+    ZX_TRY_VERIFY((count += carrying.readAllStandardError(), count.contains(firstWrite)) ||
+                      carrying.state() == QProcess::NotRunning,
+                  30000);
+    ASSERT_TRUE(count.contains(firstWrite)) << count.toStdString();
+    ::kill(static_cast<pid_t>(carrying.processId()), SIGINT);
+    ASSERT_TRUE(carrying.waitForFinished(30000));
+    EXPECT_EQ(carrying.exitStatus(), QProcess::NormalExit) << "the signal is caught, not fatal";
+    EXPECT_EQ(carrying.exitCode(), 2);
+    const QString out = QString::fromUtf8(carrying.readAllStandardOutput());
+    const qsizetype start = out.indexOf(QStringLiteral("Result per hood:\n"));
+    ASSERT_GE(start, 0) << out.toStdString();
+    const QStringList lines = out.mid(start).split(QLatin1Char('\n'), Qt::SkipEmptyParts).mid(1);
+    // Hood10 was being written: its line names what went and what did not, and the database agrees.
+    ASSERT_EQ(lines.size(), 4) << out.toStdString();
+    EXPECT_EQ(lines.at(2),
+              QStringLiteral("Lab2/Floor3/Hood10: stopped after writing 1 of 2 values (UCPTalarmDelayV); "
+                             "not written: UCPTsetVmax"));
+    EXPECT_EQ(lines.at(3), QStringLiteral("Stopped after 2 of 5 hoods; not started: Lab2/Floor3/Hood11, "
+                                          "Lab2/Floor3/Hood12"));
+    EXPECT_EQ(valueOf(QStringLiteral("Hood10"), "UCPTalarmDelayV"), QStringLiteral("17"));
+    EXPECT_NE(valueOf(QStringLiteral("Hood10"), "UCPTsetVmax"), QStringLiteral("333"));
+    EXPECT_NE(valueOf(QStringLiteral("Hood11"), "UCPTalarmDelayV"), QStringLiteral("17"));
 }
