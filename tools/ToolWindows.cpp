@@ -14,11 +14,11 @@
 #include "window/fMain.h"
 
 #include <QAction>
-#include <QMenu>
 #include <QComboBox>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QMenu>
 #include <QScreen>
 
 namespace {
