@@ -131,7 +131,9 @@ int ApplyCommand::run(const QStringList &arguments)
     const bool preview = args.removeAll(QStringLiteral("--dry-run")) > 0;
     QStringList groups;
     if (const qsizetype only = args.indexOf(QStringLiteral("--only")); only >= 0) {
-        groups = args.mid(only + 1);
+        // "--only setpoints alarm" or "--only setpoints,alarm".
+        for (const QString &word : args.mid(only + 1))
+            groups += word.split(QLatin1Char(','), Qt::SkipEmptyParts);
         args = args.mid(0, only);
         if (groups.isEmpty())
             return failed(QStringLiteral("--only names no group (%1)")

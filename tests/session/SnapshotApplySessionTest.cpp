@@ -182,7 +182,7 @@ TEST_F(SnapshotApplySessionTest, TheCommandCarriesTheSnapshotToEachHoodAndSaysWh
         {{snapshot, "vmax", "Lab2/Floor3/Hood10", "--only", "aiao", "--dry-run"},
          1,
          {"Lab2/Floor3/Hood10: would change 1 (UCPTcOnboard)"}},
-        {{snapshot, "VMAX", "Lab2/Floor3/Hood10", "--only", "aiao"},
+        {{snapshot, "VMAX", "Lab2/Floor3/Hood10", "--only", "setpoints,aiao"},
          0,
          {"Lab2/Floor3/Hood10: applied 1 (UCPTcOnboard); matches the snapshot"}},
         {{snapshot, "VMAX", "Lab2/Floor3/Hood99", "Lab2/Floor3/Hood11"},
