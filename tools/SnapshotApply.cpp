@@ -273,7 +273,10 @@ HoodOutcome SnapshotApply::run(const ApplyHood &hood, bool preview, int hoodInde
     try {
         outcome.remaining = compare(hood);
     } catch (const LnsError &error) {
-        outcome.reason = QStringLiteral("written, but not read back: error %1: %2")
+        // What went is said all the same.
+        outcome.reason = QStringLiteral("applied %1 (%2), but not read back: error %3: %4")
+                             .arg(outcome.written.size())
+                             .arg(joined(outcome.written))
                              .arg(error.number())
                              .arg(error.description());
         return outcome;

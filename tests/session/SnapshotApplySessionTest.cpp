@@ -515,3 +515,45 @@ TEST_F(SnapshotApplySessionTest, CtrlCStopsTheCommandBetweenValuesAndItSaysWhich
     EXPECT_NE(valueOf(QStringLiteral("Hood10"), "UCPTsetVmax"), QStringLiteral("333"));
     EXPECT_NE(valueOf(QStringLiteral("Hood11"), "UCPTalarmDelayV"), QStringLiteral("17"));
 }
+
+TEST_F(SnapshotApplySessionTest, AFailedWriteOrReadBackIsToldWithItsReasonAndWhatWent)
+{
+    const SnapshotApply carry(SnapshotComparison::read(writeSnapshot(), QStringLiteral("---VMAX---")),
+                              ApplyGroups::points({}), 0);
+    const struct
+    {
+        const char *operation; // fails once, armed when the stage is reached
+        SnapshotApply::Progress::Stage stage;
+        const char *hood;
+        const char *line;
+    } cases[] = {
+        {"ConfigProperty.setValue", SnapshotApply::Progress::Stage::Writing, "Hood10",
+         "Lab2/Floor3/Hood10: applied 1 (UCPTsetVmax); refused 1: UCPTalarmDelayV: Device did not answer; 1 "
+         "value "
+         "still differs (UCPTalarmDelayV)"},
+        {"ConfigProperty.Value", SnapshotApply::Progress::Stage::ReadingBack, "Hood11",
+         "Lab2/Floor3/Hood11: not reached: applied 2 (UCPTalarmDelayV, UCPTsetVmax), but not read back: "
+         "error "
+         "4711: UCPTconfigDI1 cannot be read: Device did not answer"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.operation);
+        const QList<ApplyHood> hoods = carry.hoodsOf(
+            m_system, {QStringLiteral("Lab2"), QStringLiteral("Floor3"), QString::fromLatin1(c.hood)});
+        ASSERT_EQ(hoods.size(), 1);
+        bool armed = false;
+        const auto arm = [&](const SnapshotApply::Progress &step) {
+            if (step.stage == c.stage && !armed) {
+                m_server.faults().arm(QString::fromLatin1(c.operation), 4711,
+                                      QStringLiteral("Device did not answer"), 1);
+                armed = true;
+            }
+        };
+        const HoodOutcome outcome = carry.run(hoods.first(), false, 0, 1, arm);
+        m_server.faults().clear();
+        EXPECT_TRUE(armed);
+        EXPECT_EQ(outcome.line(), QString::fromUtf8(c.line));
+        EXPECT_EQ(SnapshotApply::exitStatus({outcome}),
+                  outcome.result == HoodOutcome::Result::Differs ? 1 : 2);
+    }
+}
