@@ -132,6 +132,8 @@ ApplyHood SnapshotApply::describe(const lns::AppDevicePtr &device, const QString
 QList<ApplyHood> SnapshotApply::hoodsOf(const lns::SystemPtr &system, const QStringList &path) const
 {
     const QString prefix = path.join(QLatin1Char('/'));
+    if (path.size() < 2 || !system)
+        throw LnsError(20005, QStringLiteral("\"%1\" names no subsystem").arg(prefix));
     QList<ApplyHood> hoods;
     if (path.size() >= 3) {
         const lns::SubsystemPtr subsystem = system->Subsystems()->ItemByName(path.at(path.size() - 2));
