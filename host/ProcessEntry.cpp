@@ -1,5 +1,6 @@
 #include "ProcessEntry.h"
 
+#include "ApplyCommand.h"
 #include "CompareCommand.h"
 #include "PlugInService.h"
 #include "RegistrationHost.h"
@@ -184,6 +185,8 @@ QString ProcessEntry::usage()
         "  --compare FILE SECTION NETWORK/SUBSYSTEM/DEVICE\n"
         "                                compare a snapshot of a parameter file with the device now;\n"
         "                                exit 1 when a value differs (zx01 --compare for more)\n"
+        "  --apply FILE SECTION TARGET... [--only GROUP...] [--dry-run]\n"
+        "                                carry a snapshot to other hoods (zx01 --apply for more)\n"
         "  --help                        this text\n"
         "  --version                     the plug-in's version\n"
         "\n"
@@ -226,6 +229,12 @@ int ProcessEntry::main(int argc, char **argv)
         app.setApplicationName(QStringLiteral("zx01"));
         loadStartupSettings();
         return CompareCommand::run(args.mid(1));
+    }
+    if (ApplyCommand::requested(args)) {
+        QCoreApplication app(argc, argv);
+        app.setApplicationName(QStringLiteral("zx01"));
+        loadStartupSettings();
+        return ApplyCommand::run(args.mid(1));
     }
     const CommandLine command = parse(args);
     const QString line = args.join(QLatin1Char(' ')).trimmed();

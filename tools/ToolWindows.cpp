@@ -3,6 +3,7 @@
 #include "ParameterFileTool.h"
 #include "TrendDiagramModule.h"
 #include "fAbout.h"
+#include "fApplySnapshot.h"
 #include "fCompare.h"
 #include "fLupe.h"
 #include "model/PlugInSettings.h"
@@ -12,10 +13,12 @@
 #include "window/LegiblePalette.h"
 #include "window/fMain.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QMenu>
 #include <QScreen>
 
 namespace {
@@ -47,6 +50,7 @@ ToolWindows::~ToolWindows()
     delete m_diagram.data();
     delete m_lens.data();
     delete m_comparison.data();
+    delete m_applySnapshot.data();
 }
 
 ToolWindows &ToolWindows::attach(fMain &window, const ToolContext &context)
@@ -63,6 +67,15 @@ ToolWindows &ToolWindows::attach(fMain &window, const ToolContext &context)
     connect(&window, &fMain::aboutRequested, tools, &ToolWindows::mnuAbout_Click);
     connect(&window, &fMain::compareRequested, tools, [tools] { tools->cmdCompare_Click(); });
     connect(&window, &fMain::closing, tools, &ToolWindows::closeToolWindows);
+    // "Device ▸ Apply snapshot to other hoods…", right below the comparison.
+    if (QMenu *device = window.mnuDevice()) {
+        auto *item = new QAction(QStringLiteral("A&pply snapshot to other hoods…"), device);
+        item->setObjectName(QStringLiteral("mnuApplySnapshot"));
+        const QList<QAction *> items = device->actions();
+        const qsizetype compare = items.indexOf(window.mnuCompare());
+        device->insertAction(compare >= 0 ? items.value(compare + 1) : nullptr, item);
+        connect(item, &QAction::triggered, tools, &ToolWindows::mnuApplySnapshot_Click);
+    }
     return *tools;
 }
 
@@ -89,6 +102,11 @@ fAbout *ToolWindows::about() const
 fCompare *ToolWindows::comparison() const
 {
     return m_comparison.data();
+}
+
+fApplySnapshot *ToolWindows::applySnapshot() const
+{
+    return m_applySnapshot.data();
 }
 
 void ToolWindows::standAlone(QWidget *window)
@@ -233,6 +251,32 @@ void ToolWindows::cmdCompare_Click(const QString &section)
     bringToFront(m_comparison);
 }
 
+void ToolWindows::mnuApplySnapshot_Click()
+{
+    if (m_applySnapshot) {
+        bringToFront(m_applySnapshot);
+        return;
+    }
+    if (!m_parameterFile->ensurePath())
+        return;
+    // The first section that holds a snapshot, as the comparison chooses.
+    QString chosen = m_parameterFile->sectionOf(0);
+    for (int index = ParameterFile::SaveButtonCount - 1; index >= 0; --index) {
+        if (ParameterFile::holdsSnapshot(m_parameterFile->ParameterFilePath(),
+                                         m_parameterFile->sectionOf(index)))
+            chosen = m_parameterFile->sectionOf(index);
+    }
+    // The device's subsystem: its object path without the device.
+    QStringList subsystem = objectNameOf(m_context).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    if (!subsystem.isEmpty())
+        subsystem.removeLast();
+    m_applySnapshot = new fApplySnapshot(m_parameterFile->ParameterFilePath(), chosen, m_window.FlowUnit,
+                                         m_context.theSystem, subsystem, nullptr);
+    standAlone(m_applySnapshot);
+    placeAsLeft(m_applySnapshot, QStringLiteral("applySnapshot"));
+    bringToFront(m_applySnapshot);
+}
+
 void ToolWindows::closeToolWindows()
 {
     if (TrendDiagramModule::diagramOpen() && m_diagram)
@@ -241,4 +285,6 @@ void ToolWindows::closeToolWindows()
         m_lens->close();
     if (m_comparison)
         m_comparison->close();
+    if (m_applySnapshot)
+        m_applySnapshot->close();
 }

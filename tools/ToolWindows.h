@@ -7,6 +7,7 @@
 
 class ParameterFileTool;
 class fAbout;
+class fApplySnapshot;
 class fCompare;
 class fLupe;
 class fMain;
@@ -37,6 +38,7 @@ public:
     fLupe *lens() const;
     fAbout *about() const;
     fCompare *comparison() const;
+    fApplySnapshot *applySnapshot() const;
 
     // "diagram" and "&Lens": the window, not modal. "&About": the about box, modal. A diagram module
     // that cannot be loaded is told in a message box.
@@ -46,6 +48,9 @@ public:
     // "Compare…" / "&Compare with snapshot…": the comparison window, on the section given or (empty)
     // the customer's section, or else the first section that holds a snapshot.
     void cmdCompare_Click(const QString &section = QString());
+    // "Apply snapshot to other hoods…": the window that carries a snapshot of the device's parameter file
+    // to the other hoods of its subsystem.
+    void mnuApplySnapshot_Click();
     // The main window is about to close: the diagram if DiagramOpen, then the lens if LensOpen, then the
     // comparison.
     void closeToolWindows();
@@ -72,4 +77,5 @@ private:
     QPointer<fLupe> m_lens;
     QPointer<fAbout> m_about;
     QPointer<fCompare> m_comparison;
+    QPointer<fApplySnapshot> m_applySnapshot;
 };
