@@ -3,6 +3,7 @@
 #include "CompareCommand.h"
 #include "PlugInService.h"
 #include "RegistrationHost.h"
+#include "ReportCommand.h"
 #include "Session.h"
 #include "ShutDown.h"
 #include "model/PlugInSettings.h"
@@ -184,6 +185,8 @@ QString ProcessEntry::usage()
         "  --compare FILE SECTION NETWORK/SUBSYSTEM/DEVICE\n"
         "                                compare a snapshot of a parameter file with the device now;\n"
         "                                exit 1 when a value differs (zx01 --compare for more)\n"
+        "  --report NETWORK/SUBSYSTEM [--reference FILE SECTION] --pdf OUT.pdf [--csv OUT.csv]\n"
+        "                                the commissioning report of a subsystem's hoods (zx01 --report)\n"
         "  --help                        this text\n"
         "  --version                     the plug-in's version\n"
         "\n"
@@ -226,6 +229,14 @@ int ProcessEntry::main(int argc, char **argv)
         app.setApplicationName(QStringLiteral("zx01"));
         loadStartupSettings();
         return CompareCommand::run(args.mid(1));
+    }
+    // The commissioning report: fonts for the PDF, never a display.
+    if (ReportCommand::requested(args)) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        QGuiApplication app(argc, argv);
+        app.setApplicationName(QStringLiteral("zx01"));
+        loadStartupSettings();
+        return ReportCommand::run(args.mid(1));
     }
     const CommandLine command = parse(args);
     const QString line = args.join(QLatin1Char(' ')).trimmed();
