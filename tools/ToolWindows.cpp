@@ -1,6 +1,7 @@
 #include "ToolWindows.h"
 
 #include "ParameterFileTool.h"
+#include "ReportTool.h"
 #include "TrendDiagramModule.h"
 #include "fAbout.h"
 #include "fCompare.h"
@@ -63,6 +64,7 @@ ToolWindows &ToolWindows::attach(fMain &window, const ToolContext &context)
     connect(&window, &fMain::aboutRequested, tools, &ToolWindows::mnuAbout_Click);
     connect(&window, &fMain::compareRequested, tools, [tools] { tools->cmdCompare_Click(); });
     connect(&window, &fMain::closing, tools, &ToolWindows::closeToolWindows);
+    ReportTool::attach(window, *tools, context);
     return *tools;
 }
 
