@@ -34,12 +34,20 @@ public:
         m_writer.newPage();
         m_y = 0;
     }
-    // Room for `height` more on this page, else a new page.
+    // Room for `height` more on this page, else a new page headed by the continuation line.
     void need(int height)
     {
-        if (m_y > 0 && m_y + height > m_area.height())
+        if (m_y > 0 && m_y + height > m_area.height()) {
             newPage();
+            if (!m_continued.isEmpty()) {
+                const QString line = m_continued;
+                text(line, 9, true);
+                m_y += 4;
+            }
+        }
     }
+    // What a page that a block runs over to is headed with ("Hood7 (continued)"); empty for none.
+    void setContinued(const QString &line) { m_continued = line; }
 
     void text(const QString &text, int size, bool bold = false, int indent = 0)
     {
@@ -91,6 +99,7 @@ private:
     QPainter &m_painter;
     QRect m_area;
     int m_y = 0;
+    QString m_continued;
 };
 
 void titlePage(PageCursor &page, const CommissioningReport &report)
@@ -99,7 +108,8 @@ void titlePage(PageCursor &page, const CommissioningReport &report)
     page.text(QStringLiteral("Commissioning report"), 26, true);
     page.skip(24);
     const QList<int> columns{0, 130};
-    const QString technician = report.technician.isEmpty() ? QStringLiteral("(not set in the options)") : report.technician;
+    const QString technician =
+        report.technician.isEmpty() ? QStringLiteral("(not set in the options)") : report.technician;
     const QList<QStringList> rows{
         {QStringLiteral("Site / system :"), report.site},
         {QStringLiteral("Network :"), report.network},
@@ -143,12 +153,13 @@ void trendPicture(PageCursor &page, const ReportHood &hood, qint16 flowUnit)
         return;
     if (high - low < 1)
         high = low + 1;
-    page.text(QStringLiteral("Trend of the last %1 min (actual volume flow, simultaneity setpoint; %2 to %3 %4)")
-                  .arg(std::ceil(span / 60.0))
-                  .arg(low, 0, 'f', 0)
-                  .arg(high, 0, 'f', 0)
-                  .arg(unitText(flowUnit)),
-              9, true);
+    page.text(
+        QStringLiteral("Trend of the last %1 min (actual volume flow, simultaneity setpoint; %2 to %3 %4)")
+            .arg(std::ceil(span / 60.0))
+            .arg(low, 0, 'f', 0)
+            .arg(high, 0, 'f', 0)
+            .arg(unitText(flowUnit)),
+        9, true);
     const int height = 90;
     page.need(height + 6);
     QPainter &painter = page.painter();
@@ -177,6 +188,7 @@ void trendPicture(PageCursor &page, const ReportHood &hood, qint16 flowUnit)
 void hoodPage(PageCursor &page, const CommissioningReport &report, const ReportHood &hood)
 {
     page.newPage();
+    page.setContinued(QStringLiteral("%1 (continued)").arg(hood.objectName));
     page.text(hood.name, 18, true);
     page.rule();
     const QList<int> identity{0, 110};
@@ -191,8 +203,9 @@ void hoodPage(PageCursor &page, const CommissioningReport &report, const ReportH
     }
     const QList<int> columns{12, 210, 400};
     page.skip(8);
-    page.text(QStringLiteral("Live values at %1").arg(report.madeAt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))), 12,
-              true);
+    page.text(QStringLiteral("Live values at %1")
+                  .arg(report.madeAt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))),
+              12, true);
     for (const ReportLine &line : hood.live)
         page.row({line.caption, line.value, line.unit}, columns, 9);
     if (!hood.trend.isEmpty()) {
@@ -216,13 +229,14 @@ void hoodPage(PageCursor &page, const CommissioningReport &report, const ReportH
             if (!row.differs)
                 continue;
             if (!header) {
-                page.row({QStringLiteral("data point"), QStringLiteral("caption"), QStringLiteral("reference"),
-                          QStringLiteral("now"), QStringLiteral("difference")},
+                page.row({QStringLiteral("data point"), QStringLiteral("caption"),
+                          QStringLiteral("reference"), QStringLiteral("now"), QStringLiteral("difference")},
                          diff, 9, true);
                 header = true;
             }
-            page.row({row.name, row.caption, row.saved, row.now, row.difference + QLatin1Char(' ') + row.unit}, diff,
-                     9);
+            page.row(
+                {row.name, row.caption, row.saved, row.now, row.difference + QLatin1Char(' ') + row.unit},
+                diff, 9);
         }
     }
 }
@@ -230,6 +244,7 @@ void hoodPage(PageCursor &page, const CommissioningReport &report, const ReportH
 void summaryPage(PageCursor &page, const CommissioningReport &report)
 {
     page.newPage();
+    page.setContinued(QStringLiteral("Summary (continued)"));
     page.text(QStringLiteral("Summary"), 18, true);
     page.text(QStringLiteral("%1, %2").arg(report.subsystemPath(),
                                            report.madeAt.toString(QStringLiteral("yyyy-MM-dd HH:mm"))),
@@ -252,8 +267,8 @@ QByteArray ReportPdf::render(const CommissioningReport &report)
     {
         QPdfWriter writer(&buffer);
         writer.setResolution(Resolution);
-        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(20, 20, 20, 20),
-                                         QPageLayout::Millimeter));
+        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
+                                         QMarginsF(20, 20, 20, 20), QPageLayout::Millimeter));
         writer.setTitle(QStringLiteral("Commissioning report %1").arg(report.subsystemPath()));
         writer.setCreator(QStringLiteral("zx01"));
         QPainter painter;
