@@ -3,15 +3,20 @@
 // back as text with pdftotext, the summary's CSV and the exit statuses; and the same report from the
 // device window's menu, written while the window goes on.
 #include "SessionFixture.h"
+#include "platform/lns/simulation/SimulationEngine.h"
 #include "tests/support/ToolRun.h"
 #include "tests/support/WaitFor.h"
 #include "tools/ReportTool.h"
+#include "tools/ToolWindows.h"
 #include "window/fMain.h"
 
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QProcessEnvironment>
+#include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStandardPaths>
 
@@ -231,4 +236,58 @@ TEST_F(ReportSessionTest, TheWindowWritesTheReportWhileItGoesOn)
     EXPECT_TRUE(text.contains(QStringLiteral("Lab2/Floor3/Hood10")));
     EXPECT_TRUE(promptTitles().contains(QStringLiteral("Commissioning report")));
     ReportTool::setProgram(QString());
+}
+
+TEST_F(ReportSessionTest, FromTheWindowWithTheHoodsSnapshotAsReferenceAndTheDiagramsTrend)
+{
+    useMarker("tamaril");
+    ReportTool::setProgram(ToolRun::program(QStringLiteral("zx01")));
+    const auto reset = qScopeGuard([] { ReportTool::setProgram(QString()); });
+    server().simulation().setInterval(10);
+    startSession(QStringLiteral("Lab2/Floor3/Hood7"));
+    api().setVisible(true);
+    ZX_TRY_VERIFY(window().WindowLive, 10000);
+    ZX_TRY_VERIFY(window().txtNvi(2)->text() != QStringLiteral("nviSimultan_lev:"), 10000);
+    prompts.addAnswer(PromptAnswer::Yes); // "save the NV's?"
+    window().cmdSave(0)->click();
+
+    // The diagram samples the hood shown for a few ticks.
+    ToolWindows::of(window())->setIniFile(root.file(QStringLiteral("zx01.ini")));
+    window().cmdDiagramm()->click();
+    QWidget *diagram = ToolWindows::of(window())->diagram();
+    ASSERT_NE(diagram, nullptr);
+    diagram->findChild<QPushButton *>(QStringLiteral("cmdStartStop(0)"))->click();
+    const auto ticks = [diagram] {
+        QString csv;
+        QMetaObject::invokeMethod(diagram, "trendCsv", Qt::DirectConnection, Q_RETURN_ARG(QString, csv));
+        return csv.count(QLatin1Char('\n')) - 1;
+    };
+    ZX_TRY_VERIFY(ticks() >= 3, 20000);
+
+    ReportTool *tool = ReportTool::of(window());
+    ASSERT_NE(tool, nullptr);
+    QSignalSpy finished(tool, &ReportTool::reportFinished);
+    const QString pdf = root.file(QStringLiteral("with-reference.pdf"));
+    prompts.clear();
+    prompts.addFile(pdf);
+    prompts.addAnswer(PromptAnswer::Yes); // compare every hood with the snapshot
+    window().mnuReport()->trigger();
+    ZX_TRY_VERIFY(finished.size() == 1, 60000);
+    // Hood10 differs from Hood7's snapshot, Hood8 and Hood9 cannot be compared.
+    EXPECT_EQ(finished.first().at(0).toInt(), 1) << finished.first().at(1).toString().toStdString();
+    ASSERT_EQ(prompts.requests().size(), 2);
+    EXPECT_EQ(prompts.requests().at(0).text,
+              QStringLiteral("Compare every hood with the snapshot [---VMAX---] of Hood7?"));
+    EXPECT_EQ(prompts.requests().at(1).icon, PromptIcon::Warning);
+    EXPECT_TRUE(
+        prompts.requests().at(1).text.contains(QStringLiteral("not every hood matches the reference")));
+
+    QString error;
+    const QString text = pdfText(pdf, &error);
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Against the reference: No value differs")))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Against the reference: 1 of 40 values differ")));
+    // One trend picture: the hood shown's.
+    EXPECT_EQ(text.count(QStringLiteral("Trend of the last")), 1) << text.toStdString();
 }
