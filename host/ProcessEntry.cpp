@@ -4,6 +4,7 @@
 #include "CompareCommand.h"
 #include "PlugInService.h"
 #include "RegistrationHost.h"
+#include "ReportCommand.h"
 #include "Session.h"
 #include "ShutDown.h"
 #include "model/PlugInSettings.h"
@@ -187,6 +188,9 @@ QString ProcessEntry::usage()
         "                                exit 1 when a value differs (zx01 --compare for more)\n"
         "  --apply FILE SECTION TARGET... [--only GROUP...] [--dry-run]\n"
         "                                carry a snapshot to other hoods (zx01 --apply for more)\n"
+        "  --report NETWORK/SUBSYSTEM --pdf OUT.pdf [--reference FILE SECTION] [--csv OUT.csv]\n"
+        "                                write the commissioning report of a subsystem's hoods as PDF;\n"
+        "                                exit 1 when a hood differs from the reference (zx01 --report)\n"
         "  --help                        this text\n"
         "  --version                     the plug-in's version\n"
         "\n"
@@ -208,8 +212,9 @@ QString ProcessEntry::usage()
         "  XDG_CONFIG_HOME               the user's settings go to its zx01 folder (default ~/.config)\n"
         "\n"
         "Files:\n"
-        "  ~/.config/zx01/zx01.ini       the user's settings: the flow unit and the trend diagram's\n"
-        "                                settings; the folder is made when a setting is first changed\n"
+        "  ~/.config/zx01/zx01.ini       the user's settings: the flow unit, the technician's name and the\n"
+        "                                trend diagram's settings; the folder is made when a setting is\n"
+        "                                first changed\n"
         "  /etc/zx01/zx01.ini            the site's defaults of the settings a user's file lacks\n"
         "  quorvalent.ini                its first line selects the access mode; the first found of:\n"
         "                                beside the executable, ~/.config/zx01, /etc/zx01\n"
@@ -235,6 +240,15 @@ int ProcessEntry::main(int argc, char **argv)
         app.setApplicationName(QStringLiteral("zx01"));
         loadStartupSettings();
         return ApplyCommand::run(args.mid(1));
+    }
+
+    // The commissioning report: fonts for the PDF, never a display.
+    if (ReportCommand::requested(args)) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        QGuiApplication app(argc, argv);
+        app.setApplicationName(QStringLiteral("zx01"));
+        loadStartupSettings();
+        return ReportCommand::run(args.mid(1));
     }
     const CommandLine command = parse(args);
     const QString line = args.join(QLatin1Char(' ')).trimmed();

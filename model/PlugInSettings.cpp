@@ -90,6 +90,17 @@ QString readSetting(const QString &section, const QString &key, const QString &d
                                    key, defaultValue);
 }
 
+QString technicianName()
+{
+    return readSetting(QStringLiteral("main"), QStringLiteral("technician"), QString()).trimmed();
+}
+
+QString technicianName(const QString &iniFile)
+{
+    return ProfileFile::readString(iniFile, QStringLiteral("main"), QStringLiteral("technician"), QString())
+        .trimmed();
+}
+
 bool writeSetting(const QString &section, const QString &key, const QString &value, QString *error)
 {
     return writeSetting(IniFileName(), section, key, value, error);

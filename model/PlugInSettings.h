@@ -31,6 +31,11 @@ bool storeSettings(const QString &iniFile, const ProfileText &text, QString *err
 bool writeSetting(const QString &iniFile, const QString &section, const QString &key, const QString &value,
                   QString *error);
 
+// The technician's name a commissioning report is signed for (key "technician" of section "main"); empty
+// when none was given.
+QString technicianName();
+QString technicianName(const QString &iniFile);
+
 // The flow unit stored in an INI file (key "unit" of section "main", default "0"): the number at the start
 // of the text rounded to the nearest whole number, ties to even; 0 when the text starts with no number
 // or the number does not fit 16 bits.

@@ -11,7 +11,7 @@ ZX_PACKAGES=(
     postgresql libpq-dev
     dbus-daemon dbus-bin fonts-dejavu-core
     dpkg-dev help2man lintian desktop-file-utils groff-base
-    tshark
+    tshark poppler-utils
 )
 
 zx_ensure_packages() {

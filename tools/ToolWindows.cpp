@@ -1,6 +1,7 @@
 #include "ToolWindows.h"
 
 #include "ParameterFileTool.h"
+#include "ReportTool.h"
 #include "TrendDiagramModule.h"
 #include "fAbout.h"
 #include "fApplySnapshot.h"
@@ -76,6 +77,7 @@ ToolWindows &ToolWindows::attach(fMain &window, const ToolContext &context)
         device->insertAction(compare >= 0 ? items.value(compare + 1) : nullptr, item);
         connect(item, &QAction::triggered, tools, &ToolWindows::mnuApplySnapshot_Click);
     }
+    ReportTool::attach(window, *tools, context);
     return *tools;
 }
 

@@ -96,3 +96,30 @@ QString TrendLog::csv(const QList<TrendTick> &ticks, qint16 flowUnit, const QStr
     }
     return out;
 }
+
+QList<TrendTick> TrendLog::fromCsv(const QString &text)
+{
+    QList<TrendTick> ticks;
+    const QStringList lines = text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (const QString &line : lines) {
+        const QStringList cells = line.trimmed().split(QLatin1Char(','));
+        if (cells.size() != PlotCount + 1)
+            continue;
+        TrendTick tick;
+        tick.time = QDateTime::fromString(cells.first(), QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+        if (!tick.time.isValid())
+            continue; // the header, a title
+        bool any = false;
+        for (int plot = 0; plot < PlotCount; ++plot) {
+            bool ok = false;
+            const double value = cells.at(plot + 1).toDouble(&ok);
+            if (ok) {
+                tick.values[static_cast<size_t>(plot)] = value;
+                any = true;
+            }
+        }
+        if (any)
+            ticks.append(tick);
+    }
+    return ticks;
+}

@@ -47,6 +47,8 @@ public:
     // (flows in the flow unit, velocities in m/s). Numbers use "." and empty cells mark plots that got no
     // value in a tick. A title, where given, comes first as a line of one (quoted) field.
     static QString csv(const QList<TrendTick> &ticks, qint16 flowUnit, const QString &title = QString());
+    // The ticks of such a text (title line or not); lines that do not read as a tick are passed over.
+    static QList<TrendTick> fromCsv(const QString &text);
     // What a saved report of the trend is of: "Trend of Lab2/Floor3/Hood7, 2024-03-05 09:30:00 to
     // 09:31:40, saved 2024-03-05 09:32:00" (the dates of both ends where they differ; "no samples"
     // without ticks).

@@ -271,6 +271,8 @@ void fMain::buildMenus()
     m_mnuClearLog = m_mnuDevice->addAction(QStringLiteral("C&lear Log..."));
     m_mnuDevice->addSeparator();
     m_mnuCompare = m_mnuDevice->addAction(QStringLiteral("&Compare with snapshot…"));
+    m_mnuReport = m_mnuDevice->addAction(QStringLiteral("Commissioning &report…"));
+    m_mnuReport->setObjectName(QStringLiteral("mnuReport"));
     m_mnuDevice->addSeparator();
     m_mnuMonitor = m_mnuDevice->addMenu(QStringLiteral("&Monitor"));
     m_smnuMonitor0 = m_mnuMonitor->addAction(QStringLiteral("&Enabled"));
@@ -304,6 +306,7 @@ void fMain::buildMenus()
     connect(m_mnuLense, &QAction::triggered, this, &fMain::lensRequested);
     connect(m_mnuAbout, &QAction::triggered, this, &fMain::aboutRequested);
     connect(m_mnuCompare, &QAction::triggered, this, &fMain::compareRequested);
+    connect(m_mnuReport, &QAction::triggered, this, &fMain::reportRequested);
 }
 
 DeviceWindowControls fMain::controls() const

@@ -78,6 +78,7 @@ public:
     QAction *mnuSaveLog() const { return m_mnuSaveLog; }
     QAction *mnuSaveLogAs() const { return m_mnuSaveLogAs; }
     QAction *mnuCompare() const { return m_mnuCompare; }
+    QAction *mnuReport() const { return m_mnuReport; }
     QMenu *mnuMonitor() const { return m_mnuMonitor; }
     QAction *smnuMonitor(int index) const
     {
@@ -163,6 +164,8 @@ signals:
     void aboutRequested();
     // "Compare…" or "&Compare with snapshot…": compare a saved snapshot with the device's values now.
     void compareRequested();
+    // "Commissioning &report…" in the "&Device" menu.
+    void reportRequested();
     // The page of tabData changed (by the user or by code).
     void dataTabClicked(int index);
     // The window is about to close (by the user or by code): tool windows close now, before the others.
@@ -219,6 +222,7 @@ private:
     QAction *m_mnuSaveLog = nullptr;
     QAction *m_mnuSaveLogAs = nullptr;
     QAction *m_mnuCompare = nullptr;
+    QAction *m_mnuReport = nullptr;
     QMenu *m_mnuMonitor = nullptr;
     QAction *m_smnuMonitor0 = nullptr;
     QAction *m_smnuMonitor1 = nullptr;

@@ -8,6 +8,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -32,6 +33,11 @@ frmOption::frmOption(qint16 flowUnit, const QString &iniFile, QWidget *parent)
         group->addButton(option, index);
         m_optUnits.append(option);
     }
+    m_txtTechnician = new QLineEdit(technicianName(iniFile), this);
+    m_txtTechnician->setObjectName(QStringLiteral("txtTechnician"));
+    m_txtTechnician->setMaxLength(80);
+    auto *technician = new QLabel(QStringLiteral("&technician's name (reports) :"), this);
+    technician->setBuddy(m_txtTechnician);
     m_cmdApply = new QPushButton(QStringLiteral("&OK"), this);
     m_cmdApply->setObjectName(QStringLiteral("cmdApply"));
     m_cmdApply->setDefault(true);
@@ -50,6 +56,8 @@ frmOption::frmOption(qint16 flowUnit, const QString &iniFile, QWidget *parent)
     buttons->addWidget(m_cmdCancel);
     buttons->addStretch(1);
     grid->addLayout(buttons, 1, 1);
+    grid->addWidget(technician, 2, 0, 1, 2);
+    grid->addWidget(m_txtTechnician, 3, 0, 1, 2);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 
     const int selected = flowUnit >= 0 && flowUnit <= 2 ? flowUnit : 0;
@@ -74,6 +82,14 @@ void frmOption::cmdApply_Click()
             }
             break;
         }
+    }
+    const QString name = m_txtTechnician->text().trimmed();
+    QString error;
+    if (name != technicianName(m_iniFile) &&
+        !writeSetting(m_iniFile, QStringLiteral("main"), QStringLiteral("technician"), name, &error)) {
+        Prompt::tell(QStringLiteral("The technician's name was not saved: ") + error,
+                     QStringLiteral("Options"), PromptIcon::Error);
+        return;
     }
     Prompt::tell(QStringLiteral("Please restart the Plugin, to assume the changes."), QStringLiteral("info"),
                  PromptIcon::Information);

@@ -92,7 +92,8 @@ TEST(MainWindowFrame, MenusInTheirOrder)
     EXPECT_EQ(device,
               QStringList({QStringLiteral("&Save Log"), QStringLiteral("Save Log &As..."),
                            QStringLiteral("C&lear Log..."), QStringLiteral("-"),
-                           QStringLiteral("&Compare with snapshot…"), QStringLiteral("-"),
+                           QStringLiteral("&Compare with snapshot…"),
+                           QStringLiteral("Commissioning &report…"), QStringLiteral("-"),
                            QStringLiteral("&Monitor"), QStringLiteral("-"), QStringLiteral("E&xit")}));
     EXPECT_EQ(window.mnuSaveLog()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_S));
     EXPECT_EQ(window.smnuMonitor(0)->text(), QStringLiteral("&Enabled"));

@@ -6,6 +6,7 @@
 #include "tests/support/AltKeys.h"
 
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -112,4 +113,31 @@ TEST_F(frmOptionTest, AUnitThatCannotBeStoredIsToldWithItsReasonNotAsSaved)
         EXPECT_NE(options.result(), QDialog::Accepted);
         EXPECT_FALSE(QFileInfo::exists(target));
     }
+}
+
+// The technician's name a commissioning report is made out for: shown as stored, stored with OK (trimmed;
+// an emptied field clears it), kept by Cancel.
+TEST_F(frmOptionTest, TheTechniciansNameIsShownAndStoredWithOk)
+{
+    const auto storedName = [this] {
+        return ProfileFile::readString(ini, QStringLiteral("main"), QStringLiteral("technician"),
+                                       QStringLiteral("none"));
+    };
+    frmOption first(0, ini);
+    EXPECT_TRUE(first.txtTechnician()->text().isEmpty());
+    first.txtTechnician()->setText(QStringLiteral("  Ada Brennholz "));
+    first.cmdApply()->click();
+    EXPECT_EQ(storedName(), QStringLiteral("Ada Brennholz"));
+    EXPECT_EQ(storedUnit(), QStringLiteral("0"));
+
+    frmOption cancelled(0, ini);
+    EXPECT_EQ(cancelled.txtTechnician()->text(), QStringLiteral("Ada Brennholz"));
+    cancelled.txtTechnician()->setText(QStringLiteral("Someone Else"));
+    cancelled.cmdCancel()->click();
+    EXPECT_EQ(storedName(), QStringLiteral("Ada Brennholz"));
+
+    frmOption cleared(0, ini);
+    cleared.txtTechnician()->clear();
+    cleared.cmdApply()->click();
+    EXPECT_EQ(storedName(), QString());
 }

@@ -622,3 +622,8 @@ bool frmDiagramm::eventFilter(QObject *watched, QEvent *event)
     }
     return QWidget::eventFilter(watched, event);
 }
+
+QString frmDiagramm::trendCsv() const
+{
+    return TrendLog::csv(m_log.ticks(), m_context.flowUnit);
+}

@@ -69,6 +69,9 @@ public:
     QAction *saveCsvAction() const { return m_saveCsv; }
     QAction *savePictureAction() const { return m_savePicture; }
     const TrendLog &log() const { return m_log; }
+    // The ticks as TrendLog::csv writes them; called by name from outside the module (the commissioning
+    // report takes the trend of the hood shown).
+    Q_INVOKABLE QString trendCsv() const;
 
     // The colour of a settings box's text out of its limits: red, dark enough to read on the box.
     QColor warningTextColour() const;
