@@ -15,6 +15,7 @@
 #include "window/ApplyCancel.h"
 #include "window/DeviceWindowBinding.h"
 #include "window/FieldBinding.h"
+#include "window/SiteServerWaitIndicator.h"
 #include "window/fMain.h"
 #include "window/fProgress.h"
 
@@ -79,6 +80,10 @@ void DeviceSession::connectObjectServer()
                         m_window.EchLog()->addError(QStringLiteral("Connection to the site server lost: ") +
                                                     text);
                 });
+        // A wait for the site server says so in the status bar, and meanwhile other work is refused as busy.
+        auto *waiting = new SiteServerWaitIndicator(m_window.statusBar(), this);
+        connect(embedded, &lns::EmbeddedObjectServer::siteServerWaiting, waiting,
+                &SiteServerWaitIndicator::setWaiting);
     }
 }
 

@@ -25,6 +25,7 @@ EmbeddedObjectServer::EmbeddedObjectServer(const QString &lonWorksFolder, QObjec
             link->connectionChanged(connected);
         emit connectionChanged(connected, text);
     };
+    m_core->onWait = [this](bool waiting) { emit siteServerWaiting(waiting); };
 }
 
 EmbeddedObjectServer::~EmbeddedObjectServer()
@@ -36,6 +37,7 @@ EmbeddedObjectServer::~EmbeddedObjectServer()
     }
     m_core->open = false;
     m_core->onConnection = nullptr;
+    m_core->onWait = nullptr;
 }
 
 bool EmbeddedObjectServer::IsOpen() const

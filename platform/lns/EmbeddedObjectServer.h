@@ -58,6 +58,9 @@ signals:
     // The connection to the site server was lost (text: why) or made again; once it is back, what the
     // server shows is read again and every monitored value delivered anew.
     void connectionChanged(bool connected, const QString &text);
+    // A call started waiting for the site server with events running (true), and that wait ended (false).
+    // Meanwhile every other call that needs the database is refused as busy.
+    void siteServerWaiting(bool waiting);
 
 private:
     std::shared_ptr<ServerCore> m_core;

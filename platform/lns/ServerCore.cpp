@@ -19,7 +19,17 @@ ServerCore::~ServerCore()
 NetworkDatabase &ServerCore::db()
 {
     if (!m_db) {
-        m_db = std::make_unique<NetworkDatabase>(m_location);
+        // Opening a site server lets events run; one that asks for the database meanwhile is refused.
+        if (m_connecting)
+            throw DatabaseEngine::busyError();
+        m_connecting = true;
+        try {
+            m_db = std::make_unique<NetworkDatabase>(m_location);
+        } catch (...) {
+            m_connecting = false;
+            throw;
+        }
+        m_connecting = false;
         m_db->setChangeListener([this] {
             for (const auto &link : links)
                 link->externalChange();
@@ -27,6 +37,10 @@ NetworkDatabase &ServerCore::db()
         m_db->setConnectionListener([this](bool connected, const QString &text) {
             if (onConnection)
                 onConnection(connected, text);
+        });
+        m_db->setWaitListener([this](bool waiting) {
+            if (onWait)
+                onWait(waiting);
         });
     }
     return *m_db;

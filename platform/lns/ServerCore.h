@@ -96,6 +96,8 @@ public:
 
     // Told when the connection to the site server is lost and made again (set by the server object).
     std::function<void(bool connected, const QString &text)> onConnection;
+    // Told when a call starts and ends waiting for the site server with events running.
+    std::function<void(bool waiting)> onWait;
 
     bool open = false;
     bool preOpen = false;
@@ -121,6 +123,7 @@ private:
     DatabaseLocation m_location;
     QHash<VersionedRow, qint64> m_versions;
     std::unique_ptr<NetworkDatabase> m_db;
+    bool m_connecting = false; // the database is being opened (events may run meanwhile)
     std::unique_ptr<FaultInjector> m_faults;
     std::unique_ptr<InterfaceCache> m_interfaces;
     std::map<QString, Format> m_formats;

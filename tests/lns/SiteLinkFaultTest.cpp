@@ -6,12 +6,18 @@
 #include "platform/lns/ChangeOutcome.h"
 #include "platform/lns/database/NetworkDatabase.h"
 #include "platform/lns/simulation/SimulationEngine.h"
+#include "platform/ui/ExclusiveWork.h"
 #include "tests/support/TestLinkProxy.h"
 #include "tests/support/WaitFor.h"
+#include "window/SiteServerWaitIndicator.h"
 
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QSet>
 #include <QSignalSpy>
+#include <QStatusBar>
+#include <QTimer>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <optional>
 
@@ -26,6 +32,52 @@ constexpr qint64 answerBoundMs = 6000;
 // What the bound may be overrun by on a loaded machine; far below the quarter of an hour a silent link
 // took without a bound.
 constexpr qint64 slackMs = 10000;
+// The longest the window's thread may go without running its events while a call waits: a wait that
+// blocks it holds it for the whole bound (seconds); a loaded machine may hold it for a while all the
+// same. How close it stays to a frame is the site wait bench's figure.
+constexpr qint64 gapLimitMs = 200;
+
+// The window's thread as the program runs it: calls come from its running event loop, where a timer
+// ticks every 10 ms; the longest gap between two ticks (or a tick and the call's end) is how long the
+// thread was held.
+class WindowThread
+{
+public:
+    // Runs the call from the loop; then keeps the loop running until done() holds, at most limitMs.
+    void run(const std::function<void()> &call, const std::function<bool()> &done = {}, qint64 limitMs = 0)
+    {
+        QEventLoop loop;
+        QTimer tick;
+        tick.setInterval(10);
+        QElapsedTimer since;
+        QElapsedTimer total;
+        bool calling = false;
+        QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
+            m_longestGapMs = std::max(m_longestGapMs, since.restart());
+            ++m_ticks;
+            if (!calling && (!done || done() || total.elapsed() > limitMs))
+                loop.quit();
+        });
+        QTimer::singleShot(0, &loop, [&] {
+            since.start();
+            total.start();
+            tick.start();
+            calling = true;
+            call();
+            calling = false;
+            m_longestGapMs = std::max(m_longestGapMs, since.restart());
+            if (!done)
+                loop.quit();
+        });
+        loop.exec();
+    }
+    qint64 longestGapMs() const { return m_longestGapMs; }
+    int ticks() const { return m_ticks; }
+
+private:
+    qint64 m_longestGapMs = 0;
+    int m_ticks = 0;
+};
 
 ConfigPropertyPtr vmaxOf(const LnsTestSite::Session &session)
 {
@@ -97,6 +149,94 @@ const FaultRow rows[] = {
          // The link comes back: a new connection, and the value as stored.
          link.proxy.restore();
          ZX_TRY_VERIFY(link.readsAgain(QStringLiteral("300")), 30000);
+     }},
+    {"AStatementIntoABlackHoleKeepsTheWindowThreadRunning",
+     [](Link &link) {
+         const auto cp = vmaxOf(*link.linked);
+         link.proxy.blackHole();
+         WindowThread window;
+         std::optional<LnsError> lost;
+         qint64 took = 0;
+         window.run([&] {
+             QElapsedTimer waited;
+             waited.start();
+             lost = errorOf([&] { cp->Value(); });
+             took = waited.elapsed();
+         });
+         ASSERT_TRUE(lost.has_value());
+         EXPECT_EQ(lost->number(), errors::DatabaseError);
+         EXPECT_TRUE(lost->description().contains(QStringLiteral("connection to the site server was lost")))
+             << qPrintable(lost->description());
+         EXPECT_LE(took, answerBoundMs + slackMs);
+         EXPECT_GE(window.ticks(), 20) << "the timer ran while the statement waited";
+         EXPECT_LE(window.longestGapMs(), gapLimitMs);
+         link.proxy.restore();
+         ZX_TRY_VERIFY(link.readsAgain(QStringLiteral("300")), 30000);
+     }},
+    {"AReconnectIntoABlackHoleKeepsTheWindowThreadRunning",
+     [](Link &link) {
+         const auto cp = vmaxOf(*link.linked);
+         link.proxy.blackHole();
+         WindowThread window;
+         std::optional<LnsError> lost;
+         int before = 0;
+         // The connection is found lost; then the program makes it again in the background, each attempt
+         // going into the black hole until its connect timeout.
+         window.run(
+             [&] {
+                 lost = errorOf([&] { cp->Value(); });
+                 before = link.proxy.connections();
+             },
+             [&] { return link.proxy.connections() >= before + 2; }, 30000);
+         ASSERT_TRUE(lost.has_value());
+         EXPECT_GE(link.proxy.connections(), before + 2)
+             << "a second attempt follows the first one's timeout";
+         EXPECT_LE(window.longestGapMs(), gapLimitMs);
+         link.proxy.restore();
+         ZX_TRY_VERIFY(link.readsAgain(QStringLiteral("300")), 30000);
+     }},
+    {"ACallDuringALongWaitIsAnsweredBusyWhileTheStatusBarSaysSo",
+     [](Link &link) {
+         QStatusBar bar;
+         SiteServerWaitIndicator indicator(&bar);
+         QObject::connect(link.linked->server.get(), &EmbeddedObjectServer::siteServerWaiting, &indicator,
+                          &SiteServerWaitIndicator::setWaiting);
+         const auto cp = vmaxOf(*link.linked);
+         link.proxy.setDelay(400); // every statement takes 0.8 s at least
+         WindowThread window;
+         std::optional<QString> first;
+         std::optional<LnsError> second;
+         bool busyMeanwhile = false;
+         QString shownMeanwhile;
+         window.run([&] {
+             // A second call (a director's, a timer's) while the first waits, and a look at the window.
+             QTimer::singleShot(150, [&] {
+                 busyMeanwhile = ExclusiveWork::busy();
+                 second = errorOf([&] { cp->Value(); });
+                 if (!second)
+                     ADD_FAILURE() << "the second call ran inside the first one's wait";
+             });
+             QTimer::singleShot(600, [&] { shownMeanwhile = bar.currentMessage(); });
+             try {
+                 first = cp->Value();
+             } catch (const LnsError &e) {
+                 ADD_FAILURE() << qPrintable(e.description());
+             }
+         });
+         link.proxy.setDelay(0);
+         EXPECT_EQ(first, QStringLiteral("300"));
+         ASSERT_TRUE(second.has_value());
+         EXPECT_EQ(second->number(), errors::DatabaseError);
+         EXPECT_TRUE(second->description().contains(QStringLiteral("still answering")))
+             << qPrintable(second->description());
+         // Director's calls are answered busy while the plug-in's work is exclusive.
+         EXPECT_TRUE(busyMeanwhile);
+         EXPECT_EQ(shownMeanwhile, SiteServerWaitIndicator::text());
+         EXPECT_FALSE(ExclusiveWork::busy());
+         ZX_TRY_VERIFY(bar.currentMessage().isEmpty(), 5000);
+         EXPECT_LE(window.longestGapMs(), gapLimitMs);
+         // The connection stayed up: the next call is answered.
+         EXPECT_EQ(cp->Value(), QStringLiteral("300"));
      }},
     {"ALinkLostInsideAWriteTransactionLetsAnotherTechnicianWriteAgain",
      [](Link &link) {

@@ -12,11 +12,13 @@
 #include "platform/lns/simulation/SimulationEngine.h"
 #include "platform/registry/CRegistry.h"
 #include "platform/ui/EventLog.h"
+#include "platform/ui/ExclusiveWork.h"
 #include "tests/support/WaitFor.h"
 #include "window/ApplyCancel.h"
 #include "window/DevicePages.h"
 #include "window/DeviceWindowBinding.h"
 #include "window/Lamp.h"
+#include "window/SiteServerWaitIndicator.h"
 #include "window/fMain.h"
 #include "window/fProgress.h"
 
@@ -34,6 +36,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QStatusBar>
 #include <QTest>
 #include <functional>
 #include <sys/time.h>
@@ -186,6 +189,24 @@ TEST_F(DeviceSessionTest, OfflineDeviceIsReadButNotMonitored)
     EXPECT_FALSE(w.MonitoringOn);
     EXPECT_TRUE(w.smnuMonitor(1)->isChecked());
     EXPECT_FALSE(w.smnuMonitor(0)->isChecked());
+}
+
+// The object server reports a call waiting for the site server: the window says so after a moment and
+// counts as busy until the wait ends (so a director's call is answered busy meanwhile).
+TEST_F(DeviceSessionTest, AWaitForTheSiteServerShowsInTheStatusBarAndMakesTheWindowBusy)
+{
+    startSession(QStringLiteral("Lab2/Floor3/Hood8"));
+    lns::EmbeddedObjectServer &os = server();
+    QStatusBar *bar = window().statusBar();
+    ASSERT_FALSE(ExclusiveWork::busy());
+    emit os.siteServerWaiting(true);
+    EXPECT_TRUE(ExclusiveWork::busy());
+    EXPECT_TRUE(bar->currentMessage().isEmpty()) << "a moment's wait says nothing";
+    ZX_TRY_COMPARE(bar->currentMessage(), SiteServerWaitIndicator::text(), 5000);
+    emit os.siteServerWaiting(false);
+    EXPECT_FALSE(ExclusiveWork::busy());
+    ZX_TRY_VERIFY(bar->currentMessage().isEmpty(), 5000);
+    EXPECT_EQ(window().StatusBar1Panel(1)->text(), Session::instance().CurrentObjectName);
 }
 
 TEST_F(DeviceSessionTest, StateTextsOfTheStatusBar)

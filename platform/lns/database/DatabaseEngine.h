@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/lns/ObjectServerErrors.h"
+
 #include <QByteArray>
 #include <QString>
 #include <functional>
@@ -70,6 +72,18 @@ public:
     // Called on the connection's thread when the connection to a server is lost (with the reason) and
     // when it is made again. An engine without a connection never calls it.
     virtual void setConnectionListener(std::function<void(bool connected, const QString &text)> listener) = 0;
+    // Called on the connection's thread when a call starts waiting for the server with events running
+    // (true) and when that wait ends (false). An engine that never waits on a network never calls it.
+    virtual void setWaitListener(std::function<void(bool waiting)> listener) { (void)listener; }
+    // True while a call waits for the server with events running: a call that arrives meanwhile (from
+    // an event) is refused with busyError() rather than run inside the wait.
+    virtual bool isWaiting() const { return false; }
+    static LnsError busyError()
+    {
+        return LnsError(errors::DatabaseError,
+                        QStringLiteral("Network database error: the site server is still answering an "
+                                       "earlier request; try again"));
+    }
 
     // Whether other machines share the database, so that a simulated device must be computed by one
     // process only: the one holding its lease, which publishes what it computes.

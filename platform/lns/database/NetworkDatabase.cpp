@@ -84,6 +84,10 @@ void NetworkDatabase::bumpCounter(const char *name)
 
 NetworkDatabase::Transaction::Transaction(NetworkDatabase &db) : m_db(db), m_outer(db.m_depth == 0)
 {
+    // A transaction asked for from an event while another call waits for the server: refused before it
+    // counts, so the waiting call's own transaction is not marked to be undone by it.
+    if (m_db.m_engine->isWaiting())
+        throw DatabaseEngine::busyError();
     if (m_outer) {
         m_db.m_engine->begin();
         m_db.m_rollbackOnly = false;

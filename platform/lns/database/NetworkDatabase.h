@@ -57,6 +57,11 @@ public:
     {
         m_engine->setConnectionListener(std::move(listener));
     }
+    // Called when a call starts and ends waiting for the site server with events running.
+    void setWaitListener(std::function<void(bool waiting)> listener)
+    {
+        m_engine->setWaitListener(std::move(listener));
+    }
     // This connection's own changes that its own readers must see (dataVersion() counts only the
     // others'); noteOwnChange() raises it once the change being made is committed.
     qint64 ownChanges() const { return m_ownChanges; }

@@ -6,7 +6,9 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QSocketNotifier>
+#include <QThread>
 #include <QTimer>
 #include <QUuid>
 #include <algorithm>
@@ -260,6 +262,12 @@ constexpr int retryMs = 1000;
 constexpr int answerGraceMs = 5000;
 // The bound on the answers that set up a session, before its statement_timeout is known.
 constexpr int setUpAnswerMs = 20000;
+// How long a call on the window's thread waits for its answer before it lets events run: over a near
+// server most answers come in less, and a wait this short costs the window no frame.
+constexpr int quickMs = 3;
+// How long making a connection may take unless the connection string sets connect_timeout (libpq's own
+// bound applies only to a connection made blocking).
+constexpr int connectSeconds = 5;
 
 // The session's own bounds, each unless the server or the connection string already sets one: a lock
 // wait, any statement, a transaction left open by a client that went silent (ours never wait on a
@@ -292,7 +300,63 @@ QString errorText(const char *message)
     throw LnsError(errors::DatabaseError, QStringLiteral("Network database error: %1").arg(text));
 }
 
+// An event run during a wait closed the object server, and with it this connection.
+[[noreturn]] void throwGone()
+{
+    throw LnsError(errors::ObjectServerNotOpen,
+                   QStringLiteral("The object server was closed while the site server was being asked"));
+}
+
+// The connection's connect_timeout in milliseconds: the connection string's, or ours (also for 0, which
+// libpq reads as "wait for ever").
+int connectTimeoutMs(pg_conn *conn)
+{
+    int seconds = connectSeconds;
+    if (PQconninfoOption *options = PQconninfo(conn)) {
+        for (const PQconninfoOption *option = options; option->keyword; ++option) {
+            if (qstrcmp(option->keyword, "connect_timeout") == 0 && option->val && std::atoi(option->val) > 0)
+                seconds = std::max(std::atoi(option->val), 2);
+        }
+        PQconninfoFree(options);
+    }
+    return seconds * 1000;
+}
+
 } // namespace
+
+// Marks the engine busy for the length of one call (the waits inside it add nothing), and tells the wait
+// listener that the wait is over if it was told that it started.
+class PostgresEngine::Waiting
+{
+public:
+    Waiting(PostgresEngine &engine, bool announce)
+        : m_engine(engine), m_alive(engine.m_alive), m_outer(!engine.m_waiting)
+    {
+        if (!m_outer)
+            return;
+        engine.m_waiting = true;
+        engine.m_waitAnnounced = false;
+        engine.m_announceWait = announce;
+    }
+    ~Waiting()
+    {
+        if (!m_outer || !*m_alive)
+            return;
+        m_engine.m_waiting = false;
+        if (m_engine.m_waitAnnounced) {
+            m_engine.m_waitAnnounced = false;
+            if (m_engine.m_waitListener)
+                m_engine.m_waitListener(false);
+        }
+    }
+    Waiting(const Waiting &) = delete;
+    Waiting &operator=(const Waiting &) = delete;
+
+private:
+    PostgresEngine &m_engine;
+    const std::shared_ptr<bool> m_alive;
+    const bool m_outer;
+};
 
 PostgresEngine::PostgresEngine(const QString &connectionString)
     : m_connectionString(connectionString.toUtf8()),
@@ -301,9 +365,8 @@ PostgresEngine::PostgresEngine(const QString &connectionString)
                    .arg(QUuid::createUuid().toString(QUuid::WithoutBraces)))
 {
     m_lastAttempt.start();
-    connect();
-    if (PQstatus(m_conn) != CONNECTION_OK) {
-        const QString reason = errorText(PQerrorMessage(m_conn));
+    const QString reason = connect(false);
+    if (!reason.isEmpty()) {
         PQfinish(m_conn);
         m_conn = nullptr;
         throw LnsError(errors::DatabaseError,
@@ -322,13 +385,17 @@ PostgresEngine::PostgresEngine(const QString &connectionString)
 
 PostgresEngine::~PostgresEngine()
 {
+    // A wait below on the stack (an event run inside it destroys the engine) ends and sees it is gone.
+    *m_alive = false;
+    if (m_loop)
+        m_loop->quit();
     m_notifier.reset();
     m_retry.reset();
     m_statements.clear();
     PQfinish(m_conn);
 }
 
-void PostgresEngine::connect()
+QString PostgresEngine::connect(bool announce)
 {
     // Ours come before the connection string, which may override them; the encoding comes after. A link
     // that goes silent is noticed by the keepalives when nothing is being sent, and by tcp_user_timeout
@@ -344,7 +411,38 @@ void PostgresEngine::connect()
                               nullptr};
     const char *values[] = {"5",    "lns",  "5", "2", "3", "10000", m_connectionString.constData(),
                             "UTF8", nullptr};
-    m_conn = PQconnectdbParams(keywords, values, 1);
+    m_notifier.reset();
+    PQfinish(m_conn);
+    m_conn = PQconnectStartParams(keywords, values, 1);
+    if (!m_conn)
+        return QStringLiteral("out of memory");
+    if (PQstatus(m_conn) == CONNECTION_BAD)
+        return errorText(PQerrorMessage(m_conn));
+    const Waiting waiting(*this, announce);
+    const QDeadlineTimer deadline(connectTimeoutMs(m_conn));
+    PostgresPollingStatusType status = PGRES_POLLING_WRITING;
+    for (;;) {
+        if (status == PGRES_POLLING_OK) {
+            // Statements go out without blocking too: a full send buffer is waited for as an answer is.
+            PQsetnonblocking(m_conn, 1);
+            return QString();
+        }
+        if (status == PGRES_POLLING_FAILED)
+            return errorText(PQerrorMessage(m_conn));
+        switch (waitForSocket(status == PGRES_POLLING_READING ? POLLIN : POLLOUT, deadline)) {
+        case Answer::Gone:
+            throwGone();
+        case Answer::Late:
+            return QStringLiteral("timeout expired");
+        case Answer::Broken:
+            return errorText(PQerrorMessage(m_conn));
+        case Answer::Idle:
+            continue; // not ready yet: polling now would take a pending connect for a made one
+        case Answer::Ready:
+            break;
+        }
+        status = PQconnectPoll(m_conn);
+    }
 }
 
 void PostgresEngine::setUpSession()
@@ -360,23 +458,89 @@ void PostgresEngine::setUpSession()
 PostgresEngine::Answer PostgresEngine::awaitAnswer(const QDeadlineTimer &deadline)
 {
     for (;;) {
-        if (!PQconsumeInput(m_conn))
+        // What is still to be sent goes first; the server's answers are read meanwhile, so that neither
+        // side waits for the other with full buffers.
+        const int unsent = PQflush(m_conn);
+        if (unsent < 0 || !PQconsumeInput(m_conn))
             return Answer::Broken;
-        if (!PQisBusy(m_conn))
+        if (unsent == 0 && !PQisBusy(m_conn))
             return Answer::Ready;
-        const qint64 left = deadline.remainingTime();
-        if (left == 0)
-            return Answer::Late;
-        pollfd socket{PQsocket(m_conn), POLLIN, 0};
-        if (::poll(&socket, 1, int(std::min<qint64>(left, 1000))) < 0 && errno != EINTR)
-            return Answer::Broken;
+        const Answer waited = waitForSocket(unsent ? short(POLLIN | POLLOUT) : short(POLLIN), deadline);
+        if (waited != Answer::Ready && waited != Answer::Idle)
+            return waited;
     }
+}
+
+bool PostgresEngine::eventsRun() const
+{
+    QThread *thread = QThread::currentThread();
+    return QCoreApplication::instance() && thread == m_context.thread() && thread->loopLevel() > 0;
+}
+
+PostgresEngine::Answer PostgresEngine::waitForSocket(short events, const QDeadlineTimer &deadline)
+{
+    const qint64 left = deadline.remainingTime();
+    if (left == 0)
+        return Answer::Late;
+    const int socket = PQsocket(m_conn);
+    if (socket < 0)
+        return Answer::Broken;
+    const bool withEvents = eventsRun();
+    pollfd ready{socket, events, 0};
+    const int polled = ::poll(&ready, 1, int(std::min<qint64>(left, withEvents ? quickMs : 1000)));
+    if (polled > 0)
+        return Answer::Ready;
+    if (polled < 0 && errno != EINTR)
+        return Answer::Broken;
+    if (!withEvents || polled < 0)
+        return Answer::Idle;
+
+    if (m_announceWait && !m_waitAnnounced) {
+        m_waitAnnounced = true;
+        if (m_waitListener) {
+            const std::shared_ptr<bool> alive = m_alive;
+            m_waitListener(true);
+            if (!*alive)
+                return Answer::Gone;
+        }
+    }
+    // A loop of this wait's own, woken by the socket or by the bound (at least once a second, so the
+    // deadline is looked at); what else comes meanwhile runs as it would in the window's own loop.
+    QEventLoop loop;
+    bool signalled = false;
+    QSocketNotifier readable(qintptr(socket), QSocketNotifier::Read);
+    QSocketNotifier writable(qintptr(socket), QSocketNotifier::Write);
+    readable.setEnabled(events & POLLIN);
+    writable.setEnabled(events & POLLOUT);
+    const auto wake = [&loop, &signalled] {
+        signalled = true;
+        loop.quit();
+    };
+    QObject::connect(&readable, &QSocketNotifier::activated, &loop, wake);
+    QObject::connect(&writable, &QSocketNotifier::activated, &loop, wake);
+    QTimer bound;
+    bound.setSingleShot(true);
+    QObject::connect(&bound, &QTimer::timeout, &loop, &QEventLoop::quit);
+    bound.start(int(std::min<qint64>(left, 1000)));
+    // The connection's own watch stays out of it: the answer is this wait's to read.
+    if (m_notifier)
+        m_notifier->setEnabled(false);
+    const std::shared_ptr<bool> alive = m_alive;
+    m_loop = &loop;
+    loop.exec();
+    if (!*alive)
+        return Answer::Gone;
+    m_loop = nullptr;
+    if (m_notifier)
+        m_notifier->setEnabled(true);
+    return signalled ? Answer::Ready : Answer::Idle;
 }
 
 pg_result *PostgresEngine::exchange(int sent, bool change)
 {
     if (!sent) // nothing went out: nothing was done
         fail(nullptr, false);
+    const Waiting waiting(*this, true);
     const QDeadlineTimer deadline(m_answerMs);
     pg_result *last = nullptr;
     pg_result *failed = nullptr;
@@ -385,6 +549,8 @@ pg_result *PostgresEngine::exchange(int sent, bool change)
         if (answer != Answer::Ready) {
             PQclear(last);
             PQclear(failed);
+            if (answer == Answer::Gone)
+                throwGone();
             const QString reason =
                 answer == Answer::Late
                     ? QStringLiteral("no answer within %1 s").arg((m_answerMs + 999) / 1000)
@@ -422,7 +588,7 @@ void PostgresEngine::watchSocket()
 
 void PostgresEngine::readSocket()
 {
-    if (!m_up)
+    if (!m_up || m_waiting)
         return;
     if (!PQconsumeInput(m_conn)) {
         connectionLost(errorText(PQerrorMessage(m_conn)));
@@ -495,8 +661,10 @@ void PostgresEngine::connectionLost(const QString &reason)
         m_retry = std::make_unique<QTimer>();
         m_retry->setInterval(retryMs);
         QObject::connect(m_retry.get(), &QTimer::timeout, &m_context, [this] {
+            if (m_waiting)
+                return; // a call is waiting (perhaps making the connection itself)
             try {
-                ensureConnected();
+                ensureConnected(true);
             } catch (const LnsError &) {
                 // Down still; the next round tries again.
             }
@@ -506,8 +674,19 @@ void PostgresEngine::connectionLost(const QString &reason)
         m_retry->start();
 }
 
-void PostgresEngine::ensureConnected()
+void PostgresEngine::refuseWhileWaiting() const
 {
+    if (!m_waiting)
+        return;
+    // The connection being made again in the background: it is down, as the caller is told.
+    if (!m_up)
+        throwDatabaseError(QStringLiteral("no connection to the site server (%1)").arg(m_lostReason));
+    throw busyError();
+}
+
+void PostgresEngine::ensureConnected(bool background)
+{
+    refuseWhileWaiting();
     if (m_up && PQstatus(m_conn) == CONNECTION_OK)
         return;
     if (m_up)
@@ -519,9 +698,11 @@ void PostgresEngine::ensureConnected()
     if (m_lastAttempt.isValid() && m_lastAttempt.elapsed() < retryMs)
         throwDatabaseError(QStringLiteral("no connection to the site server (%1)").arg(m_lostReason));
     m_lastAttempt.start();
-    PQreset(m_conn);
-    if (PQstatus(m_conn) != CONNECTION_OK) {
-        m_lostReason = errorText(PQerrorMessage(m_conn));
+    // One wait for the connection and its set-up; the retry's is nobody's, so nobody is told of it.
+    const Waiting waiting(*this, !background);
+    const QString failure = connect(!background);
+    if (!failure.isEmpty()) {
+        m_lostReason = failure;
         throwDatabaseError(QStringLiteral("no connection to the site server (%1)").arg(m_lostReason));
     }
     // Prepared statements belonged to the old session.
@@ -653,6 +834,7 @@ void PostgresEngine::begin()
 
 void PostgresEngine::commit()
 {
+    refuseWhileWaiting();
     if (m_transactionLost || !m_up)
         throwDatabaseError(
             QStringLiteral("the connection to the site server was lost (%1); the change was undone")
@@ -663,6 +845,8 @@ void PostgresEngine::commit()
 
 void PostgresEngine::rollback()
 {
+    if (m_waiting)
+        return; // a nested caller's: the transaction is the waiting call's
     const bool send = m_inTransaction && !m_transactionLost && m_up;
     m_inTransaction = false;
     m_transactionLost = false;
@@ -705,6 +889,8 @@ qint64 PostgresEngine::schemaVersion()
 
 qint64 PostgresEngine::dataVersion()
 {
+    if (m_waiting)
+        return m_changes; // what is known; the socket is the waiting call's
     ensureConnected();
     if (!PQconsumeInput(m_conn)) {
         connectionLost(errorText(PQerrorMessage(m_conn)));
@@ -723,6 +909,11 @@ void PostgresEngine::setChangeListener(std::function<void()> listener)
 void PostgresEngine::setConnectionListener(std::function<void(bool, const QString &)> listener)
 {
     m_connectionListener = std::move(listener);
+}
+
+void PostgresEngine::setWaitListener(std::function<void(bool)> listener)
+{
+    m_waitListener = std::move(listener);
 }
 
 DatabaseEngine::Lease PostgresEngine::tryLease(qint64 id)

@@ -12,6 +12,7 @@
 
 struct pg_conn;
 struct pg_result;
+class QEventLoop;
 class QSocketNotifier;
 class QTimer;
 
@@ -34,6 +35,11 @@ class PostgresStatement;
 // announced with NOTIFY by triggers; the connection's socket is watched on the event loop and other
 // processes' announcements reach the change listener. A lost connection is reported to the connection
 // listener and made again (at most once a second while it is down, never inside a transaction).
+//
+// Called from a running event loop (the window's thread), a call waits for its answer, and a connection
+// is made, with events running: the window keeps painting and taking clicks. A call that arrives from an
+// event meanwhile is refused as busy (DatabaseEngine::busyError), never run inside the wait; the wait
+// listener hears when such a wait starts and ends. Elsewhere (a command line) the wait is a plain poll.
 class PostgresEngine final : public DatabaseEngine
 {
 public:
@@ -55,6 +61,8 @@ public:
     qint64 dataVersion() override;
     void setChangeListener(std::function<void()> listener) override;
     void setConnectionListener(std::function<void(bool connected, const QString &text)> listener) override;
+    void setWaitListener(std::function<void(bool waiting)> listener) override;
+    bool isWaiting() const override { return m_waiting; }
     bool sharesSimulation() const override { return true; }
     Lease tryLease(qint64 id) override;
     void releaseLease(qint64 id) override;
@@ -65,12 +73,23 @@ public:
     pg_result *run(PostgresStatement &statement);
 
 private:
-    void connect();
+    class Waiting;
+    // Makes a new connection in place of the old one, waiting as a statement does; the reason it failed,
+    // or an empty text. announce: a caller waits for it (not the background retry).
+    QString connect(bool announce);
     void setUpSession();
-    void ensureConnected();
-    enum class Answer { Ready, Broken, Late };
+    // background: the retry timer's attempt, which nobody waits for and which no one is told about.
+    void ensureConnected(bool background = false);
+    void refuseWhileWaiting() const;
+    // Idle: a while passed with nothing ready; Gone: the engine was destroyed by an event run meanwhile,
+    // and nothing of it may be touched.
+    enum class Answer { Ready, Idle, Broken, Late, Gone };
     // Waits until the answer in flight can be read, the connection breaks or the deadline passes.
     Answer awaitAnswer(const QDeadlineTimer &deadline);
+    // Waits until the socket is ready for `events` (poll's POLLIN/POLLOUT) or a while passes, with events
+    // running when called from a running event loop on the connection's thread.
+    Answer waitForSocket(short events, const QDeadlineTimer &deadline);
+    bool eventsRun() const;
     // Takes the answer to what was just sent (sent: the PQsend… call's result): the last result, or
     // the failure as LnsError. An answer that does not come within the bound is a lost connection.
     // change: the statement may have changed data on its own, so a lost answer leaves that open.
@@ -105,6 +124,15 @@ private:
     bool m_announceQueued = false;
     std::function<void()> m_changeListener;
     std::function<void(bool, const QString &)> m_connectionListener;
+    std::function<void(bool)> m_waitListener;
+
+    // A call is waiting with events running (set for the whole call, announced once events run).
+    bool m_waiting = false;
+    bool m_waitAnnounced = false;
+    bool m_announceWait = false;
+    QEventLoop *m_loop = nullptr;
+    // False once the engine is destroyed: a wait that outlives it (an event deleted the engine) sees it.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 
     // Queued calls and the socket watch live on the thread that made the connection.
     QObject m_context;
