@@ -7,6 +7,7 @@
 #include "platform/lns/EmbeddedObjectServer.h"
 #include "platform/lns/ObjectServerErrors.h"
 #include "platform/lns/admin/NetworkAdmin.h"
+#include "platform/lns/admin/SiteTransfer.h"
 #include "platform/lns/lonip/LonIpDirectory.h"
 
 #include <QCoreApplication>
@@ -450,6 +451,45 @@ int infoCommand(const QStringList &args)
     return 0;
 }
 
+void printCounts(const lns::SiteTransfer::Counts &counts)
+{
+    out() << "  " << counts.networks << " networks, " << counts.devices << " devices, " << counts.templates
+          << " templates, " << counts.values << " stored values, " << counts.componentApps
+          << " component applications\n";
+}
+
+int exportCommand(lns::NetworkAdmin &admin, QStringList args)
+{
+    rejectOptions(args);
+    expectCount(args, 1);
+    const lns::SiteTransfer::Counts counts = lns::SiteTransfer::exportToFile(admin.db(), args[0]);
+    out() << "site of " << admin.db().description() << " exported to " << args[0] << '\n';
+    printCounts(counts);
+    return 0;
+}
+
+int importCommand(lns::NetworkAdmin &admin, QStringList args)
+{
+    const bool replace = takeFlag(args, QStringLiteral("--replace"));
+    rejectOptions(args);
+    expectCount(args, 1);
+    lns::SiteTransfer::Counts counts;
+    try {
+        counts = lns::SiteTransfer::importFromFile(admin.db(), args[0], replace);
+    } catch (const LnsError &error) {
+        if (error.number() != lns::errors::DuplicateName)
+            throw;
+        throw LnsError(
+            error.number(),
+            error.description() +
+                QStringLiteral(". lns db import FILE --replace replaces that site with the file's"),
+            error.source());
+    }
+    out() << "site of " << args[0] << " imported into " << admin.db().description() << '\n';
+    printCounts(counts);
+    return 0;
+}
+
 int faultCommand(lns::NetworkAdmin &admin, QStringList args)
 {
     if (args.value(0) == QStringLiteral("clear")) {
@@ -541,6 +581,12 @@ QString dbHelp()
         "                                value get prints it), else error 4260 and exit 1\n"
         "  interface list                print the network interfaces\n"
         "  interface add NAME            add a network interface\n"
+        "  export FILE                   write the whole site (networks, devices, templates, stored values,\n"
+        "                                component applications, LonTalk/IP channels) to a site file\n"
+        "  import FILE [--replace]       put a site file's site into this machine's network database, in\n"
+        "                                one transaction (lns setup --server first to fill a site server);\n"
+        "                                a database that holds a network already is refused unless\n"
+        "                                --replace is given, which replaces its site with the file's\n"
         "  fault OPERATION NUMBER DESCRIPTION [--times N]\n"
         "                                make an operation (\"System.Open\") fail with that error, N times\n"
         "                                or until cleared\n"
@@ -596,6 +642,10 @@ int runDb(const QStringList &arguments)
             return faultCommand(admin, args);
         if (command == QStringLiteral("value"))
             return valueCommand(admin, args);
+        if (command == QStringLiteral("export"))
+            return exportCommand(admin, args);
+        if (command == QStringLiteral("import"))
+            return importCommand(admin, args);
         throw UsageError(QStringLiteral("unknown command '%1'").arg(command));
     } catch (const UsageError &e) {
         QTextStream(stderr) << "lns db: " << e.message() << "\n" << dbHelp();

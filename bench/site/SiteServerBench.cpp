@@ -1,15 +1,19 @@
-// Figures of the network database on a PostgreSQL site server (a private cluster started for the run by
-// scripts/site-server, reached over its unix socket), each beside its baseline from the same run:
+// Figures of the network database on a PostgreSQL site server, each beside its baseline from the same
+// run. The server is a private cluster started for the run by scripts/site-server (reached over its unix
+// socket, and through a loopback link of the tests' own that delays each way by 10 ms, a site Wi-Fi's
+// 20 ms round trip), or a real server given with --conninfo (or ZX_SITE_BENCH_CONNINFO): an empty
+// database the bench may fill with the demo site.
 //  - session start: SendCommand(13) until the 37 CP raw fields are filled and monitoring is on, on the
-//    site server, against a bare libpq read of the same 37 values on an open connection (goal <= 2 x),
-//    and against the same session on the embedded file; the sessions run in two helper processes of
-//    this program (one per site), asked in turn, so all three are measured in interleaved rounds;
+//    site server, against a bare libpq read of the same 37 values in one statement on an open connection
+//    (goal <= 2 x), and against the same session on the embedded file; the sessions run in two helper
+//    processes of this program (one per site), asked in turn, so all three are measured in interleaved
+//    rounds. The round trips a session start waits for are printed beside;
 //  - time from a commit in another process to OnRefresh here, median and 99th percentile over the
 //    changes (goal: p99 <= 20 ms), beside the time to the same notification on a bare libpq connection
 //    that waits on its socket in a thread of its own;
 //  - CP reads and writes per second through the object server against raw libpq prepared statements
 //    doing the same row work.
-// Run: dbus-run-session -- bin/site_bench [rounds] [changes]
+// Run: dbus-run-session -- bin/site_bench [--conninfo CONNINFO] [rounds] [changes]
 #include "bench/support/PairedRounds.h"
 #include "bench/support/SiblingTools.h"
 
@@ -18,6 +22,7 @@
 #include "host/ShutDown.h"
 #include "platform/lns/EmbeddedObjectServer.h"
 #include "platform/ui/ScriptedPrompts.h"
+#include "tests/support/TestLinkProxy.h"
 #include "window/fMain.h"
 
 #include <QApplication>
@@ -86,14 +91,19 @@ int serveSessions()
     LNSPlugInAPI api;
     api.setNetworkName(QStringLiteral("Lab2"));
     fMain &window = *Session::instance().MainWindow();
-    const auto session = [&]() -> double {
+    const auto *server = qobject_cast<const lns::EmbeddedObjectServer *>(window.lcaOS());
+    // A session's time in ms (-1: it failed) and the round trips it waited for.
+    const auto session = [&] {
         window.MonitoringOn = false;
+        const qint64 before = server ? server->databaseRoundTrips() : 0;
         QElapsedTimer clock;
         clock.start();
         api.SendCommand(13, 7, kHood7);
         const double ms = elapsedMs(clock);
+        const qint64 roundTrips = (server ? server->databaseRoundTrips() : 0) - before;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        return sessionReady(window) && prompts.requests().isEmpty() ? ms : -1;
+        return std::to_string(sessionReady(window) && prompts.requests().isEmpty() ? ms : -1) + " " +
+               std::to_string(roundTrips);
     };
     std::string line;
     while (std::getline(std::cin, line) && line == "session") {
@@ -122,11 +132,15 @@ public:
     {
         m_process.write("session\n");
         while (!m_process.canReadLine()) {
-            if (!m_process.waitForReadyRead(60000))
+            if (!m_process.waitForReadyRead(120000))
                 return -1;
         }
-        return m_process.readLine().trimmed().toDouble();
+        const QList<QByteArray> fields = m_process.readLine().trimmed().split(' ');
+        lastRoundTrips = fields.value(1).toLongLong();
+        return fields.value(0).toDouble();
     }
+    // The round trips to the site server the last session waited for.
+    qint64 lastRoundTrips = 0;
     ~SessionHelper()
     {
         m_process.write("quit\n");
@@ -177,6 +191,18 @@ public:
             value = "error";
         PQclear(result);
         return value;
+    }
+    // Runs a prepared statement with text parameters; the rows it returned (-1: it failed).
+    int rows(const char *name, const std::vector<QByteArray> &parameters)
+    {
+        std::vector<const char *> values;
+        for (const QByteArray &parameter : parameters)
+            values.push_back(parameter.constData());
+        PGresult *result =
+            PQexecPrepared(m_conn, name, static_cast<int>(values.size()), values.data(), nullptr, nullptr, 0);
+        const int count = PQresultStatus(result) == PGRES_TUPLES_OK ? PQntuples(result) : -1;
+        PQclear(result);
+        return count;
     }
     QByteArray query(const char *sql)
     {
@@ -362,7 +388,9 @@ int cpFigures(const QString &connection, const QString &lonWorks, int rounds)
     return 0;
 }
 
-int sessionFigures(const QString &connection, const QString &serverRoot, const QString &fileRoot, int rounds)
+// link: how the connection reaches the server, for the heading.
+int sessionFigures(const QString &connection, const QString &serverRoot, const QString &fileRoot, int rounds,
+                   const char *link)
 {
     SessionHelper onServer;
     SessionHelper onFile;
@@ -373,31 +401,32 @@ int sessionFigures(const QString &connection, const QString &serverRoot, const Q
     BareConnection bare(connection);
     const QByteArray ids = bare.query("SELECT id || ',' || template_id FROM devices WHERE name = 'Hood7'");
     const QList<QByteArray> parts = ids.split(',');
+    // The way a program that only wants the values reads them: the 37 of the device in one statement.
     if (!bare.ok() || parts.size() != 2 ||
-        !bare.prepare(
-            "cp", "SELECT COALESCE(v.raw, c.default_raw) FROM template_cps c LEFT JOIN datapoint_values v "
-                  "ON v.device_id = $1 AND v.kind = 1 AND v.key = c.cp_key "
-                  "WHERE c.template_id = $2 AND c.cp_key = $3")) {
+        !bare.prepare("cps", "SELECT c.cp_key, COALESCE(v.raw, c.default_raw) "
+                             "FROM template_cps c LEFT JOIN datapoint_values v "
+                             "ON v.device_id = $1 AND v.kind = 1 AND v.key = c.cp_key "
+                             "WHERE c.template_id = $2")) {
         std::fprintf(stderr, "site_bench: the bare read cannot be prepared\n");
         return 1;
     }
     const auto bareRead = [&] {
         QElapsedTimer clock;
         clock.start();
-        int found = 0;
-        for (int position = 0; position < kCpCount; ++position)
-            found += bare.run("cp", {parts[0], parts[1], QByteArray::number(0x10000000 + position)}).isEmpty()
-                         ? 0
-                         : 1;
-        return found == kCpCount ? elapsedMs(clock) : -1;
+        const bool found = bare.rows("cps", {parts[0], parts[1]}) == kCpCount;
+        return found ? elapsedMs(clock) : -1;
     };
     std::vector<double> server;
     std::vector<double> baseline;
     std::vector<double> file;
+    std::vector<double> roundTrips;
     bool failed = false;
     for (int round = 0; round < rounds; ++round) {
         // The order turns each round, so none always runs on a warmer machine.
-        const std::function<void()> steps[] = {[&] { server.push_back(onServer.session()); },
+        const std::function<void()> steps[] = {[&] {
+                                                   server.push_back(onServer.session());
+                                                   roundTrips.push_back(double(onServer.lastRoundTrips));
+                                               },
                                                [&] { baseline.push_back(bareRead()); },
                                                [&] { file.push_back(onFile.session()); }};
         for (int step = 0; step < 3; ++step)
@@ -410,16 +439,20 @@ int sessionFigures(const QString &connection, const QString &serverRoot, const Q
     }
     const PairedResult againstBare = pairedOf(server, baseline);
     std::printf("Session start: SendCommand(13) until 37 CP raw fields are filled and monitoring is on,\n"
-                "on the site server over its unix socket (wall-clock):\n");
+                "on the site server %s (wall-clock):\n",
+                link);
     printPaired("SendCommand(13) on Lab2/Floor3/Hood7, site server",
-                "bare libpq read of the same 37 CP values on an open connection", " ms", 2, againstBare);
+                "bare libpq read of the same 37 CP values in one statement", " ms", 2, againstBare);
+    std::printf(
+        "  round trips to the site server a session start waits for: %.0f (median; the bare read: 1)\n",
+        medianOf(roundTrips));
     std::printf("goal (<= 2 x the bare read): %s\n", againstBare.ratio <= 2 ? "met" : "not met");
     printPaired("SendCommand(13) on Lab2/Floor3/Hood7, site server",
                 "SendCommand(13) on Lab2/Floor3/Hood7, embedded file", " ms", 2, pairedOf(server, file));
     return 0;
 }
 
-// Starts a private cluster for the run; its connection string, empty on failure.
+// Starts a private cluster for the run; its folder (where its unix socket is), empty on failure.
 QString startCluster(const QString &record)
 {
     QProcess script;
@@ -431,8 +464,7 @@ QString startCluster(const QString &record)
     QFile file(record);
     if (!file.open(QIODevice::ReadOnly))
         return QString();
-    return QStringLiteral("host=%1 user=postgres dbname=site")
-        .arg(QString::fromLocal8Bit(file.readAll()).trimmed());
+    return QString::fromLocal8Bit(file.readAll()).trimmed();
 }
 
 void stopCluster(const QString &record)
@@ -448,20 +480,30 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const QStringList args = app.arguments().mid(1);
+    QStringList args = app.arguments().mid(1);
     if (args.value(0) == QStringLiteral("--sessions"))
         return serveSessions();
     if (args.value(0) == QStringLiteral("--writer"))
         return writeChanges(args.value(1), args.value(2).toInt());
+    QString given = qEnvironmentVariable("ZX_SITE_BENCH_CONNINFO");
+    if (args.value(0) == QStringLiteral("--conninfo")) {
+        given = args.value(1);
+        args = args.mid(2);
+    }
     const int rounds = args.isEmpty() ? 15 : std::max(1, args[0].toInt());
     const int changes = args.size() > 1 ? std::max(10, args[1].toInt()) : 1000;
 
     QTemporaryDir work;
     const QString record = work.filePath(QStringLiteral("site-server.record"));
-    const QString connection = startCluster(record);
-    if (connection.isEmpty()) {
-        std::fprintf(stderr, "site_bench: the site server cannot start (scripts/site-server)\n");
-        return 1;
+    QString cluster;
+    QString connection = given;
+    if (given.isEmpty()) {
+        cluster = startCluster(record);
+        if (cluster.isEmpty()) {
+            std::fprintf(stderr, "site_bench: the site server cannot start (scripts/site-server)\n");
+            return 1;
+        }
+        connection = QStringLiteral("host=%1 user=postgres dbname=site").arg(cluster);
     }
     const QString serverRoot = work.filePath(QStringLiteral("server-site"));
     const QString fileRoot = work.filePath(QStringLiteral("file-site"));
@@ -476,12 +518,28 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "site_bench: the demo sites cannot be made\n");
     } else {
         const QString lonWorks = serverRoot + QStringLiteral("/LonWorks");
-        status = sessionFigures(connection, serverRoot, fileRoot, rounds);
+        status = sessionFigures(connection, serverRoot, fileRoot, rounds,
+                                cluster.isEmpty() ? "given with --conninfo" : "over its unix socket");
+        if (status == 0 && !cluster.isEmpty()) {
+            // The same through a link that delays each way by 10 ms: the site Wi-Fi's round trip.
+            TestLinkProxy link(cluster);
+            link.setDelay(10);
+            const QString slow = connection + QLatin1Char(' ') + link.keywords();
+            const QString slowRoot = work.filePath(QStringLiteral("server-site-20ms"));
+            SiblingTools::useSite(slowRoot);
+            status =
+                link.isReady() &&
+                        SiblingTools::runLns({QStringLiteral("setup"), QStringLiteral("--server"), slow})
+                    ? sessionFigures(slow, slowRoot, fileRoot, rounds, "through a link of 20 ms round trip")
+                    : 1;
+            SiblingTools::useSite(serverRoot);
+        }
         if (status == 0)
             status = refreshLatency(connection, lonWorks, changes);
         if (status == 0)
             status = cpFigures(connection, lonWorks, rounds);
     }
-    stopCluster(record);
+    if (!cluster.isEmpty())
+        stopCluster(record);
     return status;
 }

@@ -4,6 +4,7 @@
 #include "EmbeddedDeviceTemplate.h"
 #include "EmbeddedInterface.h"
 #include "EmbeddedSupport.h"
+#include "platform/lns/database/StoredPath.h"
 
 namespace lns {
 
@@ -28,7 +29,7 @@ QString EmbeddedAppDevice::NeuronId() const
 
 QString EmbeddedAppDevice::AppImagePath() const
 {
-    return text("AppDevice.AppImagePath", "app_image_path");
+    return StoredPath::resolved(text("AppDevice.AppImagePath", "app_image_path"));
 }
 
 QString EmbeddedAppDevice::Description() const

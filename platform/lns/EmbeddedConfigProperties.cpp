@@ -10,7 +10,9 @@ EmbeddedConfigProperties::EmbeddedConfigProperties(InterfaceContext context)
                                              .table = "template_cps",
                                              .scope = "template_id = ?",
                                              .order = "cp_key"},
-                                            {m_context.templateId})
+                                            {m_context.templateId}),
+      m_values(m_context.deviceId ? std::make_shared<StoredCpValues>(m_context.deviceId, m_context.templateId)
+                                  : nullptr)
 {}
 
 int EmbeddedConfigProperties::Count() const
@@ -33,14 +35,15 @@ ConfigPropertyPtr EmbeddedConfigProperties::ItemByKey(int key) const
         const auto cp = known->cps.constFind(cpKey);
         if (cp == known->cps.cend())
             missing();
-        return std::make_shared<EmbeddedConfigProperty>(m_context, cpKey, cp->name, cp->type, cp->size);
+        return std::make_shared<EmbeddedConfigProperty>(m_context, cpKey, cp->name, cp->type, cp->size,
+                                                        m_values);
     }
     auto row = m_rows.lookup("name, type_name, size", "cp_key");
     row.bind(static_cast<qint64>(cpKey));
     if (!row.next())
         missing();
     return std::make_shared<EmbeddedConfigProperty>(m_context, cpKey, row.text(0), row.text(1),
-                                                    static_cast<int>(row.integer(2)));
+                                                    static_cast<int>(row.integer(2)), m_values);
 }
 
 } // namespace lns

@@ -6,9 +6,9 @@
 namespace lns {
 
 EmbeddedConfigProperty::EmbeddedConfigProperty(InterfaceContext context, qint64 key, QString name,
-                                               QString type, int size)
+                                               QString type, int size, std::shared_ptr<StoredCpValues> values)
     : m_context(std::move(context)), m_key(key), m_name(std::move(name)), m_type(std::move(type)),
-      m_size(size)
+      m_size(size), m_values(std::move(values))
 {}
 
 QString EmbeddedConfigProperty::Name() const
@@ -27,6 +27,15 @@ QString EmbeddedConfigProperty::Value() const
 QByteArray EmbeddedConfigProperty::storedRaw(bool note) const
 {
     ServerCore &core = *m_context.core;
+    // A read the user sees comes with the device's other values when nothing changed since they were
+    // read; the read a write starts from (note false) always asks the database.
+    if (note && m_values) {
+        if (const StoredCpValues::Value *stored = m_values->find(core, m_key)) {
+            core.noteVersion({VersionedRow::DataPoint, m_context.deviceId, CpValue, m_key},
+                             stored->own ? stored->rowVersion : 0);
+            return stored->raw;
+        }
+    }
     // The device's own value, else the template's default, in one statement that stops at the first;
     // the last column tells which one it is.
     auto statement = core.db().prepare(

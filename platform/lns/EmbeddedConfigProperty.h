@@ -2,6 +2,9 @@
 
 #include "EmbeddedSupport.h"
 #include "LnsObjectServer.h"
+#include "StoredCpValues.h"
+
+#include <memory>
 
 namespace lns {
 
@@ -9,7 +12,10 @@ namespace lns {
 class EmbeddedConfigProperty : public ConfigProperty
 {
 public:
-    EmbeddedConfigProperty(InterfaceContext context, qint64 key, QString name, QString type, int size);
+    // values: what the device has stored, shared by the properties of one collection (null: each reads
+    // its own).
+    EmbeddedConfigProperty(InterfaceContext context, qint64 key, QString name, QString type, int size,
+                           std::shared_ptr<StoredCpValues> values = nullptr);
 
     QString Name() const override;
     QString Value() const override;
@@ -26,6 +32,7 @@ private:
     QString m_name;
     QString m_type;
     int m_size;
+    std::shared_ptr<StoredCpValues> m_values;
 };
 
 } // namespace lns

@@ -153,6 +153,11 @@ QString EmbeddedObjectServer::databaseDescription() const
     return m_core->db().description();
 }
 
+qint64 EmbeddedObjectServer::databaseRoundTrips() const
+{
+    return m_core->db().roundTrips();
+}
+
 FaultInjector &EmbeddedObjectServer::faults()
 {
     return m_core->faults();

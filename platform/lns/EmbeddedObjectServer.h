@@ -46,6 +46,9 @@ public:
     QString lonWorksFolder() const;
     QString databaseFile() const; // empty on a site server
     QString databaseDescription() const;
+    // Statements that waited for the site server's answer on this server's connection so far (0 on the
+    // embedded file): what an operation costs on a slow link, in round trips.
+    qint64 databaseRoundTrips() const;
     // Failures on demand; shared with every process on the same database.
     FaultInjector &faults();
     // The simulation: tick interval (ms), simulated seconds per second, noise, full refresh every n ticks.

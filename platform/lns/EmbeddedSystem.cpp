@@ -5,6 +5,7 @@
 #include "EmbeddedSubsystems.h"
 #include "EmbeddedSupport.h"
 #include "EmbeddedTemplateLibrary.h"
+#include "platform/lns/database/StoredPath.h"
 
 #include <QDir>
 
@@ -97,7 +98,7 @@ ComponentAppsPtr EmbeddedSystem::componentApps() const
 QString EmbeddedSystem::FolderPath() const
 {
     m_core->enterSystem("System.FolderPath", m_id);
-    return row().text(3);
+    return StoredPath::resolved(row().text(3));
 }
 
 SqlStatement EmbeddedSystem::row() const

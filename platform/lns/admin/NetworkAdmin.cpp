@@ -6,6 +6,7 @@
 #include "TemplateImporter.h"
 #include "platform/core/LnsPaths.h"
 #include "platform/lns/ObjectServerErrors.h"
+#include "platform/lns/database/StoredPath.h"
 #include "platform/xif/XfbFile.h"
 #include "platform/xif/XifReader.h"
 
@@ -116,7 +117,7 @@ qint64 NetworkAdmin::ensureNetwork(const QString &name)
         .bind(id)
         .bind(name)
         .bind(QStringLiteral("%1").arg(id % 256, 2, 16, QLatin1Char('0')).toUpper())
-        .bind(folder)
+        .bind(StoredPath::stored(folder))
         .exec();
     if (!QDir().mkpath(folder))
         throw LnsError(errors::DatabaseError,
@@ -238,7 +239,7 @@ NetworkAdmin::DeviceRef NetworkAdmin::putDevice(const QString &network, const QS
         .bind(spec.name)
         .bind(programId.toUpper())
         .bind(spec.neuronId)
-        .bind(spec.appImagePath)
+        .bind(StoredPath::stored(spec.appImagePath))
         .bind(spec.description)
         .bind(spec.selfDocumentation)
         .bind(spec.subnetId)
@@ -377,7 +378,7 @@ QString NetworkAdmin::folderPath(const QString &network) const
 {
     auto statement = m_db.prepare("SELECT folder_path FROM systems WHERE id = ?");
     statement.bind(systemId(network));
-    return statement.next() ? statement.text(0) : QString();
+    return statement.next() ? StoredPath::resolved(statement.text(0)) : QString();
 }
 
 QString NetworkAdmin::drawingsFolder(const QString &network) const

@@ -5,6 +5,7 @@
 #include "platform/core/LnsPaths.h"
 #include "platform/lns/ObjectServerErrors.h"
 #include "platform/lns/database/NetworkDatabase.h"
+#include "platform/lns/database/StoredPath.h"
 #include "platform/xif/XfbFile.h"
 
 #include <QFileInfo>
@@ -40,7 +41,7 @@ void TemplateImporter::importInto(NetworkDatabase &db, qint64 templateId, const 
     db.prepare(
           "UPDATE templates SET program_id = ?, xif_path = ?, row_version = row_version + 1 WHERE id = ?")
         .bind(doc.programId)
-        .bind(xifPath)
+        .bind(StoredPath::stored(xifPath))
         .bind(templateId)
         .exec();
     db.prepare("DELETE FROM template_nvs WHERE template_id = ?").bind(templateId).exec();

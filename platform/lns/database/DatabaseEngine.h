@@ -60,6 +60,9 @@ public:
     // those that bring a schema of an older version one version up (null: not possible).
     virtual const char *schema() const = 0;
     virtual const char *upgrade(int fromVersion) const = 0;
+    // The statements after which ids the engine hands out come after those of rows that were inserted
+    // with ids of their own (a site moved from another database); null when it needs none.
+    virtual const char *idsAfterInserted() const = 0;
     // The schema's version when every part of the newest schema is there, found without a write lock;
     // 0 when it is missing or incomplete, or when the engine cannot tell: then schema() runs under one.
     virtual qint64 schemaVersion() = 0;
@@ -97,6 +100,14 @@ public:
     // few seconds.
     virtual Lease tryLease(qint64 id) = 0;
     virtual void releaseLease(qint64 id) = 0;
+
+    // Statements sent to a server and their answers awaited, one wait each, since the connection was
+    // made; 0 for an engine without a server. What an operation costs on a slow link is this count times
+    // the link's round-trip time.
+    virtual qint64 roundTrips() const = 0;
+    // Raised by every statement of this connection that may have changed data, committed or not (a
+    // rollback does not lower it): what this connection read before may no longer be what is stored.
+    virtual qint64 writesSent() const = 0;
 
     // What the database is, for people ("embedded file ...", "PostgreSQL site server ...").
     virtual QString description() const = 0;

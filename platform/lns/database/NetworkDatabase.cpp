@@ -67,6 +67,12 @@ void NetworkDatabase::afterCommit(std::function<void()> action)
         m_afterCommit.push_back(std::move(action));
 }
 
+void NetworkDatabase::followInsertedIds()
+{
+    if (const char *sql = m_engine->idsAfterInserted())
+        execute(sql);
+}
+
 qint64 NetworkDatabase::counter(const char *name) const
 {
     SqlStatement statement = prepare("SELECT value FROM meta WHERE key = ?");

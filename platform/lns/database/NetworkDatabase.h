@@ -67,6 +67,11 @@ public:
     qint64 ownChanges() const { return m_ownChanges; }
     void noteOwnChange();
 
+    // Statements that waited for a server's answer (DatabaseEngine::roundTrips); 0 on the embedded file.
+    qint64 roundTrips() const { return m_engine->roundTrips(); }
+    // Raised by every statement of this connection that may have changed data (DatabaseEngine).
+    qint64 writesSent() const { return m_engine->writesSent(); }
+
     // The simulation leases of the engine (DatabaseEngine).
     bool sharesSimulation() const { return m_engine->sharesSimulation(); }
     DatabaseEngine::Lease tryLease(qint64 id) { return m_engine->tryLease(id); }
@@ -75,6 +80,9 @@ public:
     // Runs the action once the change being made is committed: at once outside a transaction, else when
     // the outermost transaction commits (not at all when it rolls back).
     void afterCommit(std::function<void()> action);
+
+    // After rows were inserted with ids of their own: ids handed out later come after theirs.
+    void followInsertedIds();
 
     // A counter in the meta table, raised by bumpCounter inside the caller's transaction.
     qint64 counter(const char *name) const;

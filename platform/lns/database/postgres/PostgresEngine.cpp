@@ -540,6 +540,7 @@ pg_result *PostgresEngine::exchange(int sent, bool change)
 {
     if (!sent) // nothing went out: nothing was done
         fail(nullptr, false);
+    ++m_roundTrips;
     const Waiting waiting(*this, true);
     const QDeadlineTimer deadline(m_answerMs);
     pg_result *last = nullptr;
@@ -794,7 +795,10 @@ pg_result *PostgresEngine::run(PostgresStatement &statement)
     }
     const int count = static_cast<int>(parameters.size());
     // Inside a transaction only the commit makes a change; outside, the statement itself may.
-    const bool change = !m_inTransaction && changesData(statement.sql());
+    const bool writes = changesData(statement.sql());
+    if (writes)
+        ++m_writesSent;
+    const bool change = !m_inTransaction && writes;
     if (!statement.kept) {
         // A one-off (a nested use of a kept text): parsed for this run only.
         return exchange(PQsendQueryParams(m_conn, statement.sql().constData(), count, nullptr, values.data(),
@@ -816,6 +820,7 @@ pg_result *PostgresEngine::run(PostgresStatement &statement)
 void PostgresEngine::execute(const char *sql)
 {
     ensureConnected();
+    ++m_writesSent;
     PQclear(exchange(PQsendQuery(m_conn, sql), !m_inTransaction));
 }
 
@@ -863,6 +868,24 @@ const char *PostgresEngine::upgrade(int) const
 {
     // The site server's schema started at version 2.
     return nullptr;
+}
+
+const char *PostgresEngine::idsAfterInserted() const
+{
+    // Each identity column's sequence continues after the largest id in its table.
+    return R"SQL(
+DO $ids$
+DECLARE
+    c record;
+BEGIN
+    FOR c IN SELECT table_name, column_name FROM information_schema.columns
+             WHERE table_schema = current_schema() AND is_identity = 'YES' LOOP
+        EXECUTE format('SELECT setval(pg_get_serial_sequence(%L, %L), COALESCE(max(%I), 0) + 1, false) FROM %I',
+                       c.table_name, c.column_name, c.column_name, c.table_name);
+    END LOOP;
+END
+$ids$;
+)SQL";
 }
 
 qint64 PostgresEngine::schemaVersion()

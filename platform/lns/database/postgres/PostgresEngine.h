@@ -57,6 +57,7 @@ public:
     void rollback() override;
     const char *schema() const override;
     const char *upgrade(int fromVersion) const override;
+    const char *idsAfterInserted() const override;
     qint64 schemaVersion() override;
     qint64 dataVersion() override;
     void setChangeListener(std::function<void()> listener) override;
@@ -66,6 +67,8 @@ public:
     bool sharesSimulation() const override { return true; }
     Lease tryLease(qint64 id) override;
     void releaseLease(qint64 id) override;
+    qint64 roundTrips() const override { return m_roundTrips; }
+    qint64 writesSent() const override { return m_writesSent; }
     QString description() const override;
 
     // Runs a statement, preparing it on this connection first when it is kept; the caller owns the
@@ -111,6 +114,8 @@ private:
     int m_answerMs = 20000;
     int m_generation = 0;
     quint64 m_nextName = 0;
+    qint64 m_roundTrips = 0;
+    qint64 m_writesSent = 0;
     bool m_inTransaction = false;
     bool m_transactionLost = false;
     QString m_lostReason;

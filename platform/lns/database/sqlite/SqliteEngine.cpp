@@ -274,4 +274,10 @@ qint64 SqliteEngine::dataVersion()
     return statement.next() ? statement.integer(0) : 0;
 }
 
+qint64 SqliteEngine::writesSent() const
+{
+    // Rows this connection inserted, changed or deleted, triggers' included.
+    return sqlite3_total_changes64(m_db);
+}
+
 } // namespace lns

@@ -29,6 +29,8 @@ public:
     void rollback() override;
     const char *schema() const override;
     const char *upgrade(int fromVersion) const override;
+    // A rowid is always one more than the largest.
+    const char *idsAfterInserted() const override { return nullptr; }
     // Always 0: the file is opened under its write lock, which on one machine is short.
     qint64 schemaVersion() override { return 0; }
     qint64 dataVersion() override;
@@ -38,6 +40,8 @@ public:
     bool sharesSimulation() const override { return false; }
     Lease tryLease(qint64) override { return Lease::Held; }
     void releaseLease(qint64) override {}
+    qint64 roundTrips() const override { return 0; }
+    qint64 writesSent() const override;
     QString description() const override;
 
 private:
