@@ -10,9 +10,9 @@
 //    shown against the time one round of polls takes at the budget;
 //  - the CPU share of `lns sim serve` with 100 hoods while they are monitored, against the same process
 //    left idle.
-// Each by wall clock and by CPU time (this process, and `lns sim serve` where it answers); goals judged by CPU
-// time when the machine is busier than its cores.
-// Run: bin/lonip_bench [rounds] [seconds of monitoring per hood count] [ms between sessions, 3000]
+// Each by wall clock and by CPU time (this process, and `lns sim serve` where it answers); goals judged by
+// CPU time when the machine is busier than its cores. Run: bin/lonip_bench [rounds] [seconds of monitoring
+// per hood count] [ms between sessions, 3000]
 #include "bench/support/PairedRounds.h"
 #include "bench/support/SiblingTools.h"
 
@@ -157,8 +157,8 @@ int sessionStart(NetworkAdmin &admin, const QString &prefix, int rounds, int spa
                  "the same session on the embedded simulation", " ms", 2, spaced);
     printGoal("channel session / embedded simulation", spaced, 3);
     std::printf("The same sessions back to back (faster than the channel's budget refills; no goal):\n");
-    printFigures("Lab2 on the LonTalk/IP channel, back to back", "the same session on the embedded simulation",
-                 " ms", 2, backToBack);
+    printFigures("Lab2 on the LonTalk/IP channel, back to back",
+                 "the same session on the embedded simulation", " ms", 2, backToBack);
     std::printf("\n");
     std::fflush(stdout);
     return 0;
@@ -209,7 +209,7 @@ int roundTrip(NetworkAdmin &admin, const QString &prefix, int rounds)
         Sample sample = probe.finish();
         sample.wallMs *= 1e3 / perRound; // us per poll
         sample.cpuMs = (processCpuMs(QCoreApplication::applicationPid()) - cpuBefore) * 1e3 / perRound;
-        sample.instructions = -1;        // other threads take part
+        sample.instructions = -1; // other threads take part
         return sample;
     };
     const PairedFigures trip = runPairedSamples(

@@ -114,8 +114,8 @@ int inProcess(int rounds, int updatesPerRound)
     out << "Later sessions: SendCommand(13) until 37 CP raw fields are filled and monitoring is on\n"
         << "(the session shows 57 status lines and lets events run):\n";
     out.flush();
-    printFigures("SendCommand(13) on Lab2/Floor3/Hood7", "bare read of the same 37 CP values (open, read, close)",
-                 " ms", 2, start);
+    printFigures("SendCommand(13) on Lab2/Floor3/Hood7",
+                 "bare read of the same 37 CP values (open, read, close)", " ms", 2, start);
     printGoal("later session / bare read", start, 1.8);
 
     // Updates as the object server delivers them: the signal, the session's handler, the raw field

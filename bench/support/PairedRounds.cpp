@@ -186,8 +186,7 @@ PairedResult pairedIn(const std::vector<Sample> &subjects, const std::vector<Sam
 
 WorkProbe::WorkProbe()
     : m_wallStartMs(monotonicMs()), m_cpuStartMs(threadCpuMs()), m_instructionsStart(threadCounter().read())
-{
-}
+{}
 
 Sample WorkProbe::finish(double units) const
 {
@@ -195,7 +194,8 @@ Sample WorkProbe::finish(double units) const
     const double instructions = threadCounter().read();
     sample.cpuMs = threadCpuMs() - m_cpuStartMs;
     sample.wallMs = monotonicMs() - m_wallStartMs;
-    sample.instructions = instructions >= 0 && m_instructionsStart >= 0 ? instructions - m_instructionsStart : -1;
+    sample.instructions =
+        instructions >= 0 && m_instructionsStart >= 0 ? instructions - m_instructionsStart : -1;
     sample.units = units;
     return sample;
 }
@@ -280,8 +280,8 @@ void printFigures(const char *subject, const char *baseline, const char *unit, i
     printPaired(subject, baseline, unit, decimals, figures.wall);
     if (figures.hasCpu) {
         std::printf(" by CPU time of what did the work (%s):\n",
-                    figures.rate ? "units per CPU second" : "ms on a processor");
-        printPaired(subject, baseline, figures.rate ? "/s" : " ms", decimals, figures.cpu);
+                    figures.rate ? "units per second on a processor" : "time on a processor");
+        printPaired(subject, baseline, unit, decimals, figures.cpu);
     } else {
         std::printf(" by CPU time: n/a\n");
     }
@@ -318,8 +318,8 @@ void printLoadHeader(const char *program)
     strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S UTC", gmtime(&now));
     QString why;
     const bool counted = instructionsCountable(&why);
-    std::printf("%s, %s: load average %.2f (1 min) %.2f (5 min) on %d cores: %s; instructions %s\n",
-                program, stamp, load.oneMinute, load.fiveMinutes, load.cores,
+    std::printf("%s, %s: load average %.2f (1 min) %.2f (5 min) on %d cores: %s; instructions %s\n", program,
+                stamp, load.oneMinute, load.fiveMinutes, load.cores,
                 load.busy() ? "busy, verdicts by CPU time" : "not busy, verdicts by wall clock",
                 counted ? "counted" : qPrintable(QStringLiteral("n/a (%1)").arg(why)));
     std::fflush(stdout);
@@ -332,8 +332,8 @@ void printGoal(const char *what, const PairedFigures &figures, double limit, boo
     const double ratio = byCpu ? figures.cpu.ratio : figures.wall.ratio;
     const bool met = atMost ? ratio <= limit : ratio >= limit;
     std::printf("  goal: %s %s %.2f: %s by %s (median %.2f; wall clock %.2f, CPU time ", what,
-                atMost ? "<=" : ">=", limit, met ? "met" : "not met", byCpu ? "CPU time" : "wall clock", ratio,
-                figures.wall.ratio);
+                atMost ? "<=" : ">=", limit, met ? "met" : "not met", byCpu ? "CPU time" : "wall clock",
+                ratio, figures.wall.ratio);
     if (figures.hasCpu)
         std::printf("%.2f", figures.cpu.ratio);
     else
