@@ -43,15 +43,27 @@ QString indexedName(const char *array, int index)
     return QStringLiteral("%1(%2)").arg(QLatin1String(array)).arg(index);
 }
 
-// A page: its frames stacked at the top, the free space below them.
-QWidget *pageOf(const QList<QWidget *> &parts)
+// The page each field sits on.
+DevicePages::Page pageOfField(int field)
 {
-    auto *page = new QWidget;
-    auto *column = new QVBoxLayout(page);
-    for (QWidget *part : parts)
-        column->addWidget(part);
-    column->addStretch(1);
-    return page;
+    using P = DevicePages::Page;
+    if (field <= 6)
+        return P::AiAo;
+    if (field <= 12 || field == 48)
+        return P::Mode;
+    if (field <= 14)
+        return P::Alarm;
+    if (field <= 18)
+        return P::Observe;
+    if (field <= 29)
+        return P::Control;
+    if (field <= 34)
+        return P::Diagnostics;
+    if (field <= 40)
+        return P::ActualValues;
+    if (field <= 45)
+        return P::Setpoints;
+    return P::SpecialFunctions;
 }
 
 // Rows of caption, field and unit; the free space right of the units.
@@ -71,18 +83,32 @@ DevicePages::DevicePages(QWidget *parent) : QTabWidget(parent)
     setUsesScrollButtons(false);
     setElideMode(Qt::ElideNone);
 
+    // Every page's content, empty until the page is built; the controls that hold the device's values
+    // sit on it from the start, not yet laid out, so every rule that reads or writes a value works
+    // alike on a page never shown.
+    const QStringList captions = pageCaptions();
+    for (int page = 0; page < PageCount; ++page) {
+        auto *content = new QWidget;
+        m_content.append(content);
+        addTab(new PageScroller(content), captions.at(page));
+    }
+    m_built.fill(false, PageCount);
+    m_pageFrames.resize(PageCount);
+
     const int fieldWidth = fontMetrics().horizontalAdvance(QStringLiteral("0000000000")) + 16;
+    const int modeFieldWidth = fontMetrics().horizontalAdvance(QStringLiteral("emergency operation")) + 24;
     for (int i = 0; i < FieldCount; ++i) {
-        auto *field = new QLineEdit(QStringLiteral("---"));
+        auto *field = new QLineEdit(QStringLiteral("---"), m_content.at(pageOfField(i)));
         field->setObjectName(indexedName("txtMyNVCP", i));
         field->setAlignment(Qt::AlignCenter);
-        field->setFixedWidth(fieldWidth);
+        field->setFixedWidth(pageOfField(i) == Mode ? modeFieldWidth : fieldWidth);
         field->setEnabled(!initiallyDisabled(i));
         m_txtMyNVCP.append(field);
     }
 
     for (int i = 0; i < UnitLabelCount; ++i) {
-        auto *label = new QLabel(QStringLiteral("l/s"));
+        // lblUnit 0..2 are the units of the actual values, 3..6 those of the setpoints.
+        auto *label = new QLabel(QStringLiteral("l/s"), m_content.at(i < 3 ? ActualValues : Setpoints));
         label->setObjectName(indexedName("lblUnit", i));
         m_lblUnit.append(label);
     }
@@ -91,19 +117,79 @@ DevicePages::DevicePages(QWidget *parent) : QTabWidget(parent)
                                         QStringLiteral("recommend"),    QStringLiteral("l/s"),
                                         QStringLiteral("l/s")};
     for (int i = 0; i < AutomaticLabelCount; ++i) {
-        auto *label = new QLabel(automaticCaptions.at(i));
+        auto *label = new QLabel(automaticCaptions.at(i), m_content.at(Control));
         label->setObjectName(indexedName("lblAutomatic", i));
         label->setEnabled(false);
         m_lblAutomatic.append(label);
     }
+    makeAlarmControls();
+    makeDiDoControls();
+    makeModeControls();
+    makeDiagnosticsControls();
+    makeObserveControls();
+    makeControlControls();
 
-    const QList<QWidget *> pages{buildActualValues(), buildSetpoints(), buildSpecialFunctions(), buildAlarm(),
-                                 buildDiDo(),         buildMode(),      buildDiagnostics(),      buildAiAo(),
-                                 buildObserve(),      buildControl()};
-    const QStringList captions = pageCaptions();
-    for (int page = 0; page < PageCount; ++page)
-        addTab(new PageScroller(pages.at(page)), captions.at(page));
+    // Built at once: the page shown first, and the pages that set the tab control's size (the largest
+    // page sets it, so the window does not change its size when another page is first shown).
+    for (const int page : sizingPages())
+        buildPage(page);
+    buildPage(ActualValues);
     setCurrentIndex(ActualValues);
+    // The others when first shown; this runs before any other handler of the change.
+    connect(this, &QTabWidget::currentChanged, this, [this](int index) { buildPage(index); });
+}
+
+QList<int> DevicePages::sizingPages()
+{
+    return {DiDo, Control};
+}
+
+bool DevicePages::isBuilt(int index) const
+{
+    return index >= 0 && index < m_built.size() && m_built.at(index);
+}
+
+void DevicePages::buildPage(int index)
+{
+    if (index < 0 || index >= PageCount || m_built.at(index))
+        return;
+    m_built[index] = true;
+    using Build = QList<QWidget *> (DevicePages::*)();
+    static constexpr Build builders[PageCount] = {
+        &DevicePages::buildActualValues, &DevicePages::buildSetpoints, &DevicePages::buildSpecialFunctions,
+        &DevicePages::buildAlarm,        &DevicePages::buildDiDo,      &DevicePages::buildMode,
+        &DevicePages::buildDiagnostics,  &DevicePages::buildAiAo,      &DevicePages::buildObserve,
+        &DevicePages::buildControl};
+    m_building = index;
+    const QList<QWidget *> parts = (this->*builders[index])();
+    m_building = -1;
+    // Its frames stacked at the top, the free space below them.
+    QWidget *content = m_content.at(index);
+    auto *column = new QVBoxLayout(content);
+    for (QWidget *part : parts)
+        column->addWidget(part);
+    column->addStretch(1);
+    // Parts added to a page already on show would otherwise come up only with the next event round.
+    if (content->isVisible()) {
+        for (QWidget *part : parts)
+            part->show();
+    }
+}
+
+void DevicePages::buildAllPages() const
+{
+    auto *self = const_cast<DevicePages *>(this);
+    for (int page = 0; page < PageCount; ++page)
+        self->buildPage(page);
+}
+
+QList<QGroupBox *> DevicePages::frames() const
+{
+    buildAllPages();
+    QList<QGroupBox *> all;
+    for (const QList<QGroupBox *> &onPage : m_pageFrames)
+        all.append(onPage);
+    return all;
 }
 
 void DevicePages::showNoValues()
@@ -132,6 +218,7 @@ void DevicePages::showNoValues()
 
 QWidget *DevicePages::page(int index) const
 {
+    const_cast<DevicePages *>(this)->buildPage(index);
     const auto *scroller = qobject_cast<const PageScroller *>(widget(index));
     return scroller ? scroller->page() : nullptr;
 }
@@ -223,7 +310,7 @@ QWidget *DevicePages::unitLabelOf(int field)
 QGroupBox *DevicePages::frame(const QString &caption)
 {
     auto *box = new QGroupBox(caption);
-    m_frames.append(box);
+    m_pageFrames[m_building].append(box);
     return box;
 }
 
@@ -232,31 +319,134 @@ QLabel *DevicePages::fixedLabel(const QString &text)
     return new QLabel(text);
 }
 
-QWidget *DevicePages::buildActualValues()
+void DevicePages::makeAlarmControls()
+{
+    const QStringList captions{QStringLiteral("relay ( day operation / emergency operation)"),
+                               QStringLiteral("LON ( day operation / emergency operation)"),
+                               QStringLiteral("relay ( reduced operation / close / open )"),
+                               QStringLiteral("LON ( reduced operation / close / open )"),
+                               QStringLiteral("enable monitoring v-sensor fault")};
+    for (int j = 0; j < AlarmTransCount; ++j) {
+        auto *box = new GreyCheckBox(captions.at(j), m_content.at(Alarm));
+        box->setObjectName(indexedName("chkAlarmTrans", j));
+        box->setCheckState(Qt::PartiallyChecked);
+        m_chkAlarmTrans.append(box);
+    }
+}
+
+void DevicePages::makeDiDoControls()
+{
+    auto options = [this](const char *array, QList<QRadioButton *> &list, QButtonGroup *&group) {
+        group = new QButtonGroup(m_content.at(DiDo));
+        group->setExclusive(true);
+        for (int j = 0; j < DiOptionCount; ++j) {
+            auto *option = new QRadioButton(diOptionCaption(j), m_content.at(DiDo));
+            option->setObjectName(indexedName(array, j));
+            // Items 7..11 of the input configuration have no function; a device value may still select
+            // them, but the user cannot.
+            option->setEnabled(j < 5 || j > 9);
+            group->addButton(option, j);
+            list.append(option);
+        }
+    };
+    options("optDi1", m_optDi1, m_groupDi1);
+    options("optDi2", m_optDi2, m_groupDi2);
+}
+
+void DevicePages::makeModeControls()
+{
+    QWidget *content = m_content.at(Mode);
+    m_lblVmax = new QLabel(FieldTable::caption(48), content);
+    m_lblVmax->setObjectName(QStringLiteral("lblVmax"));
+    const QStringList modes = modeTexts();
+    const char *labelNames[] = {"lblDay", "lblReduced", "lblEmergency", "lblClose", "lblOpen"};
+    for (int r = 0; r < ModeChangeCount; ++r) {
+        auto *label = new QLabel(modes.at(r), content);
+        label->setObjectName(QLatin1String(labelNames[r]));
+        // The live status display blinks these labels through their background.
+        label->setAutoFillBackground(true);
+        label->setMargin(2);
+        QPalette colours = label->palette();
+        colours.setColor(QPalette::Window, colours.color(QPalette::Button));
+        label->setPalette(colours);
+        m_modeLabel.append(label);
+
+        auto *list = new QComboBox(content);
+        list->setObjectName(indexedName("comModeChange", r));
+        list->setEditable(false);
+        list->addItems(modes);
+        list->setCurrentIndex(-1);
+        m_comModeChange.append(list);
+    }
+    m_lblVmax->setAutoFillBackground(true);
+    m_lblVmax->setMargin(2);
+    m_lblVmax->setPalette(m_modeLabel.first()->palette());
+}
+
+void DevicePages::makeDiagnosticsControls()
+{
+    QWidget *content = m_content.at(Diagnostics);
+    for (int i = 0; i < StateCount; ++i) {
+        auto *state = new QLabel(QStringLiteral("---"), content);
+        state->setObjectName(indexedName("lblState", i));
+        m_lblState.append(state);
+    }
+    for (int i = 0; i < StateCount; ++i) {
+        auto *lamp = new Lamp(LampBeforeFirstValue, content);
+        lamp->setObjectName(indexedName("shapeState", i));
+        m_shapeState.append(lamp);
+    }
+    m_shapeAlarm = new Lamp(LampBeforeFirstValue, content);
+    m_shapeAlarm->setObjectName(QStringLiteral("shapeAlarm"));
+    m_checkLockAO = new GreyCheckBox(QStringLiteral("lock analog output voltage"), content);
+    m_checkLockAO->setObjectName(QStringLiteral("check_LockAO"));
+    m_checkLockAO->setCheckState(Qt::PartiallyChecked);
+}
+
+void DevicePages::makeObserveControls()
+{
+    const QStringList observeCaptions{QStringLiteral("observe volume flow"),
+                                      QStringLiteral("observe velocity")};
+    for (int j = 0; j < ObserveCount; ++j) {
+        auto *check = new GreyCheckBox(observeCaptions.at(j), m_content.at(Observe));
+        check->setObjectName(indexedName("chkObserve", j));
+        check->setCheckState(Qt::PartiallyChecked);
+        m_chkObserve.append(check);
+    }
+}
+
+void DevicePages::makeControlControls()
+{
+    m_chkAutomatic = new GreyCheckBox(QStringLiteral("automatic device calculation"), m_content.at(Control));
+    m_chkAutomatic->setObjectName(QStringLiteral("chkAutomatic"));
+    m_chkAutomatic->setCheckState(Qt::PartiallyChecked);
+}
+
+QList<QWidget *> DevicePages::buildActualValues()
 {
     QGroupBox *box = frame(QStringLiteral("actual values controller"));
     QGridLayout *grid = rowGrid(box);
     addFieldRows(grid, 0, {35, 36, 37, 38, 39, 40});
-    return pageOf({box});
+    return {box};
 }
 
-QWidget *DevicePages::buildSetpoints()
+QList<QWidget *> DevicePages::buildSetpoints()
 {
     QGroupBox *box = frame(QStringLiteral("controller setpoints"));
     QGridLayout *grid = rowGrid(box);
     addFieldRows(grid, 0, {41, 42, 43, 44, 45});
-    return pageOf({box});
+    return {box};
 }
 
-QWidget *DevicePages::buildSpecialFunctions()
+QList<QWidget *> DevicePages::buildSpecialFunctions()
 {
     QGroupBox *box = frame(QStringLiteral("special functions of operator terminal and motion detector"));
     QGridLayout *grid = rowGrid(box);
     addFieldRows(grid, 0, {46, 47});
-    return pageOf({box});
+    return {box};
 }
 
-QWidget *DevicePages::buildAlarm()
+QList<QWidget *> DevicePages::buildAlarm()
 {
     QGroupBox *times = frame(QStringLiteral("alarm times"));
     QGridLayout *grid = rowGrid(times);
@@ -264,43 +454,22 @@ QWidget *DevicePages::buildAlarm()
 
     QGroupBox *transmission = frame(QStringLiteral("alarm transmission"));
     auto *column = new QVBoxLayout(transmission);
-    const QStringList captions{QStringLiteral("relay ( day operation / emergency operation)"),
-                               QStringLiteral("LON ( day operation / emergency operation)"),
-                               QStringLiteral("relay ( reduced operation / close / open )"),
-                               QStringLiteral("LON ( reduced operation / close / open )"),
-                               QStringLiteral("enable monitoring v-sensor fault")};
-    for (int j = 0; j < AlarmTransCount; ++j) {
-        auto *box = new GreyCheckBox(captions.at(j));
-        box->setObjectName(indexedName("chkAlarmTrans", j));
-        box->setCheckState(Qt::PartiallyChecked);
+    for (QCheckBox *box : std::as_const(m_chkAlarmTrans))
         column->addWidget(box);
-        m_chkAlarmTrans.append(box);
-    }
-    return pageOf({times, transmission});
+    return {times, transmission};
 }
 
-QWidget *DevicePages::buildDiDo()
+QList<QWidget *> DevicePages::buildDiDo()
 {
-    auto diFrame = [this](const QString &caption, const char *array, QList<QRadioButton *> &options,
-                          QButtonGroup *&group) {
+    auto diFrame = [this](const QString &caption, const QList<QRadioButton *> &options) {
         QGroupBox *box = frame(caption);
         auto *column = new QVBoxLayout(box);
-        group = new QButtonGroup(box);
-        group->setExclusive(true);
-        for (int j = 0; j < DiOptionCount; ++j) {
-            auto *option = new QRadioButton(diOptionCaption(j));
-            option->setObjectName(indexedName(array, j));
-            // Items 7..11 of the input configuration have no function; a device value may still select
-            // them, but the user cannot.
-            option->setEnabled(j < 5 || j > 9);
-            group->addButton(option, j);
+        for (QRadioButton *option : options)
             column->addWidget(option);
-            options.append(option);
-        }
         return box;
     };
-    QGroupBox *di1 = diFrame(QStringLiteral("digital input (DI1)"), "optDi1", m_optDi1, m_groupDi1);
-    QGroupBox *di2 = diFrame(QStringLiteral("digital input (DI2)"), "optDi2", m_optDi2, m_groupDi2);
+    QGroupBox *di1 = diFrame(QStringLiteral("digital input (DI1)"), m_optDi1);
+    QGroupBox *di2 = diFrame(QStringLiteral("digital input (DI2)"), m_optDi2);
 
     auto *row = new QWidget;
     auto *columns = new QHBoxLayout(row);
@@ -308,22 +477,16 @@ QWidget *DevicePages::buildDiDo()
     columns->addWidget(di1);
     columns->addWidget(di2);
     columns->addStretch(1);
-    return pageOf({row});
+    return {row};
 }
 
-QWidget *DevicePages::buildMode()
+QList<QWidget *> DevicePages::buildMode()
 {
     QGroupBox *box = frame(QStringLiteral("mode operation and change mode"));
     auto *columns = new QHBoxLayout(box);
 
-    const int modeFieldWidth = fontMetrics().horizontalAdvance(QStringLiteral("emergency operation")) + 24;
-    for (int field : {7, 8, 9, 10, 11, 12, 48})
-        m_txtMyNVCP[field]->setFixedWidth(modeFieldWidth);
-
     // Left: the sources of the mode request and the priority between them.
     auto *sources = new QGridLayout;
-    m_lblVmax = new QLabel(FieldTable::caption(48));
-    m_lblVmax->setObjectName(QStringLiteral("lblVmax"));
     const struct
     {
         QLabel *caption;
@@ -351,33 +514,10 @@ QWidget *DevicePages::buildMode()
     QLabel *matrixCaption = fixedLabel(QStringLiteral("Mode Change"));
     matrixCaption->setMargin(2);
     matrix->addWidget(matrixCaption, 0, 0, 1, 2);
-    const QStringList modes = modeTexts();
-    const char *labelNames[] = {"lblDay", "lblReduced", "lblEmergency", "lblClose", "lblOpen"};
     for (int r = 0; r < ModeChangeCount; ++r) {
-        auto *label = new QLabel(modes.at(r));
-        label->setObjectName(QLatin1String(labelNames[r]));
-        // The live status display blinks these labels through their background.
-        label->setAutoFillBackground(true);
-        label->setMargin(2);
-        QPalette colours = label->palette();
-        colours.setColor(QPalette::Window, colours.color(QPalette::Button));
-        label->setPalette(colours);
-        m_modeLabel.append(label);
-
-        auto *list = new QComboBox;
-        list->setObjectName(indexedName("comModeChange", r));
-        list->setEditable(false);
-        list->addItems(modes);
-        list->setCurrentIndex(-1);
-        m_comModeChange.append(list);
-
-        matrix->addWidget(label, r + 1, 0);
-        matrix->addWidget(list, r + 1, 1);
+        matrix->addWidget(m_modeLabel.at(r), r + 1, 0);
+        matrix->addWidget(m_comModeChange.at(r), r + 1, 1);
     }
-    m_lblVmax->setAutoFillBackground(true);
-    m_lblVmax->setMargin(2);
-    m_lblVmax->setPalette(m_modeLabel.first()->palette());
-
     matrix->setRowMinimumHeight(ModeChangeCount + 1, 12);
     matrix->addWidget(captionOf(FieldTable::caption(11), m_txtMyNVCP[11]), ModeChangeCount + 2, 0);
     matrix->addWidget(m_txtMyNVCP[11], ModeChangeCount + 2, 1);
@@ -389,10 +529,10 @@ QWidget *DevicePages::buildMode()
     columns->addSpacing(24);
     columns->addLayout(matrix);
     columns->addStretch(1);
-    return pageOf({box});
+    return {box};
 }
 
-QWidget *DevicePages::buildDiagnostics()
+QList<QWidget *> DevicePages::buildDiagnostics()
 {
     QGroupBox *box = frame(QStringLiteral("diagnostic functions"));
     auto *columns = new QHBoxLayout(box);
@@ -407,25 +547,18 @@ QWidget *DevicePages::buildDiagnostics()
     const int stateWidth = fontMetrics().horizontalAdvance(QStringLiteral("not active")) + 8;
     int row = 0;
     for (int i = 0; i < StateCount; ++i, ++row) {
-        auto *state = new QLabel(QStringLiteral("---"));
-        state->setObjectName(indexedName("lblState", i));
+        QLabel *state = m_lblState.at(i);
         // Its text changes with every state value: a size of its own keeps the page from laying out.
         state->setFixedSize(stateWidth, state->sizeHint().height());
-        m_lblState.append(state);
         states->addWidget(fixedLabel(stateCaptions.at(i)), row, 0);
         states->addWidget(state, row, 1);
     }
     states->setRowMinimumHeight(row++, 8);
     for (int i = 0; i < StateCount; ++i, ++row) {
-        auto *lamp = new Lamp(LampBeforeFirstValue);
-        lamp->setObjectName(indexedName("shapeState", i));
-        m_shapeState.append(lamp);
         states->addWidget(fixedLabel(lampCaptions.at(i)), row, 0);
-        states->addWidget(lamp, row, 1);
+        states->addWidget(m_shapeState.at(i), row, 1);
     }
     states->setRowMinimumHeight(row++, 8);
-    m_shapeAlarm = new Lamp(LampBeforeFirstValue);
-    m_shapeAlarm->setObjectName(QStringLiteral("shapeAlarm"));
     states->addWidget(fixedLabel(QStringLiteral("alarmstate :")), row, 0);
     states->addWidget(m_shapeAlarm, row, 1);
     states->setRowStretch(row + 1, 1);
@@ -433,9 +566,6 @@ QWidget *DevicePages::buildDiagnostics()
     // Right: measured voltages, the version, the output lock.
     auto *values = new QGridLayout;
     row = addFieldRows(values, 0, {30, 31, 32, 33, 34});
-    m_checkLockAO = new GreyCheckBox(QStringLiteral("lock analog output voltage"));
-    m_checkLockAO->setObjectName(QStringLiteral("check_LockAO"));
-    m_checkLockAO->setCheckState(Qt::PartiallyChecked);
     values->setRowMinimumHeight(row++, 8);
     values->addWidget(m_checkLockAO, row, 0, 1, 3);
     values->setRowStretch(row + 1, 1);
@@ -444,10 +574,10 @@ QWidget *DevicePages::buildDiagnostics()
     columns->addSpacing(24);
     columns->addLayout(values);
     columns->addStretch(1);
-    return pageOf({box});
+    return {box};
 }
 
-QWidget *DevicePages::buildAiAo()
+QList<QWidget *> DevicePages::buildAiAo()
 {
     QGroupBox *input = frame(QStringLiteral("Analog Input"));
     QGridLayout *grid = rowGrid(input);
@@ -468,39 +598,29 @@ QWidget *DevicePages::buildAiAo()
     const int captionWidth = fontMetrics().horizontalAdvance(QStringLiteral("max damper position")) + 12;
     for (QGroupBox *box : {input, output, cValue})
         static_cast<QGridLayout *>(box->layout())->setColumnMinimumWidth(0, captionWidth);
-    return pageOf({input, output, cValue});
+    return {input, output, cValue};
 }
 
-QWidget *DevicePages::buildObserve()
+QList<QWidget *> DevicePages::buildObserve()
 {
     QGroupBox *box = frame(QStringLiteral("observation modes and control tolerances"));
     QGridLayout *grid = rowGrid(box);
-    const QStringList observeCaptions{QStringLiteral("observe volume flow"),
-                                      QStringLiteral("observe velocity")};
     int row = 0;
-    for (int j = 0; j < ObserveCount; ++j, ++row) {
-        auto *check = new GreyCheckBox(observeCaptions.at(j));
-        check->setObjectName(indexedName("chkObserve", j));
-        check->setCheckState(Qt::PartiallyChecked);
-        m_chkObserve.append(check);
-        grid->addWidget(check, row, 0, 1, 3);
-    }
+    for (QCheckBox *check : std::as_const(m_chkObserve))
+        grid->addWidget(check, row++, 0, 1, 3);
     grid->setRowMinimumHeight(row++, 8);
     // The transmission tolerance (16) is always in the device's own unit, l/s.
     addFieldRows(grid, row, {15, 16, 17, 18});
-    return pageOf({box});
+    return {box};
 }
 
-QWidget *DevicePages::buildControl()
+QList<QWidget *> DevicePages::buildControl()
 {
     QGroupBox *box = frame(QStringLiteral("control settings"));
     auto *grid = new QGridLayout(box);
     grid->setColumnStretch(5, 1);
     grid->setColumnMinimumWidth(3, fontMetrics().horizontalAdvance(QStringLiteral("recommend")));
 
-    m_chkAutomatic = new GreyCheckBox(QStringLiteral("automatic device calculation"));
-    m_chkAutomatic->setObjectName(QStringLiteral("chkAutomatic"));
-    m_chkAutomatic->setCheckState(Qt::PartiallyChecked);
     grid->addWidget(m_chkAutomatic, 0, 0, 1, 5);
 
     // The limits with the recommended values in a column of their own.
@@ -520,5 +640,5 @@ QWidget *DevicePages::buildControl()
 
     grid->setRowMinimumHeight(4, 8);
     addFieldRows(grid, 5, {23, 24, 25, 26, 27, 28, 29});
-    return pageOf({box});
+    return {box};
 }

@@ -18,6 +18,11 @@ class Lamp;
 // label and bit control at its fixed array index, in the state the window has right after loading:
 // fields "---", flow units "l/s", option groups and lists without selection, check boxes grey, lamps
 // yellow. The widgets carry no behaviour; the window binds them to the value logic.
+//
+// The controls that hold values (fields, state labels, options, lists, check boxes, lamps) exist from the
+// start, each on its page; a page's frames, captions, units and layout are made when the page is first
+// shown (or asked for by page()), so a session that never shows a page never lays it out. Built at once:
+// the first page and the pages that set the tab control's size (sizingPages()).
 class DevicePages : public QTabWidget
 {
     Q_OBJECT
@@ -55,9 +60,16 @@ public:
     static QString diOptionCaption(int j);
 
     QTabWidget *SSTab1() { return this; }
-    // The content of page `index`; each page sits in a scroll area of its own (widget(index)), which
-    // scrolls where the window is smaller than the page.
+    // The content of page `index`, built if it was not yet; each page sits in a scroll area of its own
+    // (widget(index)), which scrolls where the window is smaller than the page.
     QWidget *page(int index) const;
+    // Whether the page has its frames and layout yet.
+    bool isBuilt(int index) const;
+    // Builds every page not built yet.
+    void buildAllPages() const;
+    // The pages built at once besides the first: together they ask for the tab control's full size, so
+    // building any other page later does not make the window grow.
+    static QList<int> sizingPages();
 
     // The fields, state labels, lamps and mode labels back in the state after loading ("---", yellow,
     // the button face), as when no device has been shown. Captions, units and the bit controls (see
@@ -95,20 +107,31 @@ public:
     Lamp *shapeState(int i) const { return m_shapeState.at(i); }
     Lamp *shapeAlarm() const { return m_shapeAlarm; }
 
-    // The frames of all pages, in page order and top to bottom within a page.
-    QList<QGroupBox *> frames() const { return m_frames; }
+    // The frames of all pages, in page order and top to bottom within a page (every page built).
+    QList<QGroupBox *> frames() const;
 
 private:
-    QWidget *buildActualValues();
-    QWidget *buildSetpoints();
-    QWidget *buildSpecialFunctions();
-    QWidget *buildAlarm();
-    QWidget *buildDiDo();
-    QWidget *buildMode();
-    QWidget *buildDiagnostics();
-    QWidget *buildAiAo();
-    QWidget *buildObserve();
-    QWidget *buildControl();
+    // The controls of the pages that have more than fields, on their page's content.
+    void makeAlarmControls();
+    void makeDiDoControls();
+    void makeModeControls();
+    void makeDiagnosticsControls();
+    void makeObserveControls();
+    void makeControlControls();
+
+    // Lays out a page: its frames and the parts around the controls.
+    void buildPage(int index);
+    // The parts of each page, top to bottom.
+    QList<QWidget *> buildActualValues();
+    QList<QWidget *> buildSetpoints();
+    QList<QWidget *> buildSpecialFunctions();
+    QList<QWidget *> buildAlarm();
+    QList<QWidget *> buildDiDo();
+    QList<QWidget *> buildMode();
+    QList<QWidget *> buildDiagnostics();
+    QList<QWidget *> buildAiAo();
+    QList<QWidget *> buildObserve();
+    QList<QWidget *> buildControl();
 
     // Rows of caption, field and unit, from row `row` on; returns the row after the last.
     int addFieldRows(QGridLayout *grid, int row, std::initializer_list<int> fields);
@@ -134,5 +157,8 @@ private:
     QList<QLabel *> m_lblState;
     QList<Lamp *> m_shapeState;
     Lamp *m_shapeAlarm = nullptr;
-    QList<QGroupBox *> m_frames;
+    QList<QWidget *> m_content; // each page's content inside its scroll area
+    QList<bool> m_built;
+    QList<QList<QGroupBox *>> m_pageFrames;
+    int m_building = -1; // the page whose frames are being made
 };

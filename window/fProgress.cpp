@@ -14,7 +14,6 @@
 #include <QStyleFactory>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <algorithm>
 
 namespace {
 QPointer<fProgress> &theWindow()
@@ -63,14 +62,35 @@ QStyle *barStyle()
 
 fProgress::fProgress()
     : QDialog(nullptr, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
-      m_caption(new CachedTextLabel(this)), m_bar(new QProgressBar(this)), m_status(new CachedTextLabel(this))
+      m_statusLine(QString::fromLatin1(InitialStatus))
 {
     setObjectName(QStringLiteral("fProgress"));
     // It reports progress and takes no input: showing it leaves the active window active.
     setAttribute(Qt::WA_ShowWithoutActivating);
     setWindowTitle(QStringLiteral("KELM Zephyrax01"));
     setModal(false);
+    // A session writes dozens of lines in a few milliseconds; the window paints the newest one at most
+    // every 50 ms (and before any prompt), which is all anyone can read.
+    m_pacer = new RepaintPacer(this, StatusPaintIntervalMs);
 
+    m_showTimer = new QTimer(this);
+    m_showTimer->setSingleShot(true);
+    m_showTimer->setTimerType(Qt::PreciseTimer);
+    connect(m_showTimer, &QTimer::timeout, this, [this] {
+        if (!m_open)
+            return;
+        build();
+        show();
+    });
+}
+
+void fProgress::build()
+{
+    if (isBuilt())
+        return;
+    m_caption = new CachedTextLabel(this);
+    m_bar = new QProgressBar(this);
+    m_status = new CachedTextLabel(this);
     m_caption->setText(QStringLiteral("Quorvalent"));
     m_caption->setAlignment(Qt::AlignCenter);
     QFont big = m_caption->font();
@@ -81,7 +101,7 @@ fProgress::fProgress()
     if (QStyle *style = barStyle())
         m_bar->setStyle(style);
     m_bar->setRange(0, 99);
-    m_bar->setValue(0);
+    m_bar->setValue(m_barValue);
     m_bar->setTextVisible(false);
 
     m_status->setObjectName(QStringLiteral("lblStatus"));
@@ -108,21 +128,11 @@ fProgress::fProgress()
     m_bar->setGeometry(parts.bar);
     m_status->setFixedSize(parts.status.size());
     m_status->move(parts.status.topLeft());
+    m_status->setText(m_statusLine);
     setFixedSize(parts.window);
 
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
-    // A session writes dozens of lines in a few milliseconds; the window paints the newest one at most
-    // every 50 ms (and before any prompt), which is all anyone can read.
-    m_pacer = new RepaintPacer(this, StatusPaintIntervalMs);
-
-    m_showTimer = new QTimer(this);
-    m_showTimer->setSingleShot(true);
-    m_showTimer->setTimerType(Qt::PreciseTimer);
-    connect(m_showTimer, &QTimer::timeout, this, [this] {
-        if (m_open)
-            show();
-    });
 }
 
 fProgress::~fProgress()
@@ -148,8 +158,8 @@ void fProgress::releaseHourglass()
 
 fProgress &fProgress::window()
 {
-    // One window for the process: making it and working out its layout costs more than a whole session
-    // of a device, which opens and closes it several times.
+    // One window for the process: making its parts and working out their layout costs more than a whole
+    // session of a device, which opens and closes it several times.
     QPointer<fProgress> &window = theWindow();
     if (!window)
         window = new fProgress();
@@ -189,7 +199,9 @@ void fProgress::DisplayStatus(const QString &text)
     }
     showSoon();
     setStatusLine(text);
-    m_bar->setValue(static_cast<int>(QRandomGenerator::global()->bounded(100)));
+    m_barValue = static_cast<int>(QRandomGenerator::global()->bounded(100));
+    if (m_bar)
+        m_bar->setValue(m_barValue);
     letEventsRun();
 }
 
@@ -197,7 +209,7 @@ void fProgress::showSoon()
 {
     if (!m_open || isVisible() || m_showTimer->isActive())
         return;
-    m_showTimer->start(std::max(1, int(RepaintPacer::frameNs(this) / 1000000)));
+    m_showTimer->start(ShowAfterMs);
 }
 
 void fProgress::letEventsRun()
@@ -212,15 +224,17 @@ void fProgress::letEventsRun()
 
 void fProgress::setStatusLine(const QString &text)
 {
-    m_status->setText(text);
+    m_statusLine = text;
+    if (m_status)
+        m_status->setText(text);
 }
 
 QString fProgress::statusLine() const
 {
-    return m_status->text();
+    return m_statusLine;
 }
 
 int fProgress::barValue() const
 {
-    return m_bar->value();
+    return m_barValue;
 }

@@ -1,7 +1,8 @@
 // Figures of the plug-in process, each beside its baseline in paired, interleaved rounds with the spread
-// of the rounds (p25-p75); goals as ratios:
+// of the rounds (p25-p75); goals as ratios, judged by CPU time when the machine is busier than its cores:
 //  - the time from starting `zx01 -Embedding` until it owns its bus name, against a bare QApplication that
-//    takes a bus name (bare_busname), both timed until this program sees the name taken;
+//    takes a bus name (bare_busname), both timed until this program sees the name taken, by wall clock and
+//    by the CPU time each process had by then;
 //  - resident memory of zx01 idle after CreateInstance (1 s later), against a bare window with one tab
 //    control (bare_session --tab-only).
 // Run: dbus-run-session -- bin/host_bench [rounds]
@@ -44,8 +45,9 @@ double monotonicMs()
     return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
-// Starts bare_busname with a name of its own and gives the milliseconds until the name is taken.
-std::optional<double> bareStart(int round)
+// Starts bare_busname with a name of its own: the milliseconds until the name is taken, and the CPU time
+// the program had by then.
+std::optional<Sample> bareStart(int round)
 {
     const QString name = QStringLiteral("ZX01.BareBench.R%1").arg(round);
     QDBusConnection bus = QDBusConnection::sessionBus();
@@ -59,14 +61,16 @@ std::optional<double> bareStart(int round)
     bare.start(SiblingTools::path(QStringLiteral("bare_busname")), {name});
     if (!bus.interface()->isServiceRegistered(name).value())
         loop.exec();
-    const double ms = monotonicMs() - start;
+    Sample sample;
+    sample.wallMs = monotonicMs() - start;
+    sample.cpuMs = processCpuMs(bare.processId());
     const bool owned = bus.interface()->isServiceRegistered(name).value();
     bare.closeWriteChannel();
     if (!bare.waitForFinished(10000)) {
         bare.kill();
         bare.waitForFinished();
     }
-    return owned ? std::optional<double>(ms) : std::nullopt;
+    return owned ? std::optional<Sample>(sample) : std::nullopt;
 }
 
 } // namespace
@@ -74,6 +78,7 @@ std::optional<double> bareStart(int round)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    printLoadHeader("host_bench");
     const int rounds = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 11;
     if (!QDBusConnection::sessionBus().isConnected()) {
         err << "host_bench: no session bus (run it under dbus-run-session)\n";
@@ -84,8 +89,8 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
 
-    std::vector<double> starts;
-    std::vector<double> bareStarts;
+    std::vector<Sample> starts;
+    std::vector<Sample> bareStarts;
     std::vector<double> idleRss;
     std::vector<double> bareRss;
     bool failed = false;
@@ -95,7 +100,10 @@ int main(int argc, char **argv)
             failed = true;
             return;
         }
-        starts.push_back(zx01.elapsedMs());
+        Sample sample;
+        sample.wallMs = zx01.elapsedMs();
+        sample.cpuMs = processCpuMs(zx01.processId());
+        starts.push_back(sample);
         if (!zx01.create()) {
             err << "host_bench: " << zx01.error() << '\n';
             failed = true;
@@ -106,7 +114,7 @@ int main(int argc, char **argv)
         zx01.stop();
     };
     auto bare = [&](int round) {
-        const std::optional<double> ms = bareStart(round);
+        const std::optional<Sample> ms = bareStart(round);
         if (!ms) {
             err << "host_bench: bare_busname did not take its name\n";
             failed = true;
@@ -136,9 +144,9 @@ int main(int argc, char **argv)
         return 1;
     }
     std::printf("Start-up until the bus name is owned:\n");
-    const PairedResult start = pairedOf(starts, bareStarts);
-    printPaired("zx01 -Embedding", "bare QApplication that takes a bus name", " ms", 1, start);
-    printGoal("start-up / bare QApplication with a bus name", start.ratio, 1.05);
+    const PairedFigures start = pairedSamplesOf(starts, bareStarts);
+    printFigures("zx01 -Embedding", "bare QApplication that takes a bus name", " ms", 1, start);
+    printGoal("start-up / bare QApplication with a bus name", start, 1.05);
     std::printf("Resident memory idle after CreateInstance (1 s later):\n");
     const PairedResult memory = pairedOf(idleRss, bareRss);
     printPaired("zx01 -Embedding with one instance", "bare window with one tab control", " KiB", 0, memory);

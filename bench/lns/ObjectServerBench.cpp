@@ -1,5 +1,7 @@
 // Figures of the embedded object server, each against raw SQLite doing the same row work on the same
-// database file in the same run (paired rounds, medians):
+// database file in the same run (paired rounds, medians; each by wall clock, by the thread's CPU time and by
+// instructions where they can be counted, goals judged by CPU time when the machine is busier than its
+// cores):
 //  - CP reads per second (ConfigProperty.Value) against a prepared read of the same value row;
 //  - CP writes per second (ConfigProperty.setValue) against a prepared write of the same row;
 //  - NV updates delivered per second (16 monitored, tick interval 0) against a bare event source doing the
@@ -182,13 +184,12 @@ private:
     double m_flow = 0;
 };
 
-template <typename Work> double ratePerSecond(int count, Work work)
+template <typename Work> Sample ratePerSecond(int count, Work work)
 {
-    QElapsedTimer clock;
-    clock.start();
+    const WorkProbe probe;
     for (int i = 0; i < count; ++i)
         work(i);
-    return count / (static_cast<double>(clock.nsecsElapsed()) / 1e9);
+    return probe.finish(count);
 }
 
 void cpFigures(const QString &lonWorks, RawDatabase &raw, int rounds)
@@ -200,27 +201,28 @@ void cpFigures(const QString &lonWorks, RawDatabase &raw, int rounds)
     const QByteArray stored = raw.read(1, kSetVmaxKey);
 
     std::printf("CP read (UCPTsetVmax of Hood7), reads per second:\n");
-    const PairedResult reads = runPaired(
+    const PairedFigures reads = runPairedSamples(
         rounds, [&] { return ratePerSecond(kOperations, [&](int) { cp->Value(); }); },
-        [&] { return ratePerSecond(kOperations, [&](int) { raw.read(1, kSetVmaxKey); }); });
-    printPaired("object server ConfigProperty.Value", "raw SQLite: prepared read of the same row", "/s", 0,
-                reads);
-    printGoal("object server / raw SQLite", reads.ratio, 0.8, false);
+        [&] { return ratePerSecond(kOperations, [&](int) { raw.read(1, kSetVmaxKey); }); }, true);
+    printFigures("object server ConfigProperty.Value", "raw SQLite: prepared read of the same row", "/s", 0,
+                 reads);
+    printGoal("object server / raw SQLite", reads, 0.8, false);
 
     std::printf("CP write (UCPTsetVmax of Hood7), writes per second:\n");
     const QStringList texts{QStringLiteral("300"), QStringLiteral("301")};
     QByteArray other = stored;
     if (!other.isEmpty())
         other[other.size() - 1] = static_cast<char>(other.at(other.size() - 1) ^ 1);
-    const PairedResult writes = runPaired(
+    const PairedFigures writes = runPairedSamples(
         rounds, [&] { return ratePerSecond(kOperations / 4, [&](int i) { cp->setValue(texts[i % 2]); }); },
         [&] {
             return ratePerSecond(kOperations / 4,
                                  [&](int i) { raw.write(1, kSetVmaxKey, i % 2 ? other : stored); });
-        });
-    printPaired("object server ConfigProperty.setValue", "raw SQLite: prepared write of the same row", "/s",
-                0, writes);
-    printGoal("object server / raw SQLite", writes.ratio, 0.8, false);
+        },
+        true);
+    printFigures("object server ConfigProperty.setValue", "raw SQLite: prepared write of the same row", "/s",
+                 0, writes);
+    printGoal("object server / raw SQLite", writes, 0.9, false);
     cp->setValue(QStringLiteral("300"));
 }
 
@@ -240,12 +242,11 @@ void nvFigures(const QString &lonWorks, RawDatabase &raw, int rounds)
     }
     auto delivered = [&] {
         updates = 0;
-        QElapsedTimer clock;
-        clock.start();
+        const WorkProbe probe;
         QEventLoop loop;
         QTimer::singleShot(400, &loop, &QEventLoop::quit);
         loop.exec();
-        return updates / (static_cast<double>(clock.nsecsElapsed()) / 1e9);
+        return probe.finish(double(updates));
     };
     BareNvSource bare(raw);
     quint64 bareUpdates = 0;
@@ -253,20 +254,19 @@ void nvFigures(const QString &lonWorks, RawDatabase &raw, int rounds)
                      [&bareUpdates](int, const QString &, const QString &) { ++bareUpdates; });
     auto bareDelivered = [&] {
         bareUpdates = 0;
-        QElapsedTimer clock;
-        clock.start();
+        const WorkProbe probe;
         bare.start();
         QEventLoop loop;
         QTimer::singleShot(400, &loop, &QEventLoop::quit);
         loop.exec();
         bare.stop();
-        return bareUpdates / (static_cast<double>(clock.nsecsElapsed()) / 1e9);
+        return probe.finish(double(bareUpdates));
     };
     std::printf("NV updates delivered (16 monitored on Hood7, tick interval 0), updates per second:\n");
-    const PairedResult result = runPaired(rounds, delivered, bareDelivered);
-    printPaired("object server OnNvUpdate",
-                "bare source: raw SQLite reads, 13 texts formatted, 16 signals per tick", "/s", 0, result);
-    printGoal("object server / bare source", result.ratio, 0.8, false);
+    const PairedFigures result = runPairedSamples(rounds, delivered, bareDelivered, true);
+    printFigures("object server OnNvUpdate",
+                 "bare source: raw SQLite reads, 13 texts formatted, 16 signals per tick", "/s", 0, result);
+    printGoal("object server / bare source", result, 0.8, false);
 }
 
 void importTime(const QString &lonWorks, const QString &xif)
@@ -293,6 +293,7 @@ void importTime(const QString &lonWorks, const QString &xif)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    printLoadHeader("lns_bench");
     const int rounds = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 7;
     QTemporaryDir root;
     qputenv("LNS_ROOT", QFile::encodeName(root.path()));

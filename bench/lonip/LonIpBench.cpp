@@ -1,7 +1,8 @@
 // Figures of devices on a LonTalk/IP channel, each beside its baseline from the same run:
 //  - session start (SendCommand(13) on Lab2/Floor3/Hood7 until the CP fields are filled and monitoring
 //    is on) with Lab2 on the channel and `lns sim serve` answering, against the same session on the
-//    embedded simulation (paired rounds: the channel is switched on and off between them);
+//    embedded simulation (paired rounds: the channel is switched on and off between them), the sessions
+//    a few seconds apart as a technician opens devices; the same back to back is printed apart;
 //  - round trip of one NV poll through the object server (NetworkVariable.Value of nvoV_set) against
 //    a bare UDP request and response of the same size between the same two addresses;
 //  - with 16 monitored variables on each of 1, 10 and 100 hoods served by `lns sim serve`: the
@@ -9,7 +10,9 @@
 //    shown against the time one round of polls takes at the budget;
 //  - the CPU share of `lns sim serve` with 100 hoods while they are monitored, against the same process
 //    left idle.
-// Run: bin/lonip_bench [rounds] [seconds of monitoring per hood count]
+// Each by wall clock and by CPU time (this process, and `lns sim serve` where it answers); goals judged by
+// CPU time when the machine is busier than its cores. Run: bin/lonip_bench [rounds] [seconds of monitoring
+// per hood count] [ms between sessions, 3000]
 #include "bench/support/PairedRounds.h"
 #include "bench/support/SiblingTools.h"
 
@@ -28,7 +31,6 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QLineEdit>
 #include <QNetworkDatagram>
 #include <QProcess>
@@ -37,7 +39,6 @@
 #include <QThread>
 #include <QUdpSocket>
 #include <cstdio>
-#include <unistd.h>
 
 using namespace lns;
 
@@ -82,16 +83,10 @@ void stopServing(QProcess &process)
     process.waitForFinished(10000);
 }
 
-// CPU time of a process (user and system), in seconds.
+// CPU time of a process, in seconds.
 double processCpuSeconds(qint64 pid)
 {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return 0;
-    const QByteArray line = stat.readAll();
-    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-    // Fields 14 and 15 of the line (utime, stime) are 11 and 12 after the command name.
-    return (fields.value(11).toDouble() + fields.value(12).toDouble()) / double(sysconf(_SC_CLK_TCK));
+    return processCpuMs(pid) / 1e3;
 }
 
 void waitMs(int ms)
@@ -102,7 +97,7 @@ void waitMs(int ms)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
-int sessionStart(NetworkAdmin &admin, const QString &prefix, int rounds)
+int sessionStart(NetworkAdmin &admin, const QString &prefix, int rounds, int spacingMs)
 {
     auto serving = startServing(QStringLiteral("Lab2"));
     if (!serving)
@@ -115,34 +110,56 @@ int sessionStart(NetworkAdmin &admin, const QString &prefix, int rounds)
     fMain &window = *Session::instance().MainWindow();
     bool failed = false;
     const qint64 lab2 = admin.networkId(QStringLiteral("Lab2"));
+    // The CPU time of a session is this thread's and, on the channel, that of `lns sim serve` answering.
     const auto session = [&](bool channel) {
         if (channel)
             putOnChannel(admin, QStringLiteral("Lab2"), prefix);
         else
             LonIpDirectory(admin.db()).removeChannel(lab2);
         window.MonitoringOn = false;
-        QElapsedTimer clock;
-        clock.start();
+        const double serveBefore = processCpuMs(serving->processId());
+        const WorkProbe probe;
         api.SendCommand(13, 7, kHood7);
-        const double ms = double(clock.nsecsElapsed()) / 1e6;
+        Sample sample = probe.finish();
+        if (channel)
+            sample.cpuMs += processCpuMs(serving->processId()) - serveBefore;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         if (!window.MonitoringOn || !prompts.requests().isEmpty())
             failed = true;
-        return ms;
+        return sample;
     };
     session(true);
     session(false);
-    const PairedResult start = runPaired(
+    // A technician opens one device after another a few seconds apart, time enough for the channel's
+    // budget to refill; the events of that pause run, as they would in the plug-in.
+    const PairedFigures spaced = runPairedSamples(
+        rounds,
+        [&] {
+            waitMs(spacingMs);
+            return session(true);
+        },
+        [&] {
+            waitMs(spacingMs);
+            return session(false);
+        });
+    // Back to back: each session starts as the last one ended, faster than the budget refills.
+    const PairedFigures backToBack = runPairedSamples(
         rounds, [&] { return session(true); }, [&] { return session(false); });
     stopServing(*serving);
     if (failed) {
         std::fprintf(stderr, "lonip_bench: a session did not switch monitoring on or asked a question\n");
         return 1;
     }
-    std::printf("Session start: SendCommand(13) until the CP fields are filled and monitoring is on:\n");
-    printPaired("Lab2 on the LonTalk/IP channel, lns sim serve answering",
-                "the same session on the embedded simulation", " ms", 2, start);
-    std::printf("goal (<= 3 x the embedded simulation): %s\n\n", start.ratio <= 3 ? "met" : "not met");
+    std::printf("Session start: SendCommand(13) until the CP fields are filled and monitoring is on,\n"
+                "sessions %.1f s apart as a technician opens devices:\n",
+                spacingMs / 1000.0);
+    printFigures("Lab2 on the LonTalk/IP channel, lns sim serve answering",
+                 "the same session on the embedded simulation", " ms", 2, spaced);
+    printGoal("channel session / embedded simulation", spaced, 3);
+    std::printf("The same sessions back to back (faster than the channel's budget refills; no goal):\n");
+    printFigures("Lab2 on the LonTalk/IP channel, back to back",
+                 "the same session on the embedded simulation", " ms", 2, backToBack);
+    std::printf("\n");
     std::fflush(stdout);
     return 0;
 }
@@ -182,30 +199,34 @@ int roundTrip(NetworkAdmin &admin, const QString &prefix, int rounds)
         }
     });
     const int perRound = 200;
-    const PairedResult trip = runPaired(
-        rounds,
+    // Both ends of both run in this process (the device answers from its thread), so the CPU time is the
+    // process's.
+    auto perPoll = [&](auto poll) {
+        const double cpuBefore = processCpuMs(QCoreApplication::applicationPid());
+        const WorkProbe probe;
+        for (int i = 0; i < perRound; ++i)
+            poll();
+        Sample sample = probe.finish();
+        sample.wallMs *= 1e3 / perRound; // us per poll
+        sample.cpuMs = (processCpuMs(QCoreApplication::applicationPid()) - cpuBefore) * 1e3 / perRound;
+        sample.instructions = -1; // other threads take part
+        return sample;
+    };
+    const PairedFigures trip = runPairedSamples(
+        rounds, [&] { return perPoll([&] { (void)nv->Value(); }); },
         [&] {
-            QElapsedTimer clock;
-            clock.start();
-            for (int i = 0; i < perRound; ++i)
-                (void)nv->Value();
-            return double(clock.nsecsElapsed()) / 1e3 / perRound;
-        },
-        [&] {
-            QElapsedTimer clock;
-            clock.start();
-            for (int i = 0; i < perRound; ++i) {
+            return perPoll([&] {
                 tool.writeDatagram(QByteArray(32, 'p'), deviceAddress, device.localPort());
                 while (!tool.hasPendingDatagrams())
                     QCoreApplication::processEvents(QEventLoop::AllEvents);
                 (void)tool.receiveDatagram();
-            }
-            return double(clock.nsecsElapsed()) / 1e3 / perRound;
+            });
         });
-    std::printf("Round trip of one NV poll (no pacing for this figure):\n");
-    printPaired("NetworkVariable.Value of nvoV_set through the object server and the channel",
-                "bare UDP request and response between the same two addresses", " us", 1, trip);
-    std::printf("goal (<= 2 x the bare round trip): %s\n\n", trip.ratio <= 2 ? "met" : "not met");
+    std::printf("Round trip of one NV poll (no pacing for this figure), in us:\n");
+    printFigures("NetworkVariable.Value of nvoV_set through the object server and the channel",
+                 "bare UDP request and response between the same two addresses", " us", 1, trip);
+    printGoal("NV poll / bare round trip", trip, 2);
+    std::printf("\n");
     std::fflush(stdout);
     server.Close();
     return 0;
@@ -304,8 +325,10 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    printLoadHeader("lonip_bench");
     const int rounds = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 11;
     const int seconds = argc > 2 ? std::max(1, QString::fromLocal8Bit(argv[2]).toInt()) : 60;
+    const int spacingMs = argc > 3 ? std::max(0, QString::fromLocal8Bit(argv[3]).toInt()) : 3000;
     QTemporaryDir root;
     SiblingTools::useSite(root.path());
     if (!SiblingTools::makeDemoSite()) {
@@ -317,7 +340,7 @@ int main(int argc, char **argv)
     const QString prefix = randomPrefix();
     int status = roundTrip(admin, prefix, rounds);
     if (status == 0)
-        status = sessionStart(admin, prefix, rounds);
+        status = sessionStart(admin, prefix, rounds, spacingMs);
     if (status == 0)
         status = monitoring(admin, seconds);
     if (Session::instance().existingMainWindow())

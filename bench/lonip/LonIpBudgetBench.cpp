@@ -5,6 +5,7 @@
 // against the channel's budget, with the bucket shared through its file; the baseline is the same run
 // with each process keeping its own bucket, as before the budget was shared.
 // Run: bin/lonip_budget_bench [processes] [seconds] [budget]
+#include "bench/support/PairedRounds.h"
 #include "platform/lontalk/LonIpChannel.h"
 #include "platform/lontalk/ManagementMessage.h"
 
@@ -119,6 +120,7 @@ int main(int argc, char **argv)
     const QStringList args = app.arguments().mid(1);
     if (args.value(0) == QStringLiteral("--worker"))
         return worker(args.mid(1));
+    printLoadHeader("lonip_budget_bench");
     const int processes = args.size() > 0 ? args[0].toInt() : 8;
     const double seconds = args.size() > 1 ? args[1].toDouble() : 5;
     const double budget = args.size() > 2 ? args[2].toDouble() : 30;

@@ -1,5 +1,6 @@
 // Figures of registration, each beside its baseline in paired, interleaved rounds with the spread of the
-// rounds (p25-p75); goals as ratios:
+// rounds (p25-p75), by wall clock and by CPU time (this thread; find's own, from its ended children's
+// usage); goals as ratios, judged by CPU time when the machine is busier than its cores:
 //  - SearchXif over a generated tree of 20,000 files in 2,000 folders (three levels; one XIF of another
 //    device in every tenth folder, the matching XIF in the folder searched last) against
 //    `find <tree> -iname '*.xif'` over the same tree (goal: at most 1.5 times find);
@@ -112,22 +113,28 @@ int searchFigures(int runs, const QString &base)
 
     QString found;
     int listed = 0;
-    const PairedResult result = runPaired(
+    const PairedFigures result = runPairedSamples(
         runs,
         [&] {
-            return timedMs([&] {
-                QString key = QStringLiteral("9000B3500A040440");
-                found = WalkDir::SearchXif(top + QLatin1Char('/'), key);
-            });
+            const WorkProbe probe;
+            QString key = QStringLiteral("9000B3500A040440");
+            found = WalkDir::SearchXif(top + QLatin1Char('/'), key);
+            Sample sample = probe.finish();
+            sample.instructions = -1; // find's cannot be counted from here
+            return sample;
         },
         [&] {
-            return timedMs([&] {
-                QProcess process;
-                process.start(QStringLiteral("find"),
-                              {top, QStringLiteral("-iname"), QStringLiteral("*.xif")});
-                process.waitForFinished(60000);
-                listed = static_cast<int>(process.readAllStandardOutput().count('\n'));
-            });
+            // find's own CPU time, taken once it has ended and been waited for.
+            const double childrenBefore = endedChildrenCpuMs();
+            const WorkProbe probe;
+            QProcess process;
+            process.start(QStringLiteral("find"), {top, QStringLiteral("-iname"), QStringLiteral("*.xif")});
+            process.waitForFinished(60000);
+            Sample sample = probe.finish();
+            listed = static_cast<int>(process.readAllStandardOutput().count('\n'));
+            sample.cpuMs = endedChildrenCpuMs() - childrenBefore;
+            sample.instructions = -1;
+            return sample;
         });
     if (found != match) {
         err << "SearchXif found '" << found << "' instead of '" << match << "'" << Qt::endl;
@@ -135,8 +142,8 @@ int searchFigures(int runs, const QString &base)
     }
     out << "SearchXif (depth first, reads every XIF it meets) against find -iname '*.xif' (" << listed
         << " files listed):" << Qt::endl;
-    printPaired("SearchXif", "find <tree> -iname '*.xif'", " ms", 1, result);
-    printGoal("SearchXif / find", result.ratio, 1.5);
+    printFigures("SearchXif", "find <tree> -iname '*.xif'", " ms", 1, result);
+    printGoal("SearchXif / find", result, 1.5);
     return 0;
 }
 
@@ -209,6 +216,7 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    printLoadHeader("registration_bench");
     QTemporaryDir base;
     qputenv("LNS_ROOT", QFile::encodeName(base.filePath(QStringLiteral("lns"))));
     qputenv("XDG_DATA_HOME", QFile::encodeName(base.filePath(QStringLiteral("data"))));

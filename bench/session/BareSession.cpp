@@ -1,11 +1,15 @@
 // The baseline of a plug-in's first session: a bare Qt program that starts, opens the network database,
 // reads the 37 CP values of Hood7 and shows them in a tab control. With "--tab-only" it shows a window
 // with one empty tab control (the baseline of resident memory). It prints "shown" once the window is
-// shown and ends when its standard input closes.
-//   bare_session DATABASE | bare_session --tab-only
+// shown and ends when its standard input closes. Built as bare_session_bus it first takes a name on the
+// session bus, as the plug-in does: the fair baseline of memory (bus, SQLite, 37 values shown).
+//   bare_session DATABASE | bare_session --tab-only | bare_session_bus NAME DATABASE
 #include "BareCpRead.h"
 
 #include <QApplication>
+#ifdef BARE_SESSION_WITH_BUS_NAME
+#include <QDBusConnection>
+#endif
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,7 +22,12 @@
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    const QStringList args = QCoreApplication::arguments();
+    QStringList args = QCoreApplication::arguments();
+#ifdef BARE_SESSION_WITH_BUS_NAME
+    if (args.size() < 3 || !QDBusConnection::sessionBus().registerService(args.at(1)))
+        return 2;
+    args.removeAt(1);
+#endif
     if (args.size() < 2)
         return 2;
     QWidget window;

@@ -5,6 +5,7 @@
 // alive and ended by itself after both directors released their instances (no instance left behind);
 // its resident memory after each phase.
 // Run: dbus-run-session -- bin/overlap_bench [seconds]   (default 60 for the overlapping phase)
+#include "bench/support/PairedRounds.h"
 #include "bench/support/ResidentMemory.h"
 #include "bench/support/SiblingTools.h"
 
@@ -189,6 +190,7 @@ void print(const QString &what, const Tally &tally, double seconds)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    printLoadHeader("overlap_bench");
     const int seconds = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 60;
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {

@@ -1,5 +1,7 @@
 // Figures of the device session on the demo site, each beside its baseline in paired, interleaved rounds
-// with the spread of the rounds (p25-p75); goals as ratios:
+// with the spread of the rounds (p25-p75), by wall clock, by CPU time of what did the work (this thread,
+// or the processes started) and by instructions where they can be counted; goals as ratios, judged by CPU
+// time when the machine is busier than its cores:
 //  - the first session of a fresh plug-in, what a user waits for when a director opens a hood: from the
 //    start of zx01 -Embedding through CreateInstance, networkName, SendCommand(13) on Hood7 and Visible,
 //    against a bare program that starts, opens the network database, reads the 37 values and shows them
@@ -9,8 +11,8 @@
 //    bare read of the same 37 CP values with one prepared statement from the same file (open, read, close);
 //  - network-variable updates per second through OnNvUpdate into the raw fields and the window's change
 //    handlers behind them, against the same texts set into two bare text fields;
-//  - resident memory of zx01 with Hood7 open and the window shown, against a bare window with one tab
-//    control.
+//  - resident memory of zx01 with Hood7 open and the window shown, against the bare session with a bus
+//    name (bare_session_bus) and against a bare window with one tab control.
 // Run: dbus-run-session -- bin/session_bench [rounds] [updates per round] [fresh-process rounds]
 #include "BareCpRead.h"
 #include "bench/support/PairedRounds.h"
@@ -31,7 +33,6 @@
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDeadlineTimer>
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -47,17 +48,15 @@ QTextStream err(stderr);
 
 const QString kHood7 = QStringLiteral("Lab2/Floor3/Hood7");
 
-// The bare read, timed: ms (and CPU ms), or -1 when it did not read all 37 values.
-double timedBareRead(const QString &databaseFile, double *cpuMs = nullptr)
+// The bare read, measured; wallMs is -1 when it did not read all 37 values.
+Sample measuredBareRead(const QString &databaseFile)
 {
-    const double cpuStart = threadCpuMs();
-    QElapsedTimer clock;
-    clock.start();
+    const WorkProbe probe;
     const bool read = !bareCpRead(databaseFile).isEmpty();
-    const double ms = static_cast<double>(clock.nsecsElapsed()) / 1e6;
-    if (cpuMs)
-        *cpuMs = threadCpuMs() - cpuStart;
-    return read ? ms : -1;
+    Sample sample = probe.finish();
+    if (!read)
+        sample.wallMs = -1;
+    return sample;
 }
 
 bool sessionReady(const fMain &window)
@@ -81,19 +80,14 @@ int inProcess(int rounds, int updatesPerRound)
     const QString databaseFile = lns::NetworkDatabase::defaultFile(lns::NetworkDatabase::lonWorksFolder());
 
     bool failed = false;
-    std::vector<double> sessionCpu;
-    std::vector<double> bareCpu;
     // SendCommand is synchronous: when it returns, the fields are read and monitoring is switched.
     // The fields keep their texts between runs (clearing them would feed the window's change handlers
     // empty values); readiness is checked against the placeholders "<name>:".
     auto session = [&] {
         window.MonitoringOn = false;
-        const double cpuStart = threadCpuMs();
-        QElapsedTimer clock;
-        clock.start();
+        const WorkProbe probe;
         api.SendCommand(13, 7, kHood7);
-        const double ms = static_cast<double>(clock.nsecsElapsed()) / 1e6;
-        sessionCpu.push_back(threadCpuMs() - cpuStart);
+        const Sample sample = probe.finish();
         // In zx01 each call returns to the event loop, which deletes the closed progress windows; here
         // no loop runs, and left alone they would pile up and slow every later round.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -106,33 +100,23 @@ int inProcess(int rounds, int updatesPerRound)
             err.flush();
             failed = true;
         }
-        return ms;
+        return sample;
     };
     session(); // the first session also loads the resource files and builds what later ones reuse
-    if (failed || timedBareRead(databaseFile) < 0) {
+    if (failed || measuredBareRead(databaseFile).wallMs < 0) {
         err << "session_bench: the warm-up failed\n";
         return 1;
     }
-    sessionCpu.clear();
-    const PairedResult start = runPaired(rounds, session, [&] {
-        double cpu = 0;
-        const double ms = timedBareRead(databaseFile, &cpu);
-        bareCpu.push_back(cpu);
-        return ms;
-    });
+    const PairedFigures start =
+        runPairedSamples(rounds, session, [&] { return measuredBareRead(databaseFile); });
     if (failed)
         return 1;
-    const PairedResult startCpu = pairedOf(sessionCpu, bareCpu);
     out << "Later sessions: SendCommand(13) until 37 CP raw fields are filled and monitoring is on\n"
-        << "(the session shows 57 status lines and lets events run), wall-clock time:\n";
+        << "(the session shows 57 status lines and lets events run):\n";
     out.flush();
-    printPaired("SendCommand(13) on Lab2/Floor3/Hood7",
-                "bare read of the same 37 CP values (open, read, close)", " ms", 2, start);
-    printGoal("later session / bare read", start.ratio, 2);
-    std::printf("the same, CPU time of the thread (no time spent waiting for the processor):\n");
-    printPaired("SendCommand(13) on Lab2/Floor3/Hood7",
-                "bare read of the same 37 CP values (open, read, close)", " ms", 2, startCpu);
-    printGoal("later session / bare read, CPU time", startCpu.ratio, 2);
+    printFigures("SendCommand(13) on Lab2/Floor3/Hood7",
+                 "bare read of the same 37 CP values (open, read, close)", " ms", 2, start);
+    printGoal("later session / bare read", start, 1.8);
 
     // Updates as the object server delivers them: the signal, the session's handler, the raw field
     // and every change handler behind it; against the same texts set into two bare text fields.
@@ -140,16 +124,15 @@ int inProcess(int rounds, int updatesPerRound)
     const QStringList flows = {QStringLiteral("187"), QStringLiteral("188"), QStringLiteral("189")};
     const int kUpdates = std::max(2, updatesPerRound);
     auto rate = [&](auto deliver) {
-        QElapsedTimer clock;
-        clock.start();
+        const WorkProbe probe;
         for (int update = 0; update < kUpdates; ++update)
             deliver(update);
-        return kUpdates / (static_cast<double>(clock.nsecsElapsed()) / 1e9);
+        return probe.finish(kUpdates);
     };
     // The bare counterpart of each update: its text into a raw field and into the display field behind it.
     QLineEdit bareRaw[2];
     QLineEdit bareDisplay[2];
-    const PairedResult updates = runPaired(
+    const PairedFigures updates = runPairedSamples(
         rounds,
         [&] {
             return rate([&](int update) {
@@ -161,13 +144,14 @@ int inProcess(int rounds, int updatesPerRound)
                 bareRaw[update % 2].setText(flows[update % 3]);
                 bareDisplay[update % 2].setText(flows[update % 3]);
             });
-        });
+        },
+        true);
     std::printf(
         "NV updates through OnNvUpdate into the raw fields and their display fields (window hidden), per "
         "second:\n");
-    printPaired("OnNvUpdate: session handler, raw field, change handlers, display field",
-                "the same texts set into a bare raw field and a bare display field", "/s", 0, updates);
-    printGoal("updates / bare fields", updates.ratio, 0.8, false);
+    printFigures("OnNvUpdate: session handler, raw field, change handlers, display field",
+                 "the same texts set into a bare raw field and a bare display field", "/s", 0, updates);
+    printGoal("updates / bare fields", updates, 0.9, false);
     if (window.txtNvo(8)->text() != flows[(kUpdates - 2) % 3]) {
         err << "session_bench: updates did not reach the raw field\n";
         return 1;
@@ -189,10 +173,11 @@ int freshProcesses(int rounds, const QString &databaseFile)
         err << "session_bench: no session bus (run under dbus-run-session)\n";
         return 1;
     }
-    std::vector<double> firstSession;
-    std::vector<double> bareSession;
+    std::vector<Sample> firstSession;
+    std::vector<Sample> bareSession;
     std::vector<double> shownRss;
     std::vector<double> bareRss;
+    std::vector<double> fairRss;
     bool failed = false;
     auto plugIn = [&] {
         PlugInProcess zx01;
@@ -201,12 +186,15 @@ int freshProcesses(int rounds, const QString &databaseFile)
             PlugInProcess::ok(zx01.set(QStringLiteral("networkName"), QStringLiteral("Lab2"))) &&
             PlugInProcess::ok(zx01.sendCommand(13, 7, kHood7)) &&
             PlugInProcess::ok(zx01.set(QStringLiteral("Visible"), true));
-        const double ms = zx01.elapsedMs();
+        Sample sample;
+        sample.wallMs = zx01.elapsedMs();
+        // What the plug-in itself ran for it, all its threads, without its waits for the processor.
+        sample.cpuMs = processCpuMs(zx01.processId());
         if (!done) {
             err << "session_bench: the first session failed: " << zx01.error() << '\n';
             failed = true;
         }
-        firstSession.push_back(ms);
+        firstSession.push_back(sample);
         // A second of live monitoring with the window shown before the figure.
         settle(1000);
         shownRss.push_back(double(residentKiB(zx01.processId())));
@@ -219,8 +207,19 @@ int freshProcesses(int rounds, const QString &databaseFile)
             err << "session_bench: bare_session did not show its window\n";
             failed = true;
         }
-        bareSession.push_back(ms.value_or(0));
+        Sample sample;
+        sample.wallMs = ms.value_or(0);
+        sample.cpuMs = processCpuMs(program.processId());
+        bareSession.push_back(sample);
         program.stop();
+        BareProgram withBus(QStringLiteral("bare_session_bus"));
+        if (!withBus.startUntil({QStringLiteral("ZX01.BareSessionBench"), databaseFile})) {
+            err << "session_bench: bare_session_bus did not show its window\n";
+            failed = true;
+        }
+        settle(1000);
+        fairRss.push_back(double(residentKiB(withBus.processId())));
+        withBus.stop();
         BareProgram tabOnly(QStringLiteral("bare_session"));
         if (!tabOnly.startUntil({QStringLiteral("--tab-only")}))
             failed = true;
@@ -243,17 +242,22 @@ int freshProcesses(int rounds, const QString &databaseFile)
         "First session of a fresh plug-in: from the start of zx01 -Embedding through CreateInstance,\n"
         "networkName, SendCommand(13) and Visible, against a bare program that starts, opens the\n"
         "network database, reads the 37 values and shows them in a tab control:\n");
-    const PairedResult first = pairedOf(firstSession, bareSession);
-    printPaired("zx01: start to Hood7 shown", "bare_session: start, open, read 37 values, show", " ms", 1,
-                first);
-    printGoal("first session / bare start-read-show", first.ratio, 1.5);
+    const PairedFigures first = pairedSamplesOf(firstSession, bareSession);
+    printFigures("zx01: start to Hood7 shown", "bare_session: start, open, read 37 values, show", " ms", 1,
+                 first);
+    printGoal("first session / bare start-read-show", first, 1.4);
     std::printf(
-        "Resident memory with Hood7 open and the window shown (after 1 s), against a bare window with one\n"
-        "tab control:\n");
+        "Resident memory with Hood7 open and the window shown (after 1 s), against the bare session with a\n"
+        "bus name (bus, SQLite, 37 values shown: the fair baseline) and against a bare window with one tab\n"
+        "control:\n");
+    const PairedResult fair = pairedOf(shownRss, fairRss);
+    printPaired("zx01 -Embedding, Hood7 open, window shown", "bare_session_bus: bus name, 37 values shown",
+                " KiB", 0, fair);
+    printGoal("resident memory, Hood7 shown / bare session with a bus name", fair.ratio, 1.1);
     const PairedResult memory = pairedOf(shownRss, bareRss);
     printPaired("zx01 -Embedding, Hood7 open, window shown", "bare window with one tab control", " KiB", 0,
                 memory);
-    printGoal("resident memory, Hood7 shown / bare window", memory.ratio, 1.1);
+    std::printf("  (against the bare window: no goal; it has neither bus nor database)\n");
     return 0;
 }
 
@@ -264,6 +268,7 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    printLoadHeader("session_bench");
     const int rounds = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 21;
     const int updates = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 30000;
     const int freshRounds = argc > 3 ? std::max(1, QString::fromLocal8Bit(argv[3]).toInt()) : 9;

@@ -480,6 +480,7 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    printLoadHeader("site_bench");
     QStringList args = app.arguments().mid(1);
     if (args.value(0) == QStringLiteral("--sessions"))
         return serveSessions();

@@ -1,5 +1,6 @@
 // Figures of the monitoring and reporting tools, each beside its baseline in paired, interleaved rounds
-// with the spread of the rounds (p25-p75); goals as ratios:
+// with the spread of the rounds (p25-p75), times by wall clock and by the thread's CPU time (the share of
+// 2. is CPU time already); goals as ratios, judged by CPU time when the machine is busier than its cores:
 //  1. a snapshot save (11 device keys, DateTime and 53 data points by the profile rules, the file
 //     replaced) into a parameter file on disk, against one atomic replace of the same bytes (a sibling
 //     written, synced and renamed, as QSaveFile does it), once with the temporary folder in memory and once
@@ -153,28 +154,26 @@ int saveFigures(int saves)
     bool failed = false;
     for (const auto &temporary : temporaryFolders) {
         qputenv("TMPDIR", QFile::encodeName(temporary.folder));
-        const PairedResult result = runPaired(
+        const PairedFigures result = runPairedSamples(
             saves,
             [&] {
-                QElapsedTimer clock;
-                clock.start();
+                const WorkProbe probe;
                 failed = !ParameterFile::save(path, device, QStringLiteral("---VMAX---"), snapshot).saved() ||
                          failed;
-                return clock.nsecsElapsed() / 1e6;
+                return probe.finish();
             },
             [&] {
-                QElapsedTimer clock;
-                clock.start();
+                const WorkProbe probe;
                 QSaveFile replaced(replacedPath);
                 failed = !replaced.open(QIODevice::WriteOnly) || replaced.write(content) != content.size() ||
                          !replaced.commit() || failed;
-                return clock.nsecsElapsed() / 1e6;
+                return probe.finish();
             });
         std::printf("Snapshot save of %lld bytes, the parameter file on disk, the temporary folder %s:\n",
                     static_cast<long long>(content.size()), temporary.name);
-        printPaired("snapshot save (64 keys by the profile rules, one replace)",
-                    "atomic replace of the same bytes (QSaveFile, synced)", " ms", 2, result);
-        printGoal("snapshot save / atomic replace", result.ratio, 2);
+        printFigures("snapshot save (64 keys by the profile rules, one replace)",
+                     "atomic replace of the same bytes (QSaveFile, synced)", " ms", 2, result);
+        printGoal("snapshot save / atomic replace", result, 2);
     }
     qunsetenv("TMPDIR");
     return failed ? 1 : 0;
@@ -186,6 +185,7 @@ int main(int argc, char **argv)
 {
     HeadlessRun::prepare();
     QApplication app(argc, argv);
+    printLoadHeader("tools_bench");
     const int seconds = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
     const int rounds = argc > 2 ? std::max(1, atoi(argv[2])) : 7;
     const int saves = argc > 3 ? std::max(1, atoi(argv[3])) : 21;

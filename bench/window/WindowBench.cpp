@@ -8,8 +8,9 @@
 //     painted at the same rate, in paired rounds of the same run;
 //  2. resident memory (VmRSS) of a process with the window open on the demo device, against a process
 //     with a bare window holding one tab control. Each runs as a child process of this program.
-// Each figure beside its baseline in paired, interleaved rounds with the spread of the rounds (p25-p75);
-// goals as ratios.
+// Each figure beside its baseline in paired, interleaved rounds with the spread of the rounds (p25-p75),
+// rates by wall clock, by the thread's CPU time and by instructions where they can be counted; goals as
+// ratios, judged by CPU time when the machine is busier than its cores.
 //   bin/window_bench [rounds] [ms per round]
 #include "bench/support/PairedRounds.h"
 #include "bench/support/ResidentMemory.h"
@@ -232,8 +233,9 @@ private:
 
 // Writes the 13 outputs round after round for a while, letting events run after each round, and
 // returns the updates per second.
-template <typename RawField> double updatesPerSecond(int ms, RawField rawField)
+template <typename RawField> Sample updatesPerSecond(int ms, RawField rawField)
 {
+    const WorkProbe probe;
     QElapsedTimer clock;
     clock.start();
     const qint64 limit = qint64(ms) * 1000000;
@@ -245,7 +247,7 @@ template <typename RawField> double updatesPerSecond(int ms, RawField rawField)
         updates += kOutputs;
         QCoreApplication::processEvents();
     }
-    return updates / (static_cast<double>(clock.nsecsElapsed()) / 1e9);
+    return probe.finish(double(updates));
 }
 
 // Counts the paints one widget receives.
@@ -290,23 +292,23 @@ int runThroughput(int rounds, int ms)
         PaintCounter paints(window.SSTab1()->txtMyNVCP(p.watchedField));
         QElapsedTimer windowTime;
         qint64 windowNs = 0;
-        const PairedResult result = runPaired(
+        const PairedFigures result = runPairedSamples(
             rounds,
             [&] {
                 windowTime.start();
-                const double rate = updatesPerSecond(ms, [&](int output) { return window.txtNvo(output); });
+                const Sample rate = updatesPerSecond(ms, [&](int output) { return window.txtNvo(output); });
                 windowNs += windowTime.nsecsElapsed();
                 return rate;
             },
-            [&] { return updatesPerSecond(ms, [&](int output) { return bare.raw(output); }); });
+            [&] { return updatesPerSecond(ms, [&](int output) { return bare.raw(output); }); }, true);
         std::printf(
             "NV updates per second through the window, page \"%s\", painted once per display frame:\n",
             p.name);
-        printPaired("device window (raw field, change handlers, display, timer)",
-                    "bare Qt page with the same controls (text into field and display)", "/s", 0, result);
+        printFigures("device window (raw field, change handlers, display, timer)",
+                     "bare Qt page with the same controls (text into field and display)", "/s", 0, result);
         std::printf("  %-68s %12.1f/s\n", "paints of a changing field of the window",
                     paints.count / (static_cast<double>(windowNs) / 1e9));
-        printGoal("window / bare page", result.ratio, 0.8, false);
+        printGoal("window / bare page", result, 0.8, false);
     }
     return 0;
 }
@@ -366,6 +368,7 @@ int main(int argc, char **argv)
     if (args.size() >= 3 && args.at(1) == QStringLiteral("--child"))
         return args.at(2) == QStringLiteral("window") ? runWindowMemory() : runBareMemory();
 
+    printLoadHeader("window_bench");
     const int rounds = args.size() > 1 ? std::max(1, args.at(1).toInt()) : 7;
     const int ms = args.size() > 2 ? std::max(50, args.at(2).toInt()) : 500;
     if (runThroughput(rounds, ms) != 0)

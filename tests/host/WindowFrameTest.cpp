@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
 #include <QLabel>
@@ -302,6 +303,35 @@ TEST(ProgressWindow, StatusShowsTheWindowAndTheHourglassUntilItCloses)
     fProgress::closeWindow();
     QCoreApplication::processEvents();
     EXPECT_FALSE(progress.isVisible());
+}
+
+TEST(ProgressWindow, AShortRoutineNeverSeesTheWindowALongOneDoes)
+{
+    // Lines and event rounds for well under the moment a wait becomes noticeable: nothing comes up.
+    fProgress &progress = fProgress::window();
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < fProgress::ShowAfterMs / 3) {
+        progress.DisplayStatus(QStringLiteral("Reading Configuration Property: UCPTsetVmax..."));
+        QCoreApplication::processEvents();
+    }
+    const bool shown = progress.isVisible();
+    // On a machine so busy that this took the whole moment, the window may rightly be up.
+    if (clock.elapsed() < fProgress::ShowAfterMs) {
+        EXPECT_FALSE(shown);
+    }
+    fProgress::closeWindow();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(progress.isVisible());
+
+    // A routine that goes on comes up, made then, showing its latest line.
+    fProgress::window().DisplayStatus(QStringLiteral("Testing the device..."));
+    ZX_TRY_VERIFY(progress.isVisible(), 5000);
+    EXPECT_TRUE(progress.isBuilt());
+    const auto *status = progress.findChild<QLabel *>(QStringLiteral("lblStatus"));
+    ASSERT_NE(status, nullptr);
+    EXPECT_EQ(status->text(), QStringLiteral("Testing the device..."));
+    fProgress::closeWindow();
 }
 
 class EventLogTest : public ::testing::Test

@@ -364,6 +364,34 @@ TEST_P(ObjectServerTest, ImportNeedsTheCompiledFileBesideTheXif)
     EXPECT_EQ(added->Interface()->NetworkVariables()->Count(), 16);
 }
 
+TEST(ObjectServerChannelCheck, AChannelPutInPlaceBetweenTwoWritesTakesTheSecond)
+{
+    // Two writes with no event-loop turn between them, and between them another connection of this
+    // process puts the network on a LonTalk/IP channel where no device answers: the second write goes
+    // to the channel (and ends unknown), not to the simulation the first went to. (On a site server a
+    // change is seen once its announcement has arrived, which takes events.)
+    LnsTestSite site(LnsTestSite::Engine::EmbeddedFile);
+    auto s = site.open();
+    const auto vmax =
+        s.device(QStringLiteral("Hood7"))->Interface()->ConfigProperties()->ItemByKey(cpKey(30));
+    vmax->setValue(QStringLiteral("300"));
+    EXPECT_EQ(vmax->Value(), QStringLiteral("300"));
+
+    const quint32 network = Loopback::randomNetwork();
+    LonIpDirectory::Channel channel;
+    channel.networkId = site.admin().networkId(QStringLiteral("Lab2"));
+    channel.address = Loopback::host(network, 1).toString();
+    channel.devicePrefix = Loopback::prefix(network);
+    channel.budget = 1000;
+    channel.timeoutMs = 40;
+    channel.retries = 0;
+    LonIpDirectory(site.admin().db()).setChannel(channel);
+
+    EXPECT_EQ(errorOf([&] { vmax->setValue(QStringLiteral("301")); }).number(), 4243);
+    EXPECT_GT(s.server->channelStatistics().sent, 0u);
+    EXPECT_EQ(vmax->Value(), QStringLiteral("300"));
+}
+
 TEST_P(ObjectServerTest, HostileNamesAndValuesStayData)
 {
     const QStringList texts = {QStringLiteral("Robert'); DROP TABLE devices; --"),

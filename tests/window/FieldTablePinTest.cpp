@@ -189,9 +189,10 @@ protected:
         return -1;
     }
 
-    // The caption of the field's row: the label whose buddy the field is.
+    // The caption of the field's row: the label whose buddy the field is (made with its page).
     QString captionOf(const QLineEdit *field) const
     {
+        pages->buildAllPages();
         for (const QLabel *label : pages->findChildren<QLabel *>()) {
             if (label->buddy() == field)
                 return label->text();

@@ -363,14 +363,15 @@ TEST(ProgressWindowPaint, LinesArePacedAndTheLastIsShownBeforeAPrompt)
     PromptService::install(&prompts);
     fProgress &progress = fProgress::window();
     progress.repaintPacer()->setInterval(60 * 60 * 1000); // no interval ends during the test
-    auto *status = progress.findChild<QLabel *>(QStringLiteral("lblStatus"));
-    ASSERT_NE(status, nullptr);
-    ASSERT_EQ(status->text(), QString::fromLatin1(fProgress::InitialStatus));
-    PaintRecorder recorder(status, prompts.painted);
+    ASSERT_EQ(progress.statusLine(), QString::fromLatin1(fProgress::InitialStatus));
     progress.DisplayStatus(QStringLiteral("Complete DRF look-up in progress..."));
-    // The window comes up a frame after its first line.
+    // The window comes up a moment after its first line, with its parts made then.
     ZX_TRY_VERIFY(progress.isVisible(), 5000);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&progress));
+    auto *status = progress.findChild<QLabel *>(QStringLiteral("lblStatus"));
+    ASSERT_NE(status, nullptr);
+    EXPECT_EQ(status->text(), QStringLiteral("Complete DRF look-up in progress..."));
+    PaintRecorder recorder(status, prompts.painted);
     settle();
     progress.DisplayStatus(QStringLiteral("Testing the device..."));
     settle();

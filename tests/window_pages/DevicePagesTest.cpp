@@ -11,6 +11,7 @@
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
 #include <set>
 
@@ -19,6 +20,9 @@ namespace {
 class DevicePagesTest : public ::testing::Test
 {
 protected:
+    // The layout of every page, as a user who went through all of them has it.
+    DevicePagesTest() { pages.buildAllPages(); }
+
     DevicePages pages;
 
     // The tab page a widget sits on, or -1.
@@ -273,6 +277,69 @@ TEST_F(DevicePagesTest, FramesAndFixedTexts)
     // The transmission tolerance keeps its own "l/s", not a flow unit label.
     const QStringList observe = labelTexts(DevicePages::Observe);
     EXPECT_EQ(observe.count(QStringLiteral("l/s")), 1);
+}
+
+// A page is laid out when first shown; its controls hold values before that, and keep them.
+TEST(DevicePagesBuilt, APageIsBuiltWhenFirstShownAndItsValuesWaitForIt)
+{
+    DevicePages pages;
+    pages.resize(pages.sizeHint());
+    pages.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pages));
+    EXPECT_TRUE(pages.isBuilt(DevicePages::ActualValues)) << "the page shown first";
+    for (const int page : DevicePages::sizingPages())
+        EXPECT_TRUE(pages.isBuilt(page)) << page;
+    // Fields, state labels, lists and check boxes of pages never shown take and give values.
+    const struct
+    {
+        DevicePages::Page page;
+        std::function<void()> write;
+        std::function<bool()> kept;
+    } cases[] = {
+        {DevicePages::Mode, [&] { pages.txtMyNVCP(11)->setText(QStringLiteral("close")); },
+         [&] { return pages.txtMyNVCP(11)->text() == QStringLiteral("close"); }},
+        {DevicePages::Mode, [&] { pages.comModeChange(2)->setCurrentIndex(3); },
+         [&] { return pages.comModeChange(2)->currentIndex() == 3; }},
+        {DevicePages::Diagnostics, [&] { pages.lblState(1)->setText(QStringLiteral("active")); },
+         [&] { return pages.lblState(1)->text() == QStringLiteral("active"); }},
+        {DevicePages::AiAo, [&] { pages.txtMyNVCP(2)->setText(QStringLiteral("7.5")); },
+         [&] { return pages.txtMyNVCP(2)->text() == QStringLiteral("7.5"); }},
+        {DevicePages::Observe, [&] { pages.chkObserve(1)->setCheckState(Qt::Checked); },
+         [&] { return pages.chkObserve(1)->checkState() == Qt::Checked; }},
+        {DevicePages::Alarm, [&] { pages.chkAlarmTrans(4)->setCheckState(Qt::Unchecked); },
+         [&] { return pages.chkAlarmTrans(4)->checkState() == Qt::Unchecked; }},
+    };
+    for (const auto &c : cases) {
+        ASSERT_FALSE(pages.isBuilt(c.page)) << c.page;
+        c.write();
+    }
+    for (const auto &c : cases) {
+        EXPECT_TRUE(c.kept()) << "before page " << c.page << " was shown";
+        pages.setCurrentIndex(c.page);
+        EXPECT_TRUE(pages.isBuilt(c.page)) << c.page;
+        EXPECT_TRUE(c.kept()) << "on page " << c.page;
+    }
+    // Shown at once, with its frame, not an event round later.
+    pages.setCurrentIndex(DevicePages::Setpoints);
+    EXPECT_TRUE(pages.txtMyNVCP(41)->isVisible());
+    const QGroupBox *frame = qobject_cast<const QGroupBox *>(pages.txtMyNVCP(41)->parentWidget());
+    ASSERT_NE(frame, nullptr);
+    EXPECT_TRUE(frame->isVisible());
+}
+
+// The pages built at once ask for the full size: no page shown later makes the tab control larger.
+TEST(DevicePagesBuilt, ThePagesBuiltAtOnceSetTheSize)
+{
+    DevicePages pages;
+    const QSize atOnce = pages.sizeHint().expandedTo(pages.minimumSizeHint());
+    pages.buildAllPages();
+    const QSize all = pages.sizeHint().expandedTo(pages.minimumSizeHint());
+    EXPECT_EQ(atOnce, all);
+    for (int page = 0; page < DevicePages::PageCount; ++page) {
+        const QSize own = pages.widget(page)->sizeHint();
+        EXPECT_LE(own.width(), all.width()) << page;
+        EXPECT_LE(own.height(), all.height()) << page;
+    }
 }
 
 // Renders every page to a PNG in the build folder, to look at the layout.

@@ -15,6 +15,10 @@ namespace lns {
 class SharedCounter
 {
 public:
+    // Raised when a network is put on a LonTalk/IP channel or taken off it, or a device's address on one
+    // changes: what decides which link reaches a device.
+    static constexpr const char *Channels = "channels";
+
     SharedCounter(const QString &databaseFile, const char *name);
     ~SharedCounter();
     SharedCounter(const SharedCounter &) = delete;

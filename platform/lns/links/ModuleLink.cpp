@@ -4,7 +4,9 @@
 #include "platform/lns/ObjectServerErrors.h"
 #include "platform/lns/ServerCore.h"
 
+#include <QCoreApplication>
 #include <QHash>
+#include <QThread>
 
 namespace lns {
 
@@ -39,12 +41,19 @@ DeviceLink *ModuleLink::active()
 {
     if (m_link)
         return m_link.get();
-    NetworkDatabase &db = m_core.db();
-    const qint64 version = db.dataVersion();
-    if (version != m_neededVersion) {
-        auto row = db.prepare(m_needed.constData());
-        m_isNeeded = row.next() && row.integer(0) != 0;
-        m_neededVersion = version;
+    if (!neededStillKnown()) {
+        NetworkDatabase &db = m_core.db();
+        if (!m_channels)
+            m_channels = std::make_unique<SharedCounter>(db.file(), SharedCounter::Channels);
+        const quint64 channels = m_channels->value();
+        const qint64 version = db.dataVersion();
+        if (version != m_neededVersion || channels != m_channelsSeen) {
+            auto row = db.prepare(m_needed.constData());
+            m_isNeeded = row.next() && row.integer(0) != 0;
+            m_neededVersion = version;
+        }
+        m_channelsSeen = channels;
+        neededAsked();
     }
     if (!m_isNeeded)
         return nullptr;
@@ -56,6 +65,25 @@ DeviceLink *ModuleLink::active()
     if (m_refreshTicks >= 0)
         m_link->setRefreshTicks(m_refreshTicks);
     return m_link.get();
+}
+
+bool ModuleLink::neededStillKnown() const
+{
+    // Without a shared counter (a site server, or a file whose counter cannot be mapped) a change of
+    // another connection would go unseen: then every call asks.
+    return *m_askedThisTurn && m_channels && m_channels->isShared() && m_channels->value() == m_channelsSeen;
+}
+
+void ModuleLink::neededAsked()
+{
+    QCoreApplication *application = QCoreApplication::instance();
+    if (*m_askedThisTurn || !application || QThread::currentThread() != application->thread())
+        return;
+    *m_askedThisTurn = true;
+    // Any other connection's change is seen by the next turn at the latest (a nested loop, such as a
+    // wait for a device, is a turn too).
+    QMetaObject::invokeMethod(
+        application, [asked = m_askedThisTurn] { *asked = false; }, Qt::QueuedConnection);
 }
 
 DeviceLink &ModuleLink::loaded(const char *operation)

@@ -2,6 +2,7 @@
 
 #include "platform/lns/DeviceLink.h"
 #include "platform/lns/LnsObjectServer.h"
+#include "platform/lns/database/SharedCounter.h"
 
 #include <QByteArray>
 #include <QPointer>
@@ -20,7 +21,9 @@ class ModuleLink : public DeviceLink
 {
 public:
     // needed: a query whose one row says whether the database holds anything for this link; asked again
-    // only when another connection committed.
+    // only when another connection committed. Whether one did is asked of the database at most once per
+    // event-loop turn while the shared channels counter (SharedCounter::Channels) stays where it was:
+    // every write asks which link reaches its device, and most writes come in runs within one turn.
     ModuleLink(ServerCore &core, ObjectServer &server, QString moduleFile, QByteArray needed);
     ~ModuleLink() override;
 
@@ -45,6 +48,10 @@ public:
 private:
     // The module's link, loaded when the database holds anything for it; null while nothing does.
     DeviceLink *active();
+    // Whether what the needed query answered still holds without asking the database again: asked in
+    // this event-loop turn and no channel changed since, as far as the shared counter tells.
+    bool neededStillKnown() const;
+    void neededAsked();
     DeviceLink &loaded(const char *operation);
 
     ServerCore &m_core;
@@ -53,6 +60,10 @@ private:
     QByteArray m_needed;
     qint64 m_neededVersion = -1;
     bool m_isNeeded = false;
+    std::unique_ptr<SharedCounter> m_channels; // made with the first ask (the database opens on first use)
+    quint64 m_channelsSeen = SharedCounter::Unknown;
+    // Set when the data version was asked, cleared by the next event-loop turn.
+    std::shared_ptr<bool> m_askedThisTurn = std::make_shared<bool>(false);
     int m_interval = -1;
     int m_refreshTicks = -1;
     std::unique_ptr<DeviceLink> m_link;

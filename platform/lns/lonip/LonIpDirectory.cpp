@@ -3,6 +3,7 @@
 #include "platform/catalog/ValueCodec.h"
 #include "platform/lns/ObjectServerErrors.h"
 #include "platform/lns/database/NetworkDatabase.h"
+#include "platform/lns/database/SharedCounter.h"
 #include "platform/lns/simulation/SimulationEngine.h"
 
 namespace lns {
@@ -125,11 +126,20 @@ void LonIpDirectory::setChannel(const Channel &channel)
         .bind(channel.timeoutMs)
         .bind(channel.retries)
         .exec();
+    channelsChanged();
 }
 
 void LonIpDirectory::removeChannel(qint64 networkId)
 {
     m_db.prepare("DELETE FROM lonip_channels WHERE network_id = ?").bind(networkId).exec();
+    channelsChanged();
+}
+
+void LonIpDirectory::channelsChanged()
+{
+    // Object servers of every process that opened the database learn of it from one memory read,
+    // without asking the database before each write.
+    m_db.afterCommit([file = m_db.file()] { SharedCounter(file, SharedCounter::Channels).raise(); });
 }
 
 void LonIpDirectory::setDeviceAddress(qint64 deviceId, const QString &address, quint16 port)

@@ -68,6 +68,9 @@ public:
     void refresh(LonIpDevice::Spec &spec) const;
 
 private:
+    // Raises the shared channels counter once the change is committed.
+    void channelsChanged();
+
     NetworkDatabase &m_db;
 };
 
