@@ -262,12 +262,19 @@ TEST_F(ApplyObjectServerTest, AWriteNeitherAcknowledgedNorReadBackMarksTheDevice
     site.server().faults().arm(QStringLiteral("ConfigProperty.setValue"), 4243,
                                QStringLiteral("UCPTsetVmax: no answer to the write nor to its read-back; the "
                                               "device's value is unknown"),
-                               1);
+                               -1);
     field(FieldVmax)->setText(QStringLiteral("480"));
-    prompts.addAnswer(PromptAnswer::Ignore);
+    // The flow max may bring a dependent property with it: every write of the run goes unanswered.
+    QList<int> written;
+    for (const ApplyStep &step : binding->applyCancel().pending().applyPlan(table)) {
+        written.append(step.index);
+        prompts.addAnswer(PromptAnswer::Ignore);
+    }
+    ASSERT_TRUE(written.contains(SetVmax));
     cmdApply->click();
 
-    ASSERT_EQ(prompts.requests().size(), 1);
+    ASSERT_EQ(prompts.requests().size(), written.size());
+    site.server().faults().clear();
     // The raw field and the field the user edited both say the device's value is unknown, and why.
     for (QWidget *control :
          {static_cast<QWidget *>(rawOf(SetVmax)), static_cast<QWidget *>(field(FieldVmax))}) {
@@ -282,9 +289,8 @@ TEST_F(ApplyObjectServerTest, AWriteNeitherAcknowledgedNorReadBackMarksTheDevice
     EXPECT_TRUE(PendingFrame::shows(field(FieldVmax)));
     EXPECT_EQ(table[SetVmax].lastValue, before);
     EXPECT_TRUE(cmdApply->isEnabled());
-    // Only that data point.
-    EXPECT_FALSE(UnknownValueMark::shows(field(FieldTimeOpen)));
-    EXPECT_FALSE(binding->applyCancel().deviceValueUnknown(TimeOpen));
+    // Exactly the data points written.
+    EXPECT_EQ(binding->applyCancel().unknownValues().indices(), written);
 
     // Cancel puts the database's value back in the field; the device's value is still unknown.
     cmdCancel->click();
@@ -295,7 +301,7 @@ TEST_F(ApplyObjectServerTest, AWriteNeitherAcknowledgedNorReadBackMarksTheDevice
     // An acknowledged write makes it known again.
     field(FieldVmax)->setText(QStringLiteral("470"));
     cmdApply->click();
-    EXPECT_EQ(prompts.requests().size(), 1);
+    EXPECT_EQ(prompts.requests().size(), written.size());
     EXPECT_EQ(site.cpValue(table, SetVmax), QStringLiteral("470"));
     EXPECT_FALSE(UnknownValueMark::shows(field(FieldVmax)));
     EXPECT_FALSE(UnknownValueMark::shows(rawOf(SetVmax)));
@@ -306,12 +312,14 @@ TEST_F(ApplyObjectServerTest, AWriteNeitherAcknowledgedNorReadBackMarksTheDevice
 TEST_F(ApplyObjectServerTest, AnUnknownDeviceValueIsForgottenWithTheDevice)
 {
     site.server().faults().arm(QStringLiteral("ConfigProperty.setValue"), 4243, QStringLiteral("no answer"),
-                               1);
+                               -1);
     field(FieldVmax)->setText(QStringLiteral("480"));
     prompts.addAnswer(PromptAnswer::Abort);
     cmdApply->click();
-    ASSERT_TRUE(UnknownValueMark::shows(field(FieldVmax)));
+    const QList<int> unknown = binding->applyCancel().unknownValues().indices();
+    ASSERT_EQ(unknown.size(), 1) << "the first write, then the run was aborted";
+    ASSERT_TRUE(UnknownValueMark::shows(rawOf(unknown.first())));
     binding->applyCancel().discard();
-    EXPECT_FALSE(UnknownValueMark::shows(field(FieldVmax)));
-    EXPECT_FALSE(UnknownValueMark::shows(rawOf(SetVmax)));
+    EXPECT_FALSE(UnknownValueMark::shows(rawOf(unknown.first())));
+    EXPECT_TRUE(binding->applyCancel().unknownValues().indices().isEmpty());
 }
