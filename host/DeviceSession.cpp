@@ -16,6 +16,7 @@
 #include "window/DeviceWindowBinding.h"
 #include "window/FieldBinding.h"
 #include "window/SiteServerWaitIndicator.h"
+#include "window/ValueAgeView.h"
 #include "window/fMain.h"
 #include "window/fProgress.h"
 
@@ -428,6 +429,7 @@ void DeviceSession::leavePreviousDevice()
     stopMonitoring(m_window.DeviceNvs);
     m_window.DeviceNvs.reset();
     m_window.MonitoringOn = false;
+    showValueAges({});
     m_window.setMonitorChecks(false);
     // The error lines stay, and say which device they were of once another one is shown.
     const QString previous = m_window.StatusBar1Panel(1)->text();
@@ -564,9 +566,12 @@ bool DeviceSession::SetMonitoring(bool enable)
                 batch = true;
             }).aborted())
             return aborted();
+        QList<int> monitored;
         for (const NvCpRecord &record : theNvCpTable()) {
             if (record.kind == NvCpKind::Cp)
                 continue;
+            if (enable && record.objectName == caption)
+                monitored.append(record.monitorTag - 1);
             const Outcome outcome = StepErrorPrompt::run(title, [&] {
                 if (!m_window.DeviceNvs)
                     throw LnsError(4210, QStringLiteral("Network variables not found"));
@@ -587,6 +592,7 @@ bool DeviceSession::SetMonitoring(bool enable)
             return aborted();
         batch = false;
         m_window.MonitoringOn = enable;
+        showValueAges(enable ? monitored : QList<int>());
         closeProgress();
     }
     m_window.setMonitorChecks(m_window.MonitoringOn);
@@ -644,6 +650,24 @@ void DeviceSession::RefreshConfigProperties()
     }
 }
 
+void DeviceSession::showValueAges(const QList<int> &monitored)
+{
+    ValueAgeView &ages = m_window.binding().valueAges();
+    if (monitored.isEmpty()) {
+        ages.stop();
+        return;
+    }
+    int periodMs = 0;
+    if (auto *embedded = qobject_cast<lns::EmbeddedObjectServer *>(m_window.lcaOS())) {
+        try {
+            periodMs = embedded->valuePeriodMs(m_window.TheDevice);
+        } catch (const std::exception &) {
+            // No period known: no value turns old.
+        }
+    }
+    ages.start(periodMs, monitored);
+}
+
 void DeviceSession::OnNvUpdate(int tag, const QString &value, const QString &)
 {
     if (tag < 1 || tag > NvCpTable::Count)
@@ -653,6 +677,9 @@ void DeviceSession::OnNvUpdate(int tag, const QString &value, const QString &)
     // that was never applied puts the device's value back rather than an empty text.
     if (ShowNvValue(record, value) && record.kind == NvCpKind::Nvi)
         record.lastValue = record.rawField->text();
+    // The device sent it: a value left unknown by an unanswered write is known again, and it is fresh.
+    m_window.binding().applyCancel().deviceValueSeen(tag - 1);
+    m_window.binding().valueAges().received(tag - 1);
 }
 
 bool DeviceSession::ShowNvValue(const NvCpRecord &record, const QString &value)

@@ -48,6 +48,8 @@ public:
     void OnRefresh();
     void OnNvUpdate(int tag, const QString &value, const QString &objectName);
     void OnNvUpdateError(int tag, int code);
+    // Monitoring of these data points started (empty: it ended): their controls show when they get old.
+    void showValueAges(const QList<int> &monitored);
 
     // Writes the value into the record's raw field; false when it could not be shown.
     static bool ShowNvValue(const NvCpRecord &record, const QString &value);

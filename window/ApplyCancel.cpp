@@ -1,7 +1,10 @@
 #include "ApplyCancel.h"
 
+#include "DevicePages.h"
 #include "PendingFrame.h"
+#include "UnknownValueMark.h"
 #include "model/DataPointCaption.h"
+#include "model/FieldTable.h"
 
 #include "model/ErrorList.h"
 #include "model/ValueError.h"
@@ -225,7 +228,14 @@ template <typename Point> void ApplyCancel::write(Point &point, QLineEdit *field
 {
     try {
         point.setValue(field->text());
+        deviceValueSeen(index);
     } catch (const LnsError &refused) {
+        // Neither acknowledged nor read back: the device holds the new value or the old one, so the
+        // field says so until the device's value is seen; the edit stays pending as for any failed write.
+        if (refused.number() == lns::errors::DeviceValueUnknown) {
+            m_unknown.mark(index, refused.description());
+            showUnknown(index);
+        }
         // Sent and never answered: the device may hold either value, so it is read again once the
         // connection is back (RefreshConfigProperties).
         if (lns::errors::isOutcomeUnknown(refused))
@@ -332,10 +342,49 @@ bool ApplyCancel::apply()
     return true;
 }
 
+QList<QWidget *> ApplyCancel::controlsOf(int index) const
+{
+    QList<QWidget *> controls;
+    if (QLineEdit *raw = rawField(index))
+        controls.append(raw);
+    if (m_controls.pages) {
+        if (const int field = FieldTable::fieldOfDataPoint(index); field >= 0)
+            controls.append(m_controls.pages->txtMyNVCP(field));
+    }
+    for (const QPointer<QWidget> &control : m_shownIn.value(index)) {
+        if (control && !controls.contains(control.data()))
+            controls.append(control.data());
+    }
+    return controls;
+}
+
+void ApplyCancel::showUnknown(int index)
+{
+    if (!m_unknown.isUnknown(index)) {
+        for (const QPointer<QWidget> &control : m_unknownShownIn.take(index))
+            UnknownValueMark::set(control, QString());
+        return;
+    }
+    const QString tip = UnknownDeviceValues::toolTip(m_table[index].name, m_unknown.reason(index));
+    QList<QPointer<QWidget>> &shown = m_unknownShownIn[index];
+    for (QWidget *control : controlsOf(index)) {
+        UnknownValueMark::set(control, tip);
+        if (!shown.contains(control))
+            shown.append(control);
+    }
+}
+
+void ApplyCancel::deviceValueSeen(int index)
+{
+    if (m_unknown.clear(index))
+        showUnknown(index);
+}
+
 void ApplyCancel::takeOverStored(int index, const QString &value)
 {
     QLineEdit *field = rawField(index);
     m_readAgain.remove(index);
+    deviceValueSeen(index);
     if (!field)
         return;
     field->setText(value);
@@ -366,6 +415,9 @@ void ApplyCancel::cancel()
 
 void ApplyCancel::discard()
 {
+    // What was unknown was the device's value; the window leaves that device.
+    for (const int index : m_unknown.indices())
+        deviceValueSeen(index);
     const QList<CancelStep> plan = m_pending.cancelPlan(m_state.MonitoringOn, m_table);
     for (const CancelStep &step : plan) {
         setMark(step.index, false);

@@ -3,6 +3,7 @@
 #include "DeviceWindowControls.h"
 #include "DeviceWindowState.h"
 #include "model/PendingChanges.h"
+#include "model/UnknownDeviceValues.h"
 
 #include <QColor>
 #include <QHash>
@@ -63,6 +64,13 @@ public:
     bool mustReadAgain(int index) const { return m_readAgain.contains(index); }
     // Shows the value read again for such a data point, as what the device holds: not pending.
     void takeOverStored(int index, const QString &value);
+    // A write of data point `index` was neither acknowledged nor read back: its fields show that the
+    // device's value is unknown (UnknownValueMark) until deviceValueSeen.
+    bool deviceValueUnknown(int index) const { return m_unknown.isUnknown(index); }
+    const UnknownDeviceValues &unknownValues() const { return m_unknown; }
+    // The device's value of data point `index` was read from the device, or a write of it acknowledged:
+    // it is known again.
+    void deviceValueSeen(int index);
 
     // Adds a line to the error list, which keeps at most 151 lines (the oldest goes first), and selects it.
     static void addErrorListLine(QListWidget *list, const QString &text);
@@ -85,6 +93,9 @@ private:
     QLineEdit *rawField(int index) const;
     void setMark(int index, bool marked);
     void showPendingState();
+    // The controls that show data point `index`: its raw field, its edit field, the controls of its edit.
+    QList<QWidget *> controlsOf(int index) const;
+    void showUnknown(int index);
     // Releases the object server's hold on a network variable's value (kept while the user edits it).
     void releaseEditHold(const NvCpRecord &record);
     // One step of an apply run; false when the user chose Abort.
@@ -101,4 +112,7 @@ private:
     // The visible controls that show each data point's pending edit.
     QHash<int, QList<QPointer<QWidget>>> m_shownIn;
     QSet<int> m_readAgain;
+    UnknownDeviceValues m_unknown;
+    // The controls that show each unknown value's mark, so the mark goes from all of them.
+    QHash<int, QList<QPointer<QWidget>>> m_unknownShownIn;
 };

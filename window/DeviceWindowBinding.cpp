@@ -5,6 +5,7 @@
 #include "DevicePages.h"
 #include "FieldBinding.h"
 #include "LiveStatusView.h"
+#include "ValueAgeView.h"
 #include "model/FieldTable.h"
 #include "model/FieldTip.h"
 #include "model/FlowUnit.h"
@@ -33,6 +34,7 @@ DeviceWindowBinding::DeviceWindowBinding(const DeviceWindowControls &controls, D
     m_bits = new BitFieldBinding(m_controls, m_state, *m_applyCancel, this);
     m_fields = new FieldBinding(m_controls, m_state, *m_bits, *m_applyCancel, this);
     m_live = new LiveStatusView(m_controls, m_state, *m_applyCancel, this);
+    m_ages = new ValueAgeView(m_controls, m_state, *m_applyCancel, this);
     connect(m_applyCancel, &ApplyCancel::rawTakenOver, m_fields, &FieldBinding::refreshFromRaw);
 
     // The page change comes after the new page is chosen, for a choice of the user or of code alike.
@@ -95,6 +97,7 @@ void DeviceWindowBinding::showNoDeviceValues()
     const bool live = m_state.WindowLive;
     m_state.WindowLive = false;
     m_applyCancel->discard();
+    m_ages->stop();
     // This window's own raw fields: the table may still point at another window's until the session
     // fills it again.
     for (int index = 0; index < NvCpTable::Count; ++index) {

@@ -10,6 +10,7 @@ class ResourceSet;
 class BitFieldBinding;
 class FieldBinding;
 class LiveStatusView;
+class ValueAgeView;
 
 // The behaviour of the device window's pages: it binds the ten pages to the raw fields and the value
 // logic (field mapping, bit-field settings, pending marks with apply and cancel, live status), and
@@ -50,6 +51,7 @@ public:
     BitFieldBinding &bitFields() const { return *m_bits; }
     FieldBinding &fields() const { return *m_fields; }
     LiveStatusView &liveStatus() const { return *m_live; }
+    ValueAgeView &valueAges() const { return *m_ages; }
 
 private:
     void showPageQuietly(int page);
@@ -61,5 +63,6 @@ private:
     BitFieldBinding *m_bits;
     FieldBinding *m_fields;
     LiveStatusView *m_live;
+    ValueAgeView *m_ages;
     int m_shownPage = 0; // the page shown before the current page change
 };

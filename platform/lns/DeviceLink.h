@@ -76,6 +76,13 @@ public:
     // Monitoring's pace: the tick in ms, and every n-th tick delivering every value (0: never).
     virtual void setInterval(int ms) = 0;
     virtual void setRefreshTicks(int ticks) = 0;
+    // The longest time between two deliveries of a monitored variable of the device that answers (its
+    // refresh, or longer where the link cannot poll that fast); 0 where the link promises none.
+    virtual int valuePeriodMs(qint64 deviceId) const
+    {
+        Q_UNUSED(deviceId);
+        return 0;
+    }
     virtual LinkStatistics statistics() const { return {}; }
 };
 

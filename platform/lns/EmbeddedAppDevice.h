@@ -26,6 +26,9 @@ public:
     int Test() override;
     InterfacePtr Interface() const override;
 
+    // Not part of LNS: the device's row in the network database.
+    qint64 id() const { return m_id; }
+
 private:
     // One column of the device's row, after the gate of the operation.
     SqlStatement column(const char *operation, const char *name) const;

@@ -1,5 +1,6 @@
 #include "EmbeddedObjectServer.h"
 
+#include "EmbeddedAppDevice.h"
 #include "EmbeddedComponentApps.h"
 #include "EmbeddedNetworkInterface.h"
 #include "EmbeddedNetworkInterfaces.h"
@@ -171,6 +172,16 @@ SimulationEngine &EmbeddedObjectServer::simulation()
 DeviceLink &EmbeddedObjectServer::channelMonitoring()
 {
     return DeviceLinks::channels(*m_core);
+}
+
+int EmbeddedObjectServer::valuePeriodMs(const AppDevicePtr &device) const
+{
+    const auto *embedded = dynamic_cast<const EmbeddedAppDevice *>(device.get());
+    if (!embedded || !m_core->open)
+        return 0;
+    if (DeviceLink *link = m_core->link(embedded->id()))
+        return link->valuePeriodMs(embedded->id());
+    return 0;
 }
 
 LinkStatistics EmbeddedObjectServer::channelStatistics() const

@@ -56,6 +56,9 @@ public:
     // Monitoring over LonTalk/IP channels (tick interval, refresh), and what the channels counted.
     DeviceLink &channelMonitoring();
     LinkStatistics channelStatistics() const;
+    // The longest time between two deliveries of a monitored variable of the device while it answers
+    // (the monitoring's refresh, or a round of polls of its channel); 0 when none is promised.
+    int valuePeriodMs(const AppDevicePtr &device) const;
 
 signals:
     // The connection to the site server was lost (text: why) or made again; once it is back, what the

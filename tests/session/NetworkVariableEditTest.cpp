@@ -5,6 +5,7 @@
 #include "platform/lns/simulation/SimulationEngine.h"
 #include "window/ApplyCancel.h"
 #include "window/DeviceWindowBinding.h"
+#include "window/UnknownValueMark.h"
 #include "window/fMain.h"
 
 #include <QLineEdit>
@@ -80,6 +81,27 @@ TEST_F(NetworkVariableEditTest, HeldEditIsNotOverwrittenAndApplyReleasesTheHold)
     ticks(1);
     EXPECT_TRUE(w.txtNvi(2)->text().startsWith(QStringLiteral("55"))) << w.txtNvi(2)->text().toStdString();
     EXPECT_TRUE(field(39)->text().startsWith(QStringLiteral("55")));
+}
+
+TEST_F(NetworkVariableEditTest, AnInputLeftUnknownByAnUnansweredWriteIsKnownAgainWhenTheDeviceSendsIt)
+{
+    ticks(1);
+    fMain &w = window();
+    server().faults().arm(QStringLiteral("NetworkVariable.setValue"), 4243,
+                          QStringLiteral("nviSimultan_lev: its value is unknown"), 1);
+    w.txtNvi(2)->selectAll();
+    QTest::keyClicks(w.txtNvi(2), QStringLiteral("40"));
+    prompts.addAnswer(PromptAnswer::Ignore);
+    w.cmdApply()->click();
+    ASSERT_EQ(prompts.requests().size(), 1);
+    EXPECT_TRUE(UnknownValueMark::shows(w.txtNvi(2)));
+    EXPECT_TRUE(UnknownValueMark::shows(field(39)));
+    EXPECT_TRUE(UnknownValueMark::toolTipOf(field(39)).contains(QStringLiteral("nviSimultan_lev")));
+
+    // Monitoring brings the device's value: it is known again, whatever it is.
+    ticks(21); // includes a refresh of every value
+    EXPECT_FALSE(UnknownValueMark::shows(w.txtNvi(2)));
+    EXPECT_FALSE(UnknownValueMark::shows(field(39)));
 }
 
 } // namespace

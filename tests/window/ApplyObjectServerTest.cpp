@@ -7,6 +7,7 @@
 #include "tests/support/ToolRun.h"
 #include "window/ApplyCancel.h"
 #include "window/PendingFrame.h"
+#include "window/UnknownValueMark.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -253,4 +254,72 @@ TEST_F(ApplyObjectServerTest, AValueAnotherUserChangedMeanwhileIsRefusedAndTheFi
     cmdApply->click();
     EXPECT_EQ(prompts.requests().size(), 1);
     EXPECT_EQ(site.cpValue(table, SetVmax), QStringLiteral("315"));
+}
+
+TEST_F(ApplyObjectServerTest, AWriteNeitherAcknowledgedNorReadBackMarksTheDeviceValueUnknownUntilWritten)
+{
+    const QString before = site.cpValue(table, SetVmax);
+    site.server().faults().arm(QStringLiteral("ConfigProperty.setValue"), 4243,
+                               QStringLiteral("UCPTsetVmax: no answer to the write nor to its read-back; the "
+                                              "device's value is unknown"),
+                               -1);
+    field(FieldVmax)->setText(QStringLiteral("480"));
+    // The flow max may bring a dependent property with it: every write of the run goes unanswered.
+    QList<int> written;
+    for (const ApplyStep &step : binding->applyCancel().pending().applyPlan(table)) {
+        written.append(step.index);
+        prompts.addAnswer(PromptAnswer::Ignore);
+    }
+    ASSERT_TRUE(written.contains(SetVmax));
+    cmdApply->click();
+
+    ASSERT_EQ(prompts.requests().size(), written.size());
+    site.server().faults().clear();
+    // The raw field and the field the user edited both say the device's value is unknown, and why.
+    for (QWidget *control :
+         {static_cast<QWidget *>(rawOf(SetVmax)), static_cast<QWidget *>(field(FieldVmax))}) {
+        EXPECT_TRUE(UnknownValueMark::shows(control)) << control->objectName().toStdString();
+        const QString tip = UnknownValueMark::toolTipOf(control);
+        EXPECT_TRUE(tip.startsWith(QStringLiteral("Device value unknown"))) << tip.toStdString();
+        EXPECT_TRUE(tip.contains(QStringLiteral("read-back"))) << "the reason the write gave";
+    }
+    EXPECT_TRUE(binding->applyCancel().deviceValueUnknown(SetVmax));
+    // Apply does not take the value over as written: the edit stays pending, the database keeps its value.
+    EXPECT_TRUE(binding->applyCancel().isMarked(SetVmax));
+    EXPECT_TRUE(PendingFrame::shows(field(FieldVmax)));
+    EXPECT_EQ(table[SetVmax].lastValue, before);
+    EXPECT_TRUE(cmdApply->isEnabled());
+    // Exactly the data points written.
+    EXPECT_EQ(binding->applyCancel().unknownValues().indices(), written);
+
+    // Cancel puts the database's value back in the field; the device's value is still unknown.
+    cmdCancel->click();
+    EXPECT_EQ(field(FieldVmax)->text(), before);
+    EXPECT_FALSE(PendingFrame::shows(field(FieldVmax)));
+    EXPECT_TRUE(UnknownValueMark::shows(field(FieldVmax)));
+
+    // An acknowledged write makes it known again.
+    field(FieldVmax)->setText(QStringLiteral("470"));
+    cmdApply->click();
+    EXPECT_EQ(prompts.requests().size(), written.size());
+    EXPECT_EQ(site.cpValue(table, SetVmax), QStringLiteral("470"));
+    EXPECT_FALSE(UnknownValueMark::shows(field(FieldVmax)));
+    EXPECT_FALSE(UnknownValueMark::shows(rawOf(SetVmax)));
+    EXPECT_FALSE(binding->applyCancel().deviceValueUnknown(SetVmax));
+    EXPECT_EQ(UnknownValueMark::toolTipOf(field(FieldVmax)), field(FieldVmax)->toolTip());
+}
+
+TEST_F(ApplyObjectServerTest, AnUnknownDeviceValueIsForgottenWithTheDevice)
+{
+    site.server().faults().arm(QStringLiteral("ConfigProperty.setValue"), 4243, QStringLiteral("no answer"),
+                               -1);
+    field(FieldVmax)->setText(QStringLiteral("480"));
+    prompts.addAnswer(PromptAnswer::Abort);
+    cmdApply->click();
+    const QList<int> unknown = binding->applyCancel().unknownValues().indices();
+    ASSERT_EQ(unknown.size(), 1) << "the first write, then the run was aborted";
+    ASSERT_TRUE(UnknownValueMark::shows(rawOf(unknown.first())));
+    binding->applyCancel().discard();
+    EXPECT_FALSE(UnknownValueMark::shows(rawOf(unknown.first())));
+    EXPECT_TRUE(binding->applyCancel().unknownValues().indices().isEmpty());
 }

@@ -41,6 +41,7 @@ public:
     void setInterval(int ms) override;
     void setRefreshTicks(int ticks) override;
     LinkStatistics statistics() const override;
+    int valuePeriodMs(qint64 deviceId) const override { return m_link ? m_link->valuePeriodMs(deviceId) : 0; }
 
     bool loaded() const { return m_link != nullptr; }
     const QString &moduleFile() const { return m_moduleFile; }

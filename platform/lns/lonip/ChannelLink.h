@@ -30,6 +30,7 @@ public:
     void stop() override;
     void setInterval(int ms) override { m_monitor.setInterval(ms); }
     void setRefreshTicks(int ticks) override { m_monitor.setRefreshTicks(ticks); }
+    int valuePeriodMs(qint64 deviceId) const override { return m_monitor.valuePeriodMs(deviceId); }
     LinkStatistics statistics() const override;
 
     LonIpAccess &access() { return m_access; }

@@ -5,6 +5,7 @@
 #include "platform/lontalk/ManagementMessage.h"
 #include "platform/lontalk/NvMessage.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QStandardPaths>
@@ -70,6 +71,16 @@ LonIpChannel &LonIpAccess::channel(const Target &target)
     if (!channel->open(&error))
         throw LnsError(errors::ChannelFailed,
                        QStringLiteral("The LonTalk/IP channel cannot be opened: %1").arg(error));
+    // On a site server several machines reach the channel: each is paced to its share of the budget.
+    m_shares.erase(target.endpoint.networkId);
+    if (m_db.file().isEmpty()) {
+        const QString machine = s.sharedBudgetPath.isEmpty()
+                                    ? LonIpBudgetShare::machineName(QString()) +
+                                          QStringLiteral(":%1").arg(QCoreApplication::applicationPid())
+                                    : LonIpBudgetShare::machineName(s.sharedBudgetPath);
+        m_shares[target.endpoint.networkId] = std::make_unique<LonIpBudgetShare>(
+            m_db, target.endpoint.networkId, machine, settings->budget, channel);
+    }
     return *channel;
 }
 
@@ -105,10 +116,12 @@ void LonIpAccess::closeAll()
     }
     // Nodes whose channel is gone leave their numbers unknown.
     m_nodes.clear();
+    m_shares.clear();
 }
 
 void LonIpAccess::release(qint64 networkId, const LonIpChannel &channel)
 {
+    m_shares.erase(networkId);
     const auto it = m_nodes.find(networkId);
     if (it == m_nodes.end())
         return;

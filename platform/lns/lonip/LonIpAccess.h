@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LonIpBudgetShare.h"
 #include "LonIpDirectory.h"
 #include "LonIpToolNode.h"
 #include "platform/lontalk/LonIpChannel.h"
@@ -34,6 +35,7 @@ public:
 
     // The device's place on its network's channel; nullopt when its network is on none.
     std::optional<Target> target(qint64 deviceId);
+    const LonIpDirectory &directory() const { return m_directory; }
     // Its network's channel, opened when needed; throws LnsError when it cannot be opened.
     lontalk::LonIpChannel &channel(const Target &target);
     // Closes every channel (their transactions end, cancelled).
@@ -86,6 +88,8 @@ private:
     LonIpDirectory m_directory;
     std::map<qint64, QPointer<lontalk::LonIpChannel>> m_channels;
     std::map<qint64, std::unique_ptr<LonIpToolNode>> m_nodes; // the node each channel sends from
+    // On a site server, each channel's share of its budget among the machines.
+    std::map<qint64, std::unique_ptr<LonIpBudgetShare>> m_shares;
     // Where devices are, kept until another connection commits: the object server itself never moves
     // a device, a channel or a device's state, the tools that do so use connections of their own.
     QHash<qint64, std::optional<Target>> m_targets;

@@ -7,6 +7,9 @@
 #include "platform/lns/ServerCore.h"
 #include "platform/lontalk/ManagementMessage.h"
 
+#include <cmath>
+#include <limits>
+
 namespace lns {
 
 using lontalk::LonIpChannel;
@@ -97,6 +100,27 @@ void LonIpMonitor::tick()
             // The database is busy or the channel cannot be opened: the next tick tries again.
         }
     }
+}
+
+int LonIpMonitor::valuePeriodMs(qint64 deviceId) const
+{
+    if (m_refreshTicks <= 0)
+        return 0;
+    const qint64 refresh = qint64(m_timer.interval()) * m_refreshTicks;
+    std::optional<LonIpDirectory::Channel> channel;
+    try {
+        if (const auto target = m_access.target(deviceId))
+            channel = m_access.directory().channel(target->endpoint.networkId);
+    } catch (const LnsError &) {
+    }
+    if (!channel || channel->budget <= 0)
+        return 0;
+    // The points of this process; other processes on the channel take their share of it as well.
+    qint64 polls = 0;
+    for (const MonitorPoint &point : std::as_const(m_core.monitors))
+        polls += point.active() ? 1 : 0;
+    const qint64 round = qint64(std::ceil(polls * 1000.0 / channel->budget));
+    return int(std::min<qint64>(refresh + round, std::numeric_limits<int>::max()));
 }
 
 void LonIpMonitor::answered(const Key &key, const QByteArray &raw)

@@ -30,6 +30,10 @@ public:
 
     void setInterval(int ms) { m_timer.setInterval(std::max(0, ms)); }
     void setRefreshTicks(int ticks) { m_refreshTicks = ticks; }
+    // The longest time between two deliveries of a monitored variable of the device that answers: a
+    // refresh delivers it at its next answer, and polls of every monitored variable of the channel take
+    // their turn within its budget; 0 without a refresh or for a device on no channel.
+    int valuePeriodMs(qint64 deviceId) const;
     // Monitoring was switched somewhere: run only while something is monitored.
     void monitorsChanged();
     void stop();

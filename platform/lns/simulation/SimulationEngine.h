@@ -48,6 +48,8 @@ public:
     void setNoise(bool on) { m_noise = on; }
     // Every n-th tick delivers all monitored values, changed or not (10 by default; 0: never).
     void setRefreshTicks(int ticks) override { m_refreshTicks = ticks; }
+    // Every value is delivered on each refresh-th tick.
+    int valuePeriodMs(qint64) const override { return m_refreshTicks > 0 ? interval() * m_refreshTicks : 0; }
 
     // The current value of an output network variable of a simulated device; nullopt when the
     // simulation has none (not a simulated device, unknown variable).

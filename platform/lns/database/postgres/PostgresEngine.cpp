@@ -237,6 +237,14 @@ IF to_regclass('lonip_tool_nodes') IS NULL THEN
         released_at bigint NOT NULL DEFAULT 0,
         PRIMARY KEY(network_id, node));
 END IF;
+-- Each machine's share of a channel's budget: the machines that beat within the last seconds share it.
+IF to_regclass('lonip_budget_shares') IS NULL THEN
+    CREATE TABLE lonip_budget_shares(
+        network_id bigint NOT NULL REFERENCES networks(id) ON DELETE CASCADE,
+        machine text NOT NULL,
+        beat timestamptz NOT NULL,
+        PRIMARY KEY(network_id, machine));
+END IF;
 END
 $schema$;
 )SQL";
@@ -898,7 +906,8 @@ qint64 PostgresEngine::schemaVersion()
             exchange(PQsendQuery(m_conn, "SELECT value FROM meta WHERE key = 'schema_version' "
                                          "AND to_regclass('lonip_addresses') IS NOT NULL "
                                          "AND to_regclass('sim_leases') IS NOT NULL "
-                                         "AND to_regclass('lonip_tool_nodes') IS NOT NULL"),
+                                         "AND to_regclass('lonip_tool_nodes') IS NOT NULL "
+                                         "AND to_regclass('lonip_budget_shares') IS NOT NULL"),
                      false);
         const qint64 version = PQntuples(result) == 1 ? std::atoll(PQgetvalue(result, 0, 0)) : 0;
         PQclear(result);
