@@ -205,6 +205,9 @@ QWidget *fMain::buildRawFieldPage()
         const NvCpRecord &record = names[index];
         auto *field = new QLineEdit(record.name + QLatin1Char(':'), list);
         field->setProperty(kTagProperty, index);
+        // Hidden, a field keeps its text (every rule reads and writes it there) but lays out nothing
+        // for display: each reset and each value would otherwise measure 53 texts nobody sees.
+        field->setEchoMode(QLineEdit::NoEcho);
         const int position = NvCpTable::rawPosition(index);
         switch (record.kind) {
         case NvCpKind::Nvi:
@@ -256,6 +259,15 @@ void fMain::layOutRawFieldPage()
     }
     list->show();
     m_rawPage->setWidget(list);
+}
+
+void fMain::showRawTexts(bool shown)
+{
+    // Shown, each field lays out the text it holds now, so what it shows is never an older value.
+    const QLineEdit::EchoMode mode = shown ? QLineEdit::Normal : QLineEdit::NoEcho;
+    for (const QList<QLineEdit *> *fields : {&m_txtNvi, &m_txtNvo, &m_txtCp})
+        for (QLineEdit *field : *fields)
+            field->setEchoMode(mode);
 }
 
 void fMain::buildMenus()
@@ -463,10 +475,14 @@ QMargins fMain::frameMarginsOrEstimate() const
 void fMain::cmdToggleTabs_Click()
 {
     const bool showRaw = m_tabData->isHidden();
-    if (showRaw)
+    if (showRaw) {
         layOutRawFieldPage();
+        showRawTexts(true);
+    }
     m_SSTab1->setVisible(!showRaw);
     m_tabData->setVisible(showRaw);
+    if (!showRaw)
+        showRawTexts(false);
     m_cmdToggleTabs->setText(showRaw ? QStringLiteral("Show Tabs") : QStringLiteral("Show All"));
 }
 

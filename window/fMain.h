@@ -182,6 +182,8 @@ private:
     void buildMenus();
     QWidget *buildRawFieldPage();
     void layOutRawFieldPage();
+    // Whether the raw fields lay out their text for display (only while their page is shown).
+    void showRawTexts(bool shown);
     void load();
     void mnuClearLog_Click();
     void activated();

@@ -1,6 +1,6 @@
-// Renders the device window offscreen with a live-looking set of values, one picture per page, into
-// ZX_SCREENSHOT_DIR when it is set, else into the build folder: a test run checks that every page
-// renders and changes no file. (The pictures of the README come from the demo itself.)
+// Renders the device window offscreen with a live-looking set of values, one picture per page and one
+// of the raw page, into ZX_SCREENSHOT_DIR when it is set, else into the build folder: a test run checks
+// that every page renders and changes no file. (The pictures of the README come from the demo itself.)
 #include "WindowFixture.h"
 
 #include "window/DevicePages.h"
@@ -58,4 +58,11 @@ TEST(WindowScreenshots, EveryPageRendersWithLiveValues)
         const QString file = folder + QStringLiteral("/page-%1.png").arg(page);
         ASSERT_TRUE(picture.save(file, "PNG", 0)) << file.toStdString();
     }
+
+    // The raw page behind "show all", with the values that came while it was hidden.
+    window.cmdToggleTabs()->click();
+    QCoreApplication::processEvents();
+    const QImage raw = window.grab().toImage().convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither);
+    const QString file = folder + QStringLiteral("/raw-page.png");
+    ASSERT_TRUE(raw.save(file, "PNG", 0)) << file.toStdString();
 }

@@ -129,6 +129,89 @@ TEST_F(fMainTest, ShowAllSwapsTheTabControls)
     EXPECT_EQ(window.cmdToggleTabs()->text(), QStringLiteral("Show All"));
 }
 
+namespace {
+// Raw field of data point `index` in table order.
+QLineEdit *rawFieldOf(const fMain &window, int index)
+{
+    const int position = NvCpTable::rawPosition(index);
+    return index < NvCpTable::FirstNvo  ? window.txtNvi(position)
+           : index < NvCpTable::FirstCp ? window.txtNvo(position)
+                                        : window.txtCp(position);
+}
+
+void setEveryRawField(const fMain &window, const QString &prefix)
+{
+    for (int index = 0; index < NvCpTable::Count; ++index)
+        rawFieldOf(window, index)->setText(prefix + QString::number(index));
+}
+} // namespace
+
+// What the raw page shows once "show all" is pressed is what its fields hold, whatever happened to
+// them while the page was hidden: a reset shows the names again, values that came show themselves.
+TEST_F(fMainTest, RawPageShowsWhatItsFieldsHoldWhenShown)
+{
+    struct Case
+    {
+        const char *name;
+        bool shownBefore; // the page was shown with the old values and hidden again
+        bool reset;       // while hidden: the reset of a device change, or new values
+    };
+    const Case cases[] = {
+        {"reset, page never shown", false, true},
+        {"reset after the page was shown", true, true},
+        {"new values, page never shown", false, false},
+        {"new values after the page was shown", true, false},
+    };
+    const NvCpTable names;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Marker marker(QByteArray("qk"));
+        fMain window;
+        setEveryRawField(window, QStringLiteral("old "));
+        if (c.shownBefore) {
+            window.cmdToggleTabs()->click();
+            window.cmdToggleTabs()->click();
+        }
+        if (c.reset)
+            window.binding().showNoDeviceValues();
+        else
+            setEveryRawField(window, QStringLiteral("new "));
+        window.cmdToggleTabs()->click();
+        ASSERT_TRUE(window.tabData()->isVisibleTo(&window));
+        for (int index = 0; index < NvCpTable::Count; ++index) {
+            const QString expected = c.reset ? names[index].name + QLatin1Char(':')
+                                             : QStringLiteral("new ") + QString::number(index);
+            EXPECT_EQ(rawFieldOf(window, index)->text(), expected) << index;
+            EXPECT_EQ(rawFieldOf(window, index)->displayText(), expected) << index;
+        }
+        // Shown, every change shows at once.
+        for (const int index : {0, NvCpTable::FirstNvo + 2, NvCpTable::FirstCp + 30}) {
+            rawFieldOf(window, index)->setText(QStringLiteral("shown"));
+            EXPECT_EQ(rawFieldOf(window, index)->displayText(), QStringLiteral("shown")) << index;
+        }
+    }
+}
+
+// Hidden, the raw fields hold values for the rules but lay out none of them for display, before the
+// page was ever shown and after it was hidden again.
+TEST_F(fMainTest, HiddenRawFieldsLayOutNoText)
+{
+    Marker marker(QByteArray("qk"));
+    fMain window;
+    for (const bool shownBefore : {false, true}) {
+        SCOPED_TRACE(shownBefore ? "after the page was shown" : "page never shown");
+        if (shownBefore) {
+            window.cmdToggleTabs()->click();
+            window.cmdToggleTabs()->click();
+        }
+        setEveryRawField(window, QStringLiteral("v "));
+        for (int index = 0; index < NvCpTable::Count; ++index) {
+            EXPECT_EQ(rawFieldOf(window, index)->text(), QStringLiteral("v ") + QString::number(index));
+            EXPECT_TRUE(rawFieldOf(window, index)->displayText().isEmpty()) << index;
+        }
+    }
+}
+
 TEST_F(fMainTest, CtrlTabSwitchesPagesFromAnywhereInTheWindow)
 {
     Marker marker(std::nullopt);
