@@ -2,7 +2,7 @@
 
 #include "CommandDispatch.h"
 #include "DeviceSession.h"
-#include "model/NvCpTable.h"
+#include "DeviceValues.h"
 #include "model/PlugInSettings.h"
 #include "model/SnapshotComparison.h"
 #include "model/SnapshotError.h"
@@ -30,28 +30,6 @@ int failed(const QString &reason)
     return CompareCommand::Failed;
 }
 
-// The device's 53 values as the object server gives them now, in table order.
-QStringList deviceValues(const lns::AppDevicePtr &device)
-{
-    const lns::InterfacePtr deviceInterface = device->Interface();
-    const lns::NetworkVariablesPtr variables = deviceInterface->NetworkVariables();
-    const lns::ConfigPropertiesPtr properties = deviceInterface->ConfigProperties();
-    const NvCpTable table;
-    QStringList values;
-    for (const NvCpRecord &record : table) {
-        try {
-            values.append(record.kind == NvCpKind::Cp ? properties->ItemByKey(record.lnsKey)->Value()
-                                                      : variables->ItemByKey(record.lnsKey)->Value());
-        } catch (const LnsError &error) {
-            // Output variables are shown, never compared: one that cannot be read says why.
-            if (record.kind != NvCpKind::Nvo)
-                throw LnsError(error.number(),
-                               QStringLiteral("%1 cannot be read: %2").arg(record.name, error.description()));
-            values.append(QStringLiteral("(not read: %1)").arg(error.description()));
-        }
-    }
-    return values;
-}
 } // namespace
 
 bool CompareCommand::requested(const QStringList &args)
@@ -126,7 +104,7 @@ int CompareCommand::run(const QStringList &arguments)
             server.Close();
             return failed(QStringLiteral("not compared: %1 (--any-device compares anyway)").arg(against));
         }
-        now = deviceValues(device);
+        now = DeviceValues::read(device);
         server.Close();
     } catch (const LnsError &error) {
         return failed(QStringLiteral("error %1: %2").arg(error.number()).arg(error.description()));

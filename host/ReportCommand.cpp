@@ -2,8 +2,8 @@
 
 #include "CommandDispatch.h"
 #include "DeviceSession.h"
+#include "DeviceValues.h"
 #include "Framework.h"
-#include "model/NvCpTable.h"
 #include "model/PlugInSettings.h"
 #include "model/SnapshotComparison.h"
 #include "model/SnapshotError.h"
@@ -44,29 +44,6 @@ QString hoodProgramId()
     return Framework::SupportedCommands().first().programId;
 }
 
-// The device's 53 values in table order; an output that cannot be read says why in its place, any other
-// value that cannot be read fails the hood.
-QStringList deviceValues(const lns::AppDevicePtr &device)
-{
-    const lns::InterfacePtr deviceInterface = device->Interface();
-    const lns::NetworkVariablesPtr variables = deviceInterface->NetworkVariables();
-    const lns::ConfigPropertiesPtr properties = deviceInterface->ConfigProperties();
-    const NvCpTable table;
-    QStringList values;
-    for (const NvCpRecord &record : table) {
-        try {
-            values.append(record.kind == NvCpKind::Cp ? properties->ItemByKey(record.lnsKey)->Value()
-                                                      : variables->ItemByKey(record.lnsKey)->Value());
-        } catch (const LnsError &error) {
-            if (record.kind != NvCpKind::Nvo)
-                throw LnsError(error.number(),
-                               QStringLiteral("%1 cannot be read: %2").arg(record.name, error.description()));
-            values.append(QStringLiteral("(not read: %1)").arg(error.description()));
-        }
-    }
-    return values;
-}
-
 // One hood's page: identity always, values only from a hood that is configured online.
 ReportHood hoodOf(const lns::AppDevicePtr &device, const QString &path, const CommissioningReport &report)
 {
@@ -97,7 +74,7 @@ ReportHood hoodOf(const lns::AppDevicePtr &device, const QString &path, const Co
             identity, QStringLiteral("it is %1, not configured online").arg(identity.state),
             report.reference);
     try {
-        return CommissioningReport::hoodWithValues(identity, deviceValues(device), report.flowUnit,
+        return CommissioningReport::hoodWithValues(identity, DeviceValues::read(device), report.flowUnit,
                                                    report.reference);
     } catch (const LnsError &error) {
         return CommissioningReport::hoodWithoutValues(
