@@ -12,6 +12,7 @@
 #include "platform/ui/EventLog.h"
 #include "platform/ui/ExclusiveWork.h"
 #include "platform/ui/Hourglass.h"
+#include "tools/DeviceStateText.h"
 #include "window/ApplyCancel.h"
 #include "window/DeviceWindowBinding.h"
 #include "window/FieldBinding.h"
@@ -305,22 +306,7 @@ QString DeviceSession::DeviceTemplateLabel(const QString &templateName, const QS
 
 QString DeviceSession::StateText(int state)
 {
-    switch (state) {
-    case lns::StateUnconfigured:
-        return QStringLiteral("Unconfigured");
-    case lns::StateApplicationless:
-        return QStringLiteral("App'less");
-    case lns::StateConfiguredOnline:
-        return QStringLiteral("Cnfg Online");
-    case lns::StateConfiguredOffline:
-        return QStringLiteral("Cnfg Offline");
-    case lns::StateSoftOffline:
-        return QStringLiteral("Soft Offline");
-    case lns::StateConfiguredBypass:
-        return QStringLiteral("Cnfg Bypass");
-    default:
-        return QStringLiteral("?");
-    }
+    return DeviceStateText::of(state);
 }
 
 bool DeviceSession::InitDevice()

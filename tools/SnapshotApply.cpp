@@ -1,5 +1,6 @@
 #include "SnapshotApply.h"
 
+#include "DeviceStateText.h"
 #include "model/ConvertFlow.h"
 #include "model/DataPointCaption.h"
 #include "model/FieldTable.h"
@@ -14,26 +15,6 @@ const NvCpTable &table()
 {
     static const NvCpTable names;
     return names;
-}
-
-QString stateText(int state)
-{
-    switch (state) {
-    case lns::StateUnconfigured:
-        return QStringLiteral("Unconfigured");
-    case lns::StateApplicationless:
-        return QStringLiteral("App'less");
-    case lns::StateConfiguredOnline:
-        return QStringLiteral("Cnfg Online");
-    case lns::StateConfiguredOffline:
-        return QStringLiteral("Cnfg Offline");
-    case lns::StateSoftOffline:
-        return QStringLiteral("Soft Offline");
-    case lns::StateConfiguredBypass:
-        return QStringLiteral("Cnfg Bypass");
-    default:
-        return QStringLiteral("?");
-    }
 }
 
 QString joined(const QStringList &names)
@@ -120,7 +101,7 @@ ApplyHood SnapshotApply::describe(const lns::AppDevicePtr &device, const QString
             return hood;
         }
         const int state = device->State();
-        hood.state = stateText(state);
+        hood.state = DeviceStateText::of(state);
         hood.online = state == lns::StateConfiguredOnline;
     } catch (const LnsError &error) {
         // A state that cannot be read is not taken as online.
